@@ -49,7 +49,7 @@ DROP_WORDS = [
     "o'clock", "thirty", "quarter moon", "gibbous", "crescent moon face", "new moon",
     "waning", "waxing", "kiss mark", "lips", "tongue", "mouth", "anatomical", "lungs",
     "brain", "bone", "x-ray", "eye in speech", "shushing", "lying face", "nauseated",
-    "sneezing", "mask", "passport", "identification card", "smoking",
+    "sneezing", "mask", "passport", "identification card", "smoking", "tropical drink",
 ]
 RECOLOURED = ["heart", "book", "circle", "square", "ball"]  # colour series: keep one each
 COLOUR_WORDS = ["red", "orange", "yellow", "green", "blue", "purple", "brown", "black",
@@ -173,7 +173,7 @@ def main():
     def ok_sizes(r, g):
         return [int(L) for L in SIZES[g] if str(L) in r["ok"]]
 
-    usable = [r for r in results if r["ok"]]
+    usable = [r for r in results if r["ok"] and not any(w in r["name"].lower() for w in DROP_WORDS)]
     print(f"{len(usable)} subjects convert well at some size", flush=True)
     chosen = {"small": [], "middle": [], "large": []}
     taken = set()
