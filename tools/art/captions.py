@@ -1,0 +1,84 @@
+"""Every caption the game shows as a picture, in the three languages, and its style.
+
+style: "heading" (large text, outlined), "button" (a pill button with its label),
+"text" (wrapped dark body text), "tab1"/"tab2" (tab, unselected/selected).
+colour: the button's fill for "button" styles.
+"""
+
+LANGS = ("en", "kr", "jp")
+
+GREEN, BLUE, ORANGE, GREY, GOLD, PINK = "#3DBE6C", "#3C8CE7", "#FF9A3C", "#9AA3AE", "#F5B82E", "#F2668B"
+
+CAPTIONS = {
+    # prefix: (style, colour, {lang: text})
+    "title_": ("title", None, {"en": "Color by Number", "kr": "숫자 색칠 놀이", "jp": "ナンバーぬりえ"}),
+    "pause_": ("heading", None, {"en": "Paused", "kr": "일시 정지", "jp": "一時停止"}),
+    "clear_": ("heading", None, {"en": "Complete!", "kr": "완성!", "jp": "完成！"}),
+    "exit the game_": ("heading", None, {"en": "Exit the game?", "kr": "게임을 종료할까요?",
+                                         "jp": "ゲームを終了しますか？"}),
+    "review01_": ("heading", None, {"en": "Enjoying Tessera?", "kr": "테세라 재미있나요?",
+                                    "jp": "テッセラは楽しい？"}),
+    "review02_": ("text", None, {"en": "Please rate us in the store.\nIt helps a lot!",
+                                 "kr": "스토어에서 별점을 남겨 주세요.\n큰 힘이 돼요!",
+                                 "jp": "ストアで評価してください。\nとても励みになります！"}),
+    "magicpencil_": ("heading", None, {"en": "Magic Pen", "kr": "마법 펜", "jp": "マジックペン"}),
+    "magicbrush_": ("heading", None, {"en": "Bomb", "kr": "폭탄", "jp": "ボム"}),
+    "magicspray_": ("heading", None, {"en": "Spray", "kr": "스프레이", "jp": "スプレー"}),
+    "magicpencil_howto_": ("text", None, {
+        "en": "For 30 seconds, every cell\nyou tap gets its right colour.",
+        "kr": "30초 동안 누르는 칸이\n바로 정답 색으로 칠해져요.",
+        "jp": "30秒間、タップしたマスが\n正しい色になります。"}),
+    "magicbrush_howto_": ("text", None, {
+        "en": "Tap once to paint every\ncell around that spot.",
+        "kr": "한 번 누르면 그 주변 칸이\n모두 칠해져요.",
+        "jp": "タップした場所のまわりを\nいっきにぬります。"}),
+    "magicspray_howto_": ("text", None, {
+        "en": "Paints every cell of the chosen\ncolour. 1 gold per cell.",
+        "kr": "고른 색의 칸을 모두 칠해요.\n한 칸에 1골드.",
+        "jp": "選んだ色のマスをぜんぶぬります。\n1マス1ゴールド。"}),
+    "gold_": ("heading", None, {"en": "Gold", "kr": "골드", "jp": "ゴールド"}),
+    "home_": ("button", BLUE, {"en": "Home", "kr": "홈", "jp": "ホーム"}),
+    "continue_": ("button", GREEN, {"en": "Continue", "kr": "계속하기", "jp": "つづける"}),
+    "renew_": ("button", ORANGE, {"en": "Restart", "kr": "다시 하기", "jp": "やり直す"}),
+    "next_": ("button", GREEN, {"en": "Next", "kr": "다음", "jp": "つぎへ"}),
+    "cancel_": ("button", GREY, {"en": "Cancel", "kr": "취소", "jp": "キャンセル"}),
+    "yes_": ("button", GREEN, {"en": "Yes", "kr": "예", "jp": "はい"}),
+    "no_": ("button", GREY, {"en": "No", "kr": "아니요", "jp": "いいえ"}),
+    "shop_": ("button", GOLD, {"en": "Shop", "kr": "상점", "jp": "ショップ"}),
+    "watch_": ("button", PINK, {"en": "Watch video", "kr": "영상 보기", "jp": "動画を見る"}),
+    "watchad_": ("button", PINK, {"en": "Ad +50", "kr": "광고 +50", "jp": "広告 +50"}),
+    "free_": ("heading", None, {"en": "Free gold", "kr": "무료 골드", "jp": "無料ゴールド"}),
+    "moregame_": ("button", BLUE, {"en": "More games", "kr": "다른 게임", "jp": "ほかのゲーム"}),
+    "moregame2_": ("corner", BLUE, {"en": "MORE", "kr": "더보기", "jp": "もっと"}),
+    "small1_": ("tab1", None, {"en": "Small", "kr": "작은 그림", "jp": "小さい絵"}),
+    "small2_": ("tab2", None, {"en": "Small", "kr": "작은 그림", "jp": "小さい絵"}),
+    "middle1_": ("tab1", None, {"en": "Medium", "kr": "중간 그림", "jp": "ふつうの絵"}),
+    "middle2_": ("tab2", None, {"en": "Medium", "kr": "중간 그림", "jp": "ふつうの絵"}),
+    "large1_": ("tab1", None, {"en": "Large", "kr": "큰 그림", "jp": "大きい絵"}),
+    "large2_": ("tab2", None, {"en": "Large", "kr": "큰 그림", "jp": "大きい絵"}),
+}
+
+# How-to page texts (textures howtotext0N_<lang>).
+HOWTO = {
+    1: {"en": "Pick a colour below,\nthen tap the cells with its number.",
+        "kr": "아래에서 색을 고르고\n같은 번호 칸을 누르세요.",
+        "jp": "下で色を選んで、\n同じ番号のマスをタップ。"},
+    2: {"en": "Hold still, then drag\nto paint many cells at once.",
+        "kr": "잠깐 누른 채 움직이면\n여러 칸을 한 번에 칠해요.",
+        "jp": "少し押したままなぞると\nまとめてぬれます。"},
+    3: {"en": "Pinch to zoom, drag with two fingers.\nItems help with big pictures!",
+        "kr": "두 손가락으로 확대하고 움직여요.\n아이템으로 큰 그림도 쉽게!",
+        "jp": "2本指でズームと移動。\nアイテムで大きな絵もかんたん！"},
+}
+
+# Words the runtime labels may show besides digits and ASCII.
+EXTRA_TEXT = "골드 포인트 적립 로그인 확인 닫기 ゴールド ポイント 確認 閉じる 점 ( ) / + −"
+
+
+def all_text():
+    parts = [EXTRA_TEXT]
+    for _, _, t in CAPTIONS.values():
+        parts.extend(t.values())
+    for t in HOWTO.values():
+        parts.extend(t.values())
+    return "".join(parts)
