@@ -1,6 +1,7 @@
 #pragma once
 // An RGBA image with 8 bits per channel, addressed as the game addresses cells:
 // x from 0 at the left, y from 0 at the BOTTOM row. Pixels are stored bottom row first.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,10 @@ class Texture {
   // Raw RGBA bytes, bottom row first, width * height * 4 bytes.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t>& mutableBytes() { return bytes_; }
+  // width * height * 4: the size bytes() has unless a caller resized it.
+  std::size_t byteCount() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  }
 
   // Point filtering (crisp pixels) when drawn scaled; on by default for pixel art.
   bool pointFilter = true;
