@@ -97,7 +97,9 @@ std::optional<OpenFailure> setUp(Impl& impl, bool inMemory) {
   sqlite3_extended_result_codes(db, 1);
   std::string mode;
   if (auto f = pragma(db, "PRAGMA journal_mode=WAL", &mode)) return f;
-  if (!inMemory && mode != "wal") return OpenFailure{SQLITE_ERROR, "journal_mode is " + mode + ", not wal"};
+  // Where the file system cannot share memory for WAL, SQLite keeps its rollback journal; with
+  // synchronous=FULL that is just as safe against a kill, only slower, so it is not a fault.
+  if (!inMemory && mode != "wal") log("Key-value store " + impl.name + " keeps journal mode " + mode);
   if (auto f = pragma(db, "PRAGMA synchronous=FULL", nullptr)) return f;
   std::string check;
   if (auto f = pragma(db, "PRAGMA quick_check", &check)) return f;

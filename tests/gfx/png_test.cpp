@@ -61,6 +61,58 @@ std::vector<std::uint8_t> writeWithSpng(spng_ihdr ihdr, const std::vector<std::u
   return out;
 }
 
+// Appends one PNG chunk (length, type, data, CRC-32).
+void appendChunk(std::vector<std::uint8_t>& png, const char type[4], const std::vector<std::uint8_t>& data) {
+  auto be32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  be32(static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = start; i < png.size(); ++i) {
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  be32(crc ^ 0xFFFFFFFFu);
+}
+
+// A zlib stream that inflates to `count` bytes of 'a' (count = 1 + 258 * n) from about count / 160
+// bytes: one literal, then back-references of length 258 at distance 1, in one fixed-Huffman block.
+std::vector<std::uint8_t> zlibBomb(std::uint64_t matches) {
+  std::vector<std::uint8_t> out = {0x78, 0x01};
+  std::uint32_t acc = 0;
+  int bits = 0;
+  auto put = [&](std::uint32_t value, int n) {  // LSB-first bit fields
+    acc |= value << bits;
+    bits += n;
+    while (bits >= 8) {
+      out.push_back(static_cast<std::uint8_t>(acc));
+      acc >>= 8;
+      bits -= 8;
+    }
+  };
+  auto putCode = [&](std::uint32_t code, int n) {  // Huffman codes go most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((code >> i) & 1u, 1);
+  };
+  put(1, 1);                 // final block
+  put(1, 2);                 // fixed Huffman codes
+  putCode(0x30 + 'a', 8);    // literal 'a'
+  for (std::uint64_t i = 0; i < matches; ++i) {
+    putCode(0xC0 + 5, 8);    // length code 285: 258 bytes
+    putCode(0, 5);           // distance code 0: 1 byte back
+  }
+  putCode(0, 7);             // end of block
+  if (bits > 0) put(0, 8 - bits);
+  const std::uint64_t n = 1 + 258 * matches, c = 'a', mod = 65521;
+  const std::uint64_t a = (1 + n % mod * c) % mod;
+  const std::uint64_t b = (n % mod + c * ((n * (n + 1) / 2) % mod)) % mod;
+  const std::uint32_t adler = static_cast<std::uint32_t>((b << 16) | a);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return out;
+}
+
 // 3 wide, 2 high, every pixel different, alphas 0, 128 and 255.
 Texture sample() {
   Texture t(3, 2);
@@ -199,6 +251,23 @@ TEST(Png, ImagesOverTheLimitsAreRefused) {
   EXPECT_FALSE(engine::decodePng(wide));
   EXPECT_EQ(cap.count("PNG decode failed"), 1);
   EXPECT_EQ(cap.count("exceeds"), 1);
+}
+
+TEST(Png, ACompressedTextChunkThatInflatesPastTheCacheLimitIsRefused) {
+  // About half a megabyte of file, 80 MiB of text once inflated.
+  std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  const auto stream = zlibBomb((80u << 20) / 258);
+  text.insert(text.end(), stream.begin(), stream.end());
+  const auto small = *engine::encodePng(Texture(2, 2));
+  const std::size_t afterHeader = 8 + 25;  // signature, IHDR chunk
+  std::vector<std::uint8_t> png(small.begin(), small.begin() + afterHeader);
+  appendChunk(png, "zTXt", text);
+  png.insert(png.end(), small.begin() + afterHeader, small.end());
+  ASSERT_LT(png.size(), 1u << 20);
+
+  engine::LogCapture cap;
+  EXPECT_FALSE(engine::decodePng(png));
+  EXPECT_EQ(cap.count("limits"), 1);
 }
 
 TEST(Png, EncodeRefusesAnEmptyTexture) {
