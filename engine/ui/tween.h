@@ -1,0 +1,60 @@
+#pragma once
+// Tweens: small typed animations on one object over a duration of game time, ending exactly on
+// their target. Starting a tween of a kind on an object replaces the one of that kind already
+// running there. A tween dies with its object; kill() stops it where it is; onFinished runs once
+// when it reaches its end (not when killed).
+#include <functional>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Tween : public Behaviour {
+ public:
+  float duration = 0;
+  std::function<void()> onFinished;
+  void update() override;
+  void kill();
+  bool running() const { return running_; }
+
+ protected:
+  virtual void apply(float t) = 0;  // t in 0..1, 1 exactly at the end
+  bool running_ = true;
+  double elapsed_ = 0;
+};
+
+// The object's local position.
+class TweenPosition : public Tween {
+ public:
+  Vec3 from, to;
+  static TweenPosition* begin(GameObject& obj, float duration, Vec3 to);
+  static void stop(GameObject& obj);  // kills a running one, if any
+
+ protected:
+  void apply(float t) override;
+};
+
+// The opacity of the object's Widget, or of its Panel when it has no widget.
+class TweenAlpha : public Tween {
+ public:
+  float from = 1, to = 1;
+  static TweenAlpha* begin(GameObject& obj, float duration, float to);
+  static float current(GameObject& obj);
+
+ protected:
+  void apply(float t) override;
+};
+
+// The orthographic size of the object's Camera.
+class TweenCameraSize : public Tween {
+ public:
+  float from = 1, to = 1;
+  static TweenCameraSize* begin(GameObject& obj, float duration, float to);
+  static void stop(GameObject& obj);
+
+ protected:
+  void apply(float t) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+// UI widgets: components that draw a rectangle on their object. A widget has a size in units,
+// a pivot (which point of the rectangle sits on the object's position: (0,0) bottom-left,
+// (0.5,0.5) centre), a tint colour whose alpha is its opacity, and a depth that orders it among
+// the widgets of its panel (higher draws later, on top). The widget draws through the nearest
+// Camera above it, inside the nearest Panel above it.
+//
+// Every setter bumps version(), so renderers rebuild geometry only for widgets that changed.
+// Moving or scaling the object does not bump it; renderers compare transforms themselves.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/gfx/texture.h"
+
+namespace engine {
+
+namespace pivot {
+inline constexpr Vec2 BottomLeft{0, 0}, Bottom{0.5f, 0}, BottomRight{1, 0};
+inline constexpr Vec2 Left{0, 0.5f}, Center{0.5f, 0.5f}, Right{1, 0.5f};
+inline constexpr Vec2 TopLeft{0, 1}, Top{0.5f, 1}, TopRight{1, 1};
+}  // namespace pivot
+
+class Widget : public Behaviour {
+ public:
+  float width() const { return width_; }
+  float height() const { return height_; }
+  void setSize(float w, float h);
+  Vec2 pivot() const { return pivot_; }
+  void setPivot(Vec2 p);
+  const Color& color() const { return color_; }
+  void setColor(const Color& c);  // tint and opacity together
+  float alpha() const { return color_.a; }
+  void setAlpha(float a);
+  int depth() const { return depth_; }
+  void setDepth(int d);
+  std::uint64_t version() const { return version_; }
+
+  // The rectangle in the object's local space: pivot on the origin.
+  Vec2 localMin() const { return {-pivot_.x * width_, -pivot_.y * height_}; }
+  Vec2 localMax() const { return {(1 - pivot_.x) * width_, (1 - pivot_.y) * height_}; }
+  // Opacity including every Panel above (what is drawn).
+  float finalAlpha() const;
+
+ protected:
+  void touch() { ++version_; }
+
+ private:
+  float width_ = 100, height_ = 100;
+  Vec2 pivot_ = pivot::Center;
+  Color color_ = Color::white();
+  int depth_ = 0;
+  std::uint64_t version_ = 1;
+};
+
+class Sprite : public Widget {
+ public:
+  enum class Type : std::uint8_t { Simple, Sliced, Filled };
+  // Horizontal fills from the left; Radial360 fills clockwise from the top, as a clock runs out.
+  enum class FillDirection : std::uint8_t { Horizontal, Vertical, Radial360 };
+
+  const std::string& spriteName() const { return spriteName_; }
+  void setSpriteName(const std::string& name);  // unknown names draw nothing (logged once per name)
+  // Sizes the widget to the sprite's own pixel size in the atlas.
+  void makePixelPerfect();
+  Type type() const { return type_; }
+  void setType(Type t);
+  float fillAmount() const { return fill_; }
+  void setFillAmount(float f);  // clamped to 0..1
+  FillDirection fillDirection() const { return fillDirection_; }
+  void setFillDirection(FillDirection d);
+
+ private:
+  std::string spriteName_;
+  Type type_ = Type::Simple;
+  float fill_ = 1;
+  FillDirection fillDirection_ = FillDirection::Horizontal;
+};
+
+class Label : public Widget {
+ public:
+  enum class Align : std::uint8_t { Left, Center, Right };
+  const std::string& text() const { return text_; }
+  void setText(const std::string& t);  // UTF-8
+  int fontSize() const { return fontSize_; }
+  void setFontSize(int px);
+  Align align() const { return align_; }
+  void setAlign(Align a);
+  // An outline in this colour (alpha 0: none), for text over busy art.
+  const Color& outline() const { return outline_; }
+  void setOutline(const Color& c);
+  bool bold() const { return bold_; }
+  void setBold(bool b);
+
+ private:
+  std::string text_;
+  int fontSize_ = 32;
+  Align align_ = Align::Center;
+  Color outline_ = Color::clear();
+  bool bold_ = false;
+};
+
+class TextureWidget : public Widget {
+ public:
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
+  void setTexture(std::shared_ptr<Texture> t);
+  // Sizes the widget to the texture's pixel size.
+  void makePixelPerfect();
+  // The texture's version() last drawn; renderers re-upload when it moves on.
+ private:
+  std::shared_ptr<Texture> texture_;
+};
+
+// Groups widgets for drawing: its widgets draw together, after panels of lower depth of the same
+// camera. An optional clip rectangle (in the panel's local space) hides what lies outside it.
+// Its alpha multiplies the opacity of every widget below it.
+class Panel : public Behaviour {
+ public:
+  int depth = 0;
+  float alpha = 1;
+  bool clipping = false;
+  Vec2 clipMin, clipMax;  // local space of the panel's object
+};
+
+// An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
+// pixels) shows the units around the camera's position; size 1 maps one unit to one pixel, and
+// smaller sizes zoom in about the camera's position. Cameras draw in depth order.
+class Camera : public Behaviour {
+ public:
+  float orthographicSize = 1;
+  int depth = 0;
+  // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
+  Vec2 screenToWorld(Vec2 screen) const;
+  Vec2 worldToScreen(Vec2 world) const;
+};
+
+}  // namespace engine
