@@ -119,6 +119,11 @@ def main():
     fx = {n: i for n, i, *_ in A.SPRITES if n in ("fx_bomb", "fx_spray")}
     for n, im in fx.items():
         im.save(os.path.join(OUT, n + ".png"), optimize=True)
+    credit = ("Pictures adapted from Twemoji by Twitter, Inc. and other contributors,\n"
+              "licensed under CC BY 4.0; rasterised to pixel grids and colours reduced.\n"
+              "Fonts: Quicksand and Noto Sans CJK (SIL Open Font License 1.1).")
+    A.draw_text_block(credit, 24, 680, A.INK, "credits_en", line_gap=1.35).save(
+        os.path.join(OUT, "credits_en.png"), optimize=True)
     for w in A.WARNINGS:
         print("warning:", w)
     print("how-to pages written to", OUT)
