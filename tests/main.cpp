@@ -1,6 +1,17 @@
+// Test entry point: keeps the log off stderr (tests read it through captures) unless
+// TESSERA_TEST_LOG=1 asks to see it, and makes a call by an unknown handler name a failure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+  ::testing::InitGoogleTest(&argc, argv);
+  const char* show = std::getenv("TESSERA_TEST_LOG");
+  engine::setLogToStderr(show && std::strcmp(show, "1") == 0);
+  engine::Engine::setUnknownMethodReporter([](const std::string& what) { ADD_FAILURE() << what; });
+  return RUN_ALL_TESTS();
 }

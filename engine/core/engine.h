@@ -1,0 +1,238 @@
+#pragma once
+// The engine: owns every scene object, runs the frame, loads scenes, schedules delayed calls and
+// routines, and holds the clock and the input state. One Engine is current at a time (a host
+// makes it); game code reaches it through Engine::current().
+//
+// A frame, in order: the clock advances; queued input is applied; frame pollers run (web requests);
+// behaviours added since the last frame get start(); update() runs on behaviours that declare it;
+// due delayed calls run, then due routines; at the end of the frame, due delayed destroys are
+// marked, marked objects are removed (onDisable, onDestroy, their delayed calls and routines
+// dropped) and a requested scene load happens.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class KeyValueStore;
+class DataFolder;
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& current();
+  static bool hasCurrent();
+  // Counts engines made in this process; process-wide state keyed on it resets with a new engine.
+  std::uint64_t serial() const { return serial_; }
+
+  // ---- objects
+  // Creates an active object at the origin, under parent (or at the root). Behaviours added to it
+  // wake at once.
+  GameObject* createObject(std::string name, GameObject* parent = nullptr);
+  // Marks the object and its children; they are removed at the end of this frame (or of the frame
+  // in which `delay` seconds have passed). Safe on an object already marked, and from inside its
+  // own update.
+  void destroy(GameObject* object, double delay = 0);
+  void destroy(Component* component);
+  // The first active, unmarked object with this name, in creation order.
+  GameObject* find(const std::string& name) const;
+  GameObject* objectById(std::uint64_t id) const;
+  template <class T>
+  T* findObjectOfType() const;
+  template <class T>
+  std::vector<T*> findObjectsOfType() const;
+  std::size_t objectCount() const { return objects_.size(); }
+  template <class F>
+  void forEachObject(F&& f) const {
+    for (const auto& o : objects_) f(*o);
+  }
+
+  // ---- scenes
+  using SceneBuilder = std::function<void(Engine&)>;
+  void registerScene(std::string name, int buildIndex, SceneBuilder builder);
+  bool hasScene(const std::string& name) const;
+  // Requests a load at the end of this frame. Unknown names are logged and ignored.
+  void loadScene(const std::string& name);
+  void loadScene(int buildIndex);
+  // Loads at once (hosts use it for the first scene, outside a frame).
+  bool loadSceneNow(const std::string& name);
+  const std::string& activeScene() const { return activeScene_; }
+  std::string sceneNameAt(int buildIndex) const;
+
+  // ---- the frame
+  void frame(double deltaSeconds);
+  void sendApplicationPause(bool paused);
+  void sendApplicationFocus(bool focused);
+  double time() const { return time_; }
+  double deltaTime() const { return deltaTime_; }
+  std::uint64_t frameCount() const { return frameCount_; }
+  InputState& input() { return input_; }
+  InputQueue& inputQueue() { return queue_; }
+  // Work polled once per frame, before the updates (the web client registers itself here).
+  int addFramePoller(std::function<void()> poll);
+  void removeFramePoller(int id);
+  // Asks the host to end the run after this frame.
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // ---- player data
+  void setPrefs(std::unique_ptr<KeyValueStore> store);
+  KeyValueStore& prefs();
+  void setDataFolder(std::unique_ptr<DataFolder> folder);
+  DataFolder& dataFolder();
+
+  // ---- named calls
+  // Where an unknown handler name goes: by default one log line; tests make it a failure.
+  using UnknownMethodReporter = std::function<void(const std::string&)>;
+  static void setUnknownMethodReporter(UnknownMethodReporter reporter);
+  static void reportUnknownMethod(const std::string& what);
+
+  // Used by Behaviour and GameObject.
+  void scheduleInvoke(Behaviour& b, const std::string& method, double delay, double repeat);
+  bool isInvoking(const Behaviour& b, const std::string& method) const;
+  void cancelInvokes(const Behaviour& b, const std::string* method);
+  RoutineHandle startRoutine(Behaviour& b, Routine routine, std::string name);
+  void stopRoutines(const Behaviour& b, const RoutineHandle* handle, const std::string* name);
+  void registerComponent(Component& c, bool behaviour, bool overridesUpdate);
+  void activationChanged(GameObject& root, bool nowActive);
+  Component* componentById(std::uint64_t id) const;
+
+ private:
+  struct Invoke {
+    std::uint64_t owner;  // component id
+    std::string method;
+    double due;
+    double repeat;
+    std::uint64_t seq;
+  };
+  struct RoutineEntry {
+    std::uint64_t id;
+    std::uint64_t owner;  // component id
+    std::string name;
+    Routine::Handle handle;
+    double due = 0;
+    std::uint64_t resumeFrame = 0;
+    bool stopped = false;
+  };
+  struct DelayedDestroy {
+    std::uint64_t object;
+    double due;
+  };
+  struct SceneInfo {
+    std::string name;
+    int buildIndex;
+    SceneBuilder builder;
+  };
+
+  void runStarts();
+  void runUpdates();
+  void runInvokes();
+  void runRoutines();
+  void endOfFrame();
+  void removeMarked();
+  void markTree(GameObject& o);
+  bool resumeRoutine(RoutineEntry& e);  // false when finished
+  void prepareWait(RoutineEntry& e);
+  void dropRoutinesOf(std::uint64_t componentId);
+  const SceneInfo* sceneByName(const std::string& name) const;
+  void doLoad(const SceneInfo& s);
+  bool ownerLive(std::uint64_t componentId) const;
+  bool isRunning(std::uint64_t routineId) const;
+
+  static std::uint64_t nextSerial_;
+  std::uint64_t serial_;
+  std::uint64_t nextId_ = 1;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::unordered_map<std::uint64_t, GameObject*> byId_;
+  std::unordered_map<std::uint64_t, Component*> components_;
+  std::vector<Behaviour*> updaters_;
+  std::vector<std::uint64_t> pendingStart_;
+  std::vector<Invoke> invokes_;
+  std::uint64_t invokeSeq_ = 0;
+  std::vector<RoutineEntry> routines_;
+  std::vector<std::uint64_t> running_;  // routines being resumed, innermost last
+  std::vector<DelayedDestroy> delayedDestroys_;
+  bool anyMarked_ = false;
+  std::vector<SceneInfo> scenes_;
+  std::string activeScene_;
+  std::string pendingScene_;
+  double time_ = 0;
+  double deltaTime_ = 0;
+  std::uint64_t frameCount_ = 0;
+  InputState input_;
+  InputQueue queue_;
+  std::vector<std::pair<int, std::function<void()>>> pollers_;
+  int nextPoller_ = 1;
+  bool quitRequested_ = false;
+  std::unique_ptr<KeyValueStore> prefs_;
+  std::unique_ptr<DataFolder> dataFolder_;
+};
+
+template <class T>
+T* Engine::findObjectOfType() const {
+  for (const auto& o : objects_) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    if (T* t = o->getComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::findObjectsOfType() const {
+  std::vector<T*> out;
+  for (const auto& o : objects_) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    for (const auto& c : o->components())
+      if (!c->removed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  return out;
+}
+
+// Game time as the frame loop advances it.
+struct Time {
+  static float time();
+  static float deltaTime();
+  static std::uint64_t frameCount();
+};
+
+// Runs `method` on the active object named `objectName`, if there is one; otherwise nothing.
+bool notify(const std::string& objectName, const std::string& method);
+bool notify(const std::string& objectName, const std::string& method, const std::string& arg);
+
+}  // namespace engine
+
+namespace engine {
+
+// A typed handle to a component that stays safe after it dies: get() then returns nullptr.
+template <class T>
+class ComponentRef {
+ public:
+  ComponentRef() = default;
+  ComponentRef(T* c) : id_(c ? c->componentId() : 0) {}  // NOLINT: implicit on purpose
+  T* get() const {
+    if (id_ == 0 || !Engine::hasCurrent()) return nullptr;
+    Component* c = Engine::current().componentById(id_);
+    if (!c || c->gameObject().destroyed()) return nullptr;
+    return dynamic_cast<T*>(c);
+  }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { id_ = 0; }
+
+ private:
+  std::uint64_t id_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// Input as the game reads it each frame: the primary pointer (left mouse button or first finger),
+// the secondary pointer (right mouse button), touches, the back key and a few desktop keys.
+// Positions are in logical screen pixels of the 720 x 1280 screen, origin bottom-left.
+//
+// Hosts never write the state directly: they push events into the InputQueue, and each frame
+// InputState::beginFrame applies them. A press and its release queued for the same frame are
+// split over two frames, so a quick click still counts as a tap.
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class Key : std::uint8_t {
+  Back,  // Escape, Backspace, the phone's back button
+  Home,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  Count
+};
+
+enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+struct InputEvent {
+  enum class Type : std::uint8_t { PointerDown, PointerMove, PointerUp, FingerDown, FingerMove, FingerUp, Wheel, KeyDown };
+  Type type;
+  int id = 0;      // mouse button (0 primary, 1 secondary) or finger id
+  Vec2 position;   // logical pixels
+  float wheel = 0; // wheel steps, positive away from the player
+  Key key = Key::Back;
+};
+
+class InputQueue {
+ public:
+  void push(const InputEvent& e) { events_.push_back(e); }
+  void pointerDown(int button, Vec2 p) { push({InputEvent::Type::PointerDown, button, p}); }
+  void pointerMove(Vec2 p) { push({InputEvent::Type::PointerMove, 0, p}); }
+  void pointerUp(int button, Vec2 p) { push({InputEvent::Type::PointerUp, button, p}); }
+  void fingerDown(int id, Vec2 p) { push({InputEvent::Type::FingerDown, id, p}); }
+  void fingerMove(int id, Vec2 p) { push({InputEvent::Type::FingerMove, id, p}); }
+  void fingerUp(int id, Vec2 p) { push({InputEvent::Type::FingerUp, id, p}); }
+  void wheel(float steps, Vec2 p) { push({InputEvent::Type::Wheel, 0, p, steps}); }
+  void keyDown(Key k) { push({InputEvent::Type::KeyDown, 0, {}, 0, k}); }
+  bool empty() const { return events_.empty(); }
+  void clear() { events_.clear(); }
+
+ private:
+  friend class InputState;
+  std::deque<InputEvent> events_;
+};
+
+class InputState {
+ public:
+  // Applies queued events for a new frame (see the file comment).
+  void beginFrame(InputQueue& queue);
+
+  bool mouseButtonDown(int b) const { return valid(b) && buttons_[b].down; }
+  bool mouseButton(int b) const { return valid(b) && buttons_[b].held; }
+  bool mouseButtonUp(int b) const { return valid(b) && buttons_[b].up; }
+  Vec2 mousePosition() const { return mouse_; }
+
+  // Fingers on the screen, or the primary mouse button as one finger while it is held (and in
+  // the frame it is released). No finger and the button up means no touch.
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& touch(int i) const { return touches_.at(static_cast<std::size_t>(i)); }
+
+  bool keyDown(Key k) const { return keys_[static_cast<int>(k)]; }
+  float wheelDelta() const { return wheel_; }
+  Vec2 wheelPosition() const { return wheelPos_; }
+
+ private:
+  static bool valid(int b) { return b == 0 || b == 1; }
+  struct Button { bool down = false, held = false, up = false; };
+  struct Finger { int id; Vec2 pos; Vec2 prev; bool began; bool ended; };
+  void rebuildTouches();
+
+  Button buttons_[2];
+  Vec2 mouse_;
+  Vec2 mousePrev_;
+  bool mouseFromFinger_ = false;
+  std::vector<Finger> fingers_;
+  std::vector<Touch> touches_;
+  bool keys_[static_cast<int>(Key::Count)] = {};
+  float wheel_ = 0;
+  Vec2 wheelPos_;
+};
+
+// Read-only access for game code; reads the running engine's state.
+struct Input {
+  static bool getMouseButtonDown(int b);
+  static bool getMouseButton(int b);
+  static bool getMouseButtonUp(int b);
+  static Vec2 mousePosition();
+  static int touchCount();
+  static const Touch& getTouch(int i);
+  static bool getKeyDown(Key k);
+  static float wheelDelta();
+};
+
+// The logical screen: 720 x 1280 on every host.
+struct Screen {
+  static int width();
+  static int height();
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// What the phone's system bridge answers, as a device profile the desktop can set:
+//   device.platform        "linux" (default) or "android": where the game branches on platform
+//   device.country         two-letter country ("KR", "JP", ...); unset: taken from the locale
+//   device.installed_apps  package identifiers of installed apps, comma separated
+//   device.app.<package>   the address that launching <package> opens (unset: not installed)
+// Addresses open with xdg-open started directly (posix_spawn, no shell), so an address can never
+// become a command. Tests replace the opener to see what would open.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Device {
+ public:
+  static std::string platform();
+  static bool isAndroid() { return platform() == "android"; }
+  // Upper-case ISO country of the device: the profile's setting, else the locale's territory
+  // (LC_ALL, LC_MESSAGES, LANG: "ko_KR.UTF-8" gives "KR"), else "".
+  static std::string country();
+  // Installed apps joined by commas with a comma after the last, as the phone's plugin answers.
+  static std::string installedAppsText();
+  static bool isInstalled(const std::string& packageId);
+
+  // Opens a web or store address with the system. False if it could not be started.
+  static bool openAddress(const std::string& address);
+  // Launches another app: opens its configured address; false (nothing opened) when none is set.
+  static bool launchApp(const std::string& packageId);
+
+  using Opener = std::function<bool(const std::string& address)>;
+  // Replaces the system opener (nullptr restores xdg-open).
+  static void setOpener(Opener opener);
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The one process-wide state record: the player's progress and settings, values computed once per
+// run, links to the scene-surviving services, and the picture being coloured. Every screen reads
+// and writes it directly; init() loads it once per run from the key-value store.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/gfx/texture.h"
+#include "game/state/picture.h"
+
+namespace game {
+
+class SoundSource;
+class ObjectPool;
+class LevelManager;
+
+struct Vars {
+  static inline bool isShowAd = false;
+  static inline std::int32_t snd = 0;  // 0 sound on, 1 off
+  static inline engine::ComponentRef<SoundSource> soundSource;
+  static inline engine::ComponentRef<ObjectPool> pool;
+  static inline engine::ComponentRef<LevelManager> manager;
+  static inline float screenWid = 0;  // 0 until the first screen of the run has started
+  static inline std::int32_t maxLevel = 993;
+  static inline std::int32_t clearLevel = 0;
+  static inline std::vector<std::int32_t> clearLevels{0};
+  static inline std::int32_t selectLevel = 0;
+  static inline std::string countryCode = "en";
+  static inline std::int32_t playTime = 0;
+  static inline std::int32_t gold = 0;
+  static inline std::int32_t clearTime = 0;
+  static inline std::vector<std::shared_ptr<engine::Texture>> loadedImg{nullptr};
+  static inline std::vector<std::int32_t> smallList, middleList, largeList;
+  static inline std::int32_t tapNum = 0;
+  static inline std::int32_t smallSelectNum = 0, middleSelectNum = 0, largeSelectNum = 0;
+  static inline std::int32_t RBCLICKMAXCOUNT = 100;
+  static inline std::int32_t RBCLICKPOINT = 1;
+  static inline std::int32_t LEVEL1COMPLETED = 1, LEVEL2COMPLETED = 2, LEVEL3COMPLETED = 3;
+  static inline std::shared_ptr<engine::Texture> img;
+  static inline ColorGrid colors{1, 1};
+  static inline std::vector<Color> pickColor;
+
+  // Loads stored progress and settings; once per run, by the first screen to start.
+  static void init();
+  // Marks picture num (1-based) cleared and stores every flag under "clears".
+  static void saveClear(std::int32_t num);
+  // Loads picture num (1-based) into img, colors and pickColor. A missing picture leaves them
+  // empty (0 x 0, no colours) with a log line.
+  static void loadImg(std::int32_t num);
+
+  // The "clears" text of the flags, and the flags read back from one (maxLevel entries).
+  static std::string clearsText(const std::vector<std::int32_t>& flags);
+  static std::vector<std::int32_t> parseClears(const std::string& text, std::int32_t maxLevel);
+
+  // Back to the values before start-up (a new run; tests use it between cases).
+  static void reset();
+};
+
+}  // namespace game

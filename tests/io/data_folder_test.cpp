@@ -1,0 +1,185 @@
+#include "engine/io/data_folder.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/io/log.h"
+
+namespace fs = std::filesystem;
+using engine::DataFolder;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+class DataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() /
+            ("tessera-df-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    fs::create_directories(base_);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  // Names in the folder other than the given ones (leftover temporaries show up here).
+  static std::vector<std::string> extraEntries(const fs::path& root, std::vector<std::string> expected) {
+    std::vector<std::string> extra;
+    for (const auto& e : fs::directory_iterator(root)) {
+      const auto n = e.path().filename().string();
+      if (std::find(expected.begin(), expected.end(), n) == expected.end()) extra.push_back(n);
+    }
+    return extra;
+  }
+
+  fs::path base_;
+};
+
+// Caps the size of files this process may write, as a full disk would. Unlike a read-only
+// folder, this also stops root. SIGXFSZ is ignored so the write fails with EFBIG instead of
+// killing the test.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = old_;
+    capped.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &capped);
+  }
+  ~FileSizeCap() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_{};
+};
+
+}  // namespace
+
+TEST_F(DataFolderTest, CreatesAPrivateFolderButLeavesAnExistingOneAlone) {
+  const auto fresh = base_ / "a" / "tessera";
+  DataFolder folder(fresh);
+  struct stat st{};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const auto existing = base_ / "mine";
+  fs::create_directory(existing);
+  ::chmod(existing.c_str(), 0755);
+  DataFolder again(existing);
+  ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST_F(DataFolderTest, ReplaceThenReadAndRemove) {
+  DataFolder folder(base_ / "data");
+  EXPECT_FALSE(folder.exists("3.PNG"));
+  EXPECT_FALSE(folder.readAll("3.PNG"));
+
+  std::vector<std::uint8_t> big(200000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  for (const auto& content : {big, bytesOf("short"), std::vector<std::uint8_t>{}, bytesOf("again")}) {
+    ASSERT_TRUE(folder.replaceAtomically("3.PNG", content));
+    EXPECT_TRUE(folder.exists("3.PNG"));
+    EXPECT_EQ(folder.readAll("3.PNG"), content);
+  }
+  EXPECT_EQ(extraEntries(folder.root(), {"3.PNG"}), std::vector<std::string>{});
+  struct stat st{};
+  ASSERT_EQ(::stat((folder.root() / "3.PNG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  EXPECT_TRUE(folder.remove("3.PNG"));
+  EXPECT_FALSE(folder.exists("3.PNG"));
+  EXPECT_FALSE(folder.readAll("3.PNG"));
+  EXPECT_TRUE(folder.remove("3.PNG"));  // already gone
+}
+
+TEST_F(DataFolderTest, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<void(const fs::path& root)> arrange;
+    std::function<bool(const DataFolder&, const std::string&)> replace;
+    int err;
+  } cases[] = {
+      {"disk full", "1.PNG", [](const fs::path&) {},
+       [](const DataFolder& f, const std::string& name) {
+         FileSizeCap cap(1024);
+         return f.replaceAtomically(name, std::vector<std::uint8_t>(64 * 1024, 0xEE));
+       },
+       EFBIG},
+      // A directory holds the name: the rename fails after the temporary was fully written.
+      {"name is a folder", "2.PNG",
+       [](const fs::path& root) {
+         fs::remove(root / "2.PNG");
+         fs::create_directory(root / "2.PNG");
+         std::ofstream(root / "2.PNG" / "inside") << "kept";
+       },
+       [](const DataFolder& f, const std::string& name) { return f.replaceAtomically(name, bytesOf("new")); },
+       EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder folder(base_ / c.name);
+    ASSERT_TRUE(folder.replaceAtomically(c.target, bytesOf("old picture")));
+    // The arrangement may take the name over; what was there before must survive the failure.
+    c.arrange(folder.root());
+    const bool isFolder = fs::is_directory(folder.root() / c.target);
+
+    engine::LogCapture log;
+    EXPECT_FALSE(c.replace(folder, c.target));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.target), std::string::npos);
+    EXPECT_TRUE(log.contains(std::strerror(c.err))) << log.lines()[0];
+    if (isFolder) {
+      EXPECT_EQ(fs::file_size(folder.root() / c.target / "inside"), 4u);
+    } else {
+      EXPECT_EQ(folder.readAll(c.target), bytesOf("old picture"));
+    }
+    EXPECT_EQ(extraEntries(folder.root(), {c.target}), std::vector<std::string>{});
+  }
+}
+
+TEST_F(DataFolderTest, UnsafeNamesAreRefusedAndTouchNothing) {
+  DataFolder folder(base_ / "data");
+  fs::create_directories(base_ / "outside");
+  const std::string names[] = {"", ".", "..", "../outside/x", "a/b", "/tmp/x", "sub\\x", std::string("a\0b", 3),
+                               "./x"};
+  for (const auto& name : names) {
+    engine::LogCapture log;
+    EXPECT_FALSE(DataFolder::isSafeName(name)) << name;
+    EXPECT_FALSE(folder.exists(name)) << name;
+    EXPECT_FALSE(folder.readAll(name)) << name;
+    EXPECT_FALSE(folder.replaceAtomically(name, bytesOf("x"))) << name;
+    EXPECT_FALSE(folder.remove(name)) << name;
+    EXPECT_EQ(log.count("unsafe file name"), 4) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(folder.root()));
+  EXPECT_TRUE(fs::is_empty(base_ / "outside"));
+  for (const char* ok : {"3.PNG", "prefs.sqlite3", "...", ".hidden", "a b"}) EXPECT_TRUE(DataFolder::isSafeName(ok)) << ok;
+}
+
+TEST_F(DataFolderTest, ReadingAFolderNameFailsWithALogLine) {
+  DataFolder folder(base_ / "data");
+  fs::create_directory(folder.root() / "dir");
+  engine::LogCapture log;
+  EXPECT_FALSE(folder.exists("dir"));
+  EXPECT_FALSE(folder.readAll("dir"));
+  EXPECT_FALSE(folder.remove("dir"));
+  EXPECT_EQ(log.lines().size(), 2u);
+}

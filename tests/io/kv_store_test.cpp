@@ -1,0 +1,248 @@
+#include "engine/io/kv_store.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/io/log.h"
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+
+namespace {
+
+class KeyValueStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tessera-kv-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "prefs.sqlite3";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().starts_with("prefs.sqlite3.corrupt-")) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+}  // namespace
+
+TEST_F(KeyValueStoreTest, AbsentKeysReadZeroAndEmpty) {
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  EXPECT_EQ(kv->getInt("nope"), 0);
+  EXPECT_EQ(kv->getString("nope"), "");
+  EXPECT_FALSE(kv->hasKey("nope"));
+  EXPECT_TRUE(kv->deleteKey("nope"));
+}
+
+TEST_F(KeyValueStoreTest, ValuesSurviveCloseAndReopen) {
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    EXPECT_TRUE(kv->setInt("gold", 150));
+    EXPECT_TRUE(kv->setInt("min", INT32_MIN));
+    EXPECT_TRUE(kv->setInt("max", INT32_MAX));
+    EXPECT_TRUE(kv->setString("clears", "12"));
+    EXPECT_TRUE(kv->setString("utf8", "서버 ✓"));
+    EXPECT_TRUE(kv->setString("nul", std::string("a\0b", 3)));
+    EXPECT_TRUE(kv->setInt("gone", 5));
+    EXPECT_TRUE(kv->deleteKey("gone"));
+  }
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  EXPECT_EQ(kv->getInt("gold"), 150);
+  EXPECT_EQ(kv->getInt("min"), INT32_MIN);
+  EXPECT_EQ(kv->getInt("max"), INT32_MAX);
+  EXPECT_EQ(kv->getString("clears"), "12");
+  EXPECT_EQ(kv->getString("utf8"), "서버 ✓");
+  EXPECT_EQ(kv->getString("nul"), std::string("a\0b", 3));
+  EXPECT_FALSE(kv->hasKey("gone"));
+  EXPECT_EQ(kv->getInt("gone"), 0);
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(KeyValueStoreTest, IntAndTextUnderOneKeyAreSeparate) {
+  auto kv = KeyValueStore::openInMemory();
+  ASSERT_TRUE(kv);
+  kv->setInt("k", 7);
+  EXPECT_EQ(kv->getString("k"), "");
+  EXPECT_TRUE(kv->hasKey("k"));
+  kv->setString("k", "seven");
+  kv->setInt("k", 8);
+  EXPECT_EQ(kv->getInt("k"), 8);
+  EXPECT_EQ(kv->getString("k"), "seven");
+  kv->setString("only text", "t");
+  EXPECT_EQ(kv->getInt("only text"), 0);
+  EXPECT_TRUE(kv->deleteKey("k"));
+  EXPECT_FALSE(kv->hasKey("k"));
+  EXPECT_EQ(kv->getString("k"), "");
+  EXPECT_EQ(kv->getString("only text"), "t");
+}
+
+TEST_F(KeyValueStoreTest, KeysAndTextsAreStoredLiterally) {
+  const std::string tricky[] = {"it's",
+                                "\"quoted\"",
+                                "x'); DROP TABLE kv; --",
+                                "' OR '1'='1",
+                                "%_*?",
+                                "",
+                                "a\nb"};
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    int i = 1;
+    for (const auto& t : tricky) {
+      EXPECT_TRUE(kv->setString(t, t + "!")) << t;
+      EXPECT_TRUE(kv->setInt(t, i++)) << t;
+    }
+  }
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  int i = 1;
+  for (const auto& t : tricky) {
+    EXPECT_EQ(kv->getString(t), t + "!") << t;
+    EXPECT_EQ(kv->getInt(t), i++) << t;
+  }
+  EXPECT_FALSE(kv->hasKey("x"));  // no pattern matching: "%_*?" does not match other keys
+}
+
+TEST_F(KeyValueStoreTest, ManyWritesThenReopen) {
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(kv->setInt("flag" + std::to_string(i), i * 3 - 500));
+    for (int i = 0; i < 1000; i += 2) ASSERT_TRUE(kv->setInt("flag" + std::to_string(i), -i));
+  }
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(kv->getInt("flag" + std::to_string(i)), i % 2 == 0 ? -i : i * 3 - 500) << i;
+  }
+}
+
+TEST_F(KeyValueStoreTest, CommittedWritesSurviveAKilledProcess) {
+  // The child writes and is killed without closing anything; each returned write must be there.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto kv = KeyValueStore::open(path_);
+    if (!kv) ::_exit(3);
+    for (int i = 0; i < 200; ++i) {
+      if (!kv->setInt("k" + std::to_string(i), i)) ::_exit(4);
+    }
+    if (!kv->setString("last", "written")) ::_exit(5);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(kv->getInt("k" + std::to_string(i)), i);
+  EXPECT_EQ(kv->getString("last"), "written");
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(KeyValueStoreTest, UnreadableFilesAreMovedAsideAndAFreshStoreStarts) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+  // A real store whose table pages were overwritten: it opens as SQLite but fails the check.
+  std::string damaged;
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    for (int i = 0; i < 2000; ++i) kv->setString("key" + std::to_string(i), std::string(40, 'v'));
+  }
+  damaged = readFile(path_);
+  ASSERT_GT(damaged.size(), 4096u * 4);
+  for (std::size_t i = 4096 * 2 + 100; i < 4096 * 3; ++i) damaged[i] = static_cast<char>(0xA5);
+  fs::remove(path_);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool withWal;
+  } cases[] = {{"garbage", garbage, false},
+               {"garbage with a stale log", garbage, true},
+               {"text file", "clears=3\n", false},
+               {"damaged pages", damaged, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& p : asideFiles()) fs::remove(p);
+    std::ofstream(path_, std::ios::binary) << c.bytes;
+    if (c.withWal) std::ofstream(path_.string() + "-wal", std::ios::binary) << "not a log";
+
+    engine::LogCapture cap;
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    auto aside = asideFiles();
+    ASSERT_FALSE(aside.empty());
+    const fs::path main = aside.front();  // "-wal" sorts after the bare name
+    EXPECT_EQ(readFile(main), c.bytes);
+    if (c.withWal) {
+      EXPECT_EQ(readFile(main.string() + "-wal"), "not a log");
+      EXPECT_FALSE(fs::exists(path_.string() + "-wal") && readFile(path_.string() + "-wal") == "not a log");
+    }
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_NE(cap.lines()[0].find(path_.string()), std::string::npos);
+    EXPECT_NE(cap.lines()[0].find(main.string()), std::string::npos);
+    // The name carries the time as YYYYMMDD-HHMMSS.
+    const std::string suffix = main.filename().string().substr(std::string("prefs.sqlite3.corrupt-").size());
+    EXPECT_EQ(suffix.size(), 15u);
+    EXPECT_EQ(suffix[8], '-');
+
+    EXPECT_EQ(kv->getInt("key1"), 0);
+    EXPECT_TRUE(kv->setInt("fresh", 1));
+    kv.reset();
+    kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    EXPECT_EQ(kv->getInt("fresh"), 1);
+    kv.reset();
+    fs::remove(path_);
+  }
+}
+
+TEST_F(KeyValueStoreTest, TwoFailuresInOneSecondKeepBothAsideFiles) {
+  for (const char* content : {"first bad file", "second bad file"}) {
+    std::ofstream(path_, std::ios::binary) << content;
+    ASSERT_TRUE(KeyValueStore::open(path_));
+    fs::remove(path_);
+  }
+  std::vector<std::string> kept;
+  for (const auto& p : asideFiles()) kept.push_back(readFile(p));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"first bad file", "second bad file"}));
+}
+
+TEST_F(KeyValueStoreTest, AnUnopenablePathGivesNullAndMovesNothing) {
+  engine::LogCapture cap;
+  EXPECT_FALSE(KeyValueStore::open(dir_ / "no such folder" / "prefs.sqlite3"));
+  EXPECT_EQ(cap.count("cannot be opened"), 1);
+  EXPECT_TRUE(asideFiles().empty());
+}
