@@ -14,14 +14,14 @@ namespace game {
 // Both calls are pure and thread-agnostic. Any failure (wrong key length, text that is not our
 // Base64, ciphertext that is not whole blocks, bad padding) gives std::nullopt, never a throw.
 class AES {
-public:
-    static std::optional<std::string> AESEncrypt256(std::string_view Input, std::string_view key);
-    static std::optional<std::string> AESDecrypt256(std::string_view Input, std::string_view key);
+ public:
+  static std::optional<std::string> AESEncrypt256(std::string_view Input, std::string_view key);
+  static std::optional<std::string> AESDecrypt256(std::string_view Input, std::string_view key);
 
-    // Plain standard Base64 ("+" and "/", "=" padding). Decoding is strict: whole quads only,
-    // padding only at the end, no whitespace.
-    static std::string base64Encode(std::string_view bytes);
-    static std::optional<std::string> base64Decode(std::string_view text);
+  // Plain standard Base64 ("+" and "/", "=" padding). Decoding is strict: whole quads only,
+  // padding only at the end, no whitespace.
+  static std::string base64Encode(std::string_view bytes);
+  static std::optional<std::string> base64Decode(std::string_view text);
 };
 
-} // namespace game
+}  // namespace game

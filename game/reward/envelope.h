@@ -16,8 +16,8 @@ std::optional<std::string> sealRequest(std::int64_t id, std::string_view innerJs
 // An answer envelope once read; `inner` is only filled when `result` is 1.
 template <class Inner>
 struct SealedAnswer {
-    std::int32_t result = 0;
-    Inner inner;
+  std::int32_t result = 0;
+  Inner inner;
 };
 
 // Reads an AESResponse and, when its result is 1, opens "data" with `key` and reads the inner
@@ -27,14 +27,15 @@ template <class Inner>
 std::optional<SealedAnswer<Inner>> openSealedAnswer(std::string_view text, std::string_view key,
                                                     std::string* error = nullptr);
 
-extern template std::optional<SealedAnswer<GameGetDAccountResDecrypt>>
-openSealedAnswer<GameGetDAccountResDecrypt>(std::string_view, std::string_view, std::string*);
-extern template std::optional<SealedAnswer<GameRBUPDResDecrypt>>
-openSealedAnswer<GameRBUPDResDecrypt>(std::string_view, std::string_view, std::string*);
+extern template std::optional<SealedAnswer<GameGetDAccountResDecrypt>> openSealedAnswer<GameGetDAccountResDecrypt>(
+    std::string_view, std::string_view, std::string*);
+extern template std::optional<SealedAnswer<GameRBUPDResDecrypt>> openSealedAnswer<GameRBUPDResDecrypt>(std::string_view,
+                                                                                                       std::string_view,
+                                                                                                       std::string*);
 
 // The other direction, for the local service: open a request body with `key`, seal an answer.
 template <class Inner>
 std::optional<Inner> openSealedRequest(const PacketReq& envelope, std::string_view key, std::string* error = nullptr);
 std::optional<std::string> sealAnswer(std::string_view innerJson, std::string_view key);
 
-} // namespace game
+}  // namespace game
