@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "engine/core/engine.h"
+
 namespace engine {
 namespace {
 
@@ -56,7 +58,19 @@ struct WebRequest::Impl {
   }
 };
 
+// Hooks the client into the current engine's frame once per engine, so requests advance with
+// the frames without anyone having to remember to poll.
+static void attachToCurrentEngine() {
+  static std::uint64_t attachedSerial = 0;
+  if (!Engine::hasCurrent()) return;
+  Engine& e = Engine::current();
+  if (e.serial() == attachedSerial) return;
+  attachedSerial = e.serial();
+  e.addFramePoller([] { WebClient::pollAll(); });
+}
+
 std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, WebRequestOptions options) {
+  attachToCurrentEngine();
   std::unique_ptr<WebRequest> request(new WebRequest);
   request->url_ = std::move(url);
   request->body_ = std::move(body);

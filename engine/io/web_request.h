@@ -19,7 +19,9 @@ struct WebRequestOptions {
 
 // One HTTPS (or HTTP) POST of a raw body with "Content-Type: application/json" and no other added
 // header. It runs on the process-wide libcurl multi handle and only makes progress inside
-// WebClient::pollAll(), which the frame loop calls once per frame; nothing here blocks.
+// WebClient::pollAll(); the first request made while an engine is current registers pollAll as
+// that engine's frame poller, so requests advance once per frame and nothing here blocks.
+// A routine can `co_await *request` (it is done-awaitable).
 //
 // Lifetime: the object owns its curl handle. Destroying it while in flight aborts the transfer;
 // the handle is released on completion, on abort and on every failure. Main thread only.
