@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -113,8 +114,9 @@ bool RewardBridgeAES::keyUsable() {
   if (n == 16 || n == 24 || n == 32) return true;
   if (!keyProblemLogged_) {
     keyProblemLogged_ = true;
-    engine::log(n == 0 ? "reward: no service key (reward.key in settings.ini or TESSERA_RB_KEY); the reward client stays off"
-                       : "reward: the service key must be 16, 24 or 32 bytes; the reward client stays off");
+    engine::log(
+        n == 0 ? "reward: no service key (reward.key in settings.ini or TESSERA_RB_KEY); the reward client stays off"
+               : "reward: the service key must be 16, 24 or 32 bytes; the reward client stays off");
   }
   return false;
 }
@@ -123,9 +125,11 @@ engine::Routine RewardBridgeAES::IRBStart() {
   engine::log("=======================<<<<<<>>>>>>>>>======================");
   if (!keyUsable()) co_return;
   isAccount();
-  auto finished = std::make_shared<bool>(false);
-  startRoutine(lookup(finished));
-  co_await engine::until([finished] { return *finished; });
+  // Waits frame by frame (no capturing predicate: g++ 12 mishandles non-trivial temporaries in
+  // co_await operands).
+  const std::uint64_t ticket = ++lastLookupTicket_;
+  startRoutine(lookup(ticket));
+  while (!lookupFinished(ticket)) co_await engine::nextFrame();
   firstLogin();
   init = true;
 }
@@ -192,16 +196,24 @@ void RewardBridgeAES::firstLogin() {
   startRoutine(DailyLogin(), "DailyLogin");
 }
 
-engine::Routine RewardBridgeAES::GetMemberSNumber() { return lookup(nullptr); }
+engine::Routine RewardBridgeAES::GetMemberSNumber() { return lookup(0); }
 
-engine::Routine RewardBridgeAES::lookup(std::shared_ptr<bool> finished) {
-  // Marks the waiting start-up free on every way out of this routine.
+bool RewardBridgeAES::lookupFinished(std::uint64_t ticket) {
+  auto it = std::find(finishedLookups_.begin(), finishedLookups_.end(), ticket);
+  if (it == finishedLookups_.end()) return false;
+  finishedLookups_.erase(it);
+  return true;
+}
+
+engine::Routine RewardBridgeAES::lookup(std::uint64_t ticket) {
+  // Frees the waiting start-up on every way out of this routine.
   struct Done {
-    std::shared_ptr<bool> flag;
+    RewardBridgeAES& self;
+    std::uint64_t ticket;
     ~Done() {
-      if (flag) *flag = true;
+      if (ticket != 0) self.finishedLookups_.push_back(ticket);
     }
-  } done{std::move(finished)};
+  } done{*this, ticket};
 
   const GameGetDAccountReq inner{_cSN, _gSN, static_cast<std::uint8_t>(_gameAccountType), _gameAccountTypeID};
   auto body = sealRequest(_gSN, inner.toJson(), _aesKey);
@@ -270,7 +282,7 @@ engine::Routine RewardBridgeAES::pointUpdates() {
     const std::int32_t points = pendingPoints_.front();
     // Sealed only now, so each update uses the key the previous answer brought.
     const std::string key = _authKey;
-    const GameRBUPDReq inner{_cSN, _gSN, points, _gameAccountTypeID, static_cast<std::uint8_t>(_gameAccountType),
+    const GameRBUPDReq inner{_cSN,       _gSN, points, _gameAccountTypeID, static_cast<std::uint8_t>(_gameAccountType),
                              _dAccountSN};
     auto body = sealRequest(_dAccountSN, inner.toJson(), key);
     if (!body) {

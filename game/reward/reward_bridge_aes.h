@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/routine.h"
 #include "game/services/singleton.h"
@@ -111,7 +112,8 @@ class RewardBridgeAES : public Singleton<RewardBridgeAES> {
   std::unique_ptr<engine::WebRequest> send(const std::string& url, const std::string& body);
   // Logs a failed exchange as the game does (code, then description); true when it failed.
   static bool exchangeFailed(const engine::WebRequest& request);
-  engine::Routine lookup(std::shared_ptr<bool> finished);
+  engine::Routine lookup(std::uint64_t ticket);  // ticket 0: nobody waits
+  bool lookupFinished(std::uint64_t ticket);
   engine::Routine pointUpdates();
 
   std::string _aesKey;  // never logged
@@ -120,6 +122,8 @@ class RewardBridgeAES : public Singleton<RewardBridgeAES> {
   bool dailyLoginInFlight_ = false;
   bool updatesRunning_ = false;
   std::deque<std::int32_t> pendingPoints_;
+  std::uint64_t lastLookupTicket_ = 0;
+  std::vector<std::uint64_t> finishedLookups_;
 };
 
 }  // namespace game
