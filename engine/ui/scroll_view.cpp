@@ -96,7 +96,9 @@ void ScrollView::trackPointer() {
     const float before = y;
     if (dy != 0) y = dragged(y, dy);
     const double dt = engine().deltaTime();
-    if (dt > 0) {
+    // The release frame without a move says nothing about the speed: the finger left during it.
+    const bool releasedStill = !in.mouseButton(0) && dy == 0;
+    if (dt > 0 && !releasedStill) {
       const double k = 1 - std::exp(-dt / kVelocitySmoothing);
       velocity_ += static_cast<float>(((y - before) / dt - velocity_) * k);
     }

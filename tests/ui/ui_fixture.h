@@ -18,7 +18,7 @@ struct UiScene {
   engine::Camera* camera = nullptr;
   engine::UiInput* input = nullptr;
 
-  UiScene() {
+  explicit UiScene(engine::HeadlessHost::Options options = {}) : host(std::move(options)) {
     root = host.engine().createObject("UI Root");
     camera = root->addComponent<engine::Camera>();
     camera->depth = 10;
