@@ -120,6 +120,8 @@ engine::GameObject* showCard(bool rewarded, std::function<void()> onCountdownEnd
   root->dontDestroyOnLoad();
   root->addComponent<engine::Camera>()->depth = kCardCameraDepth;
   root->addComponent<engine::Panel>();
+  // Screens bring their own touch router; a second one would deliver every click twice.
+  if (!e.findObjectOfType<engine::UiInput>()) root->addComponent<engine::UiInput>();
 
   // Covers any screen width and keeps every click away from the game below.
   engine::GameObject* backdrop = e.createObject("Backdrop", root);

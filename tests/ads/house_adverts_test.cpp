@@ -43,6 +43,14 @@ class HouseAdvertsTest : public ::testing::Test {
     engine::Settings::set("ads.load_delay", "0.8");
     game::installHouseAdverts();
     host.engine().createObject("LevelManager")->addComponent<ScreenStandIn>(&record);
+    // The screen below: a UI camera with its touch router and a control in the middle.
+    engine::GameObject* ui = host.engine().createObject("UI Root");
+    ui->addComponent<engine::Camera>()->depth = 10;
+    ui->addComponent<engine::UiInput>();
+    engine::GameObject* control = host.engine().createObject("GameControl", ui);
+    control->addComponent<engine::Sprite>()->setSize(200, 200);
+    control->addComponent<engine::Collider>();
+    control->addComponent<engine::ClickListener>()->click = [this] { ++gameClicks; };
   }
   void TearDown() override {
     game::AdNetworks::clear();
@@ -60,14 +68,13 @@ class HouseAdvertsTest : public ::testing::Test {
     engine::GameObject* c = card();
     return c ? c->findChild("Countdown")->getComponent<engine::Label>()->text() : "<no card>";
   }
-  // Clicks the card's close control if it is showing; false if it is not.
+  // Clicks where the card's close control sits (UI units (270, 540): screen (630, 1180)); true if
+  // the card went away.
   bool clickClose() {
-    engine::GameObject* c = card();
-    engine::GameObject* x = c ? c->findChild("Close") : nullptr;
-    if (!x || !x->activeInHierarchy()) return false;
-    x->getComponent<engine::ClickListener>()->onClick();
+    if (!card()) return false;
+    host.click({630, 1180});
     host.frame();
-    return true;
+    return card() == nullptr;
   }
   // The visible banner strips by size.
   std::vector<float> shownBannerHeights() {
@@ -81,6 +88,7 @@ class HouseAdvertsTest : public ::testing::Test {
 
   engine::HeadlessHost host;
   std::vector<std::string> record;
+  int gameClicks = 0;
 };
 
 TEST_F(HouseAdvertsTest, OnLinuxARewardedVideoCanBeWatchedToItsEndAndClosed) {
@@ -104,6 +112,8 @@ TEST_F(HouseAdvertsTest, OnLinuxARewardedVideoCanBeWatchedToItsEndAndClosed) {
   EXPECT_EQ(card()->findChild("Caption")->getComponent<engine::Label>()->text(), "House advert");
   EXPECT_EQ(countdownText(), "Reward in 5 s");
   EXPECT_FALSE(clickClose()) << "no close control during the countdown";
+  host.click({360, 640});
+  EXPECT_EQ(gameClicks, 0) << "the card keeps clicks from the game below";
   host.advance(2.5);
   EXPECT_EQ(countdownText(), "Reward in 3 s");
   EXPECT_FALSE(m.completedAd);
@@ -118,6 +128,8 @@ TEST_F(HouseAdvertsTest, OnLinuxARewardedVideoCanBeWatchedToItsEndAndClosed) {
   EXPECT_EQ(record, (std::vector<std::string>{"showAdComplete"}));
   host.advance(0.3);
   EXPECT_TRUE(m.isRewardAdsReady()) << "the next video has loaded";
+  host.click({360, 640});
+  EXPECT_EQ(gameClicks, 1) << "the game gets its clicks back";
 }
 
 TEST_F(HouseAdvertsTest, OnAndroidBothNetworksServeAndBannersAreStripsAtTheTop) {
