@@ -16,6 +16,7 @@
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/sdl_host.h"
+#include "game/ads/house_adverts.h"
 #include "game/game.h"
 
 namespace {
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   }
 
   game::registerGame();
+  // The phone's advert networks are absent here: house adverts stand in before the first screen starts.
+  game::installHouseAdverts();
   app::registerGallery(*e);
   const std::string scene = startScene(*e, o);
   if (!e->hasScene(scene)) {
