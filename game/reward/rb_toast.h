@@ -1,6 +1,7 @@
 #pragma once
 // The points notice on the game screen: fades in and straight out again, showing the points the
-// reward service awarded and which limit, if any, was reached.
+// reward service awarded and which limit, if any, was reached. Its object carries a Panel whose
+// alpha the fade drives, so every label below fades together.
 #include <cstdint>
 
 #include "engine/core/behaviour.h"
@@ -17,7 +18,12 @@ class RBToast : public engine::Behaviour {
   float m_fDuration = 3;
   engine::ComponentRef<engine::Label> pointLabel, getPointLabel, noramUserOverLabel, noramGameOverLabel,
       userOverLabel, gameOverLabel;
+  // Shows the labels for `over` (0 none passed, 1 the game's limit just passed, 2 the player's,
+  // 3 the game's limit reached, 4 the player's) and starts the fade; other values change no label.
   void StartRBTost(std::int32_t point, std::int32_t over);
+
+ private:
+  engine::Routine fade();
 };
 
 }  // namespace game
