@@ -31,7 +31,7 @@ engine::GameObject* ObjectPool::createBall() {
 }
 
 engine::GameObject* ObjectPool::getItem() {
-  // Parked cells can die with nothing else noticing only if someone destroyed them by hand; skip those.
+  // A parked cell destroyed by someone else is gone from the pool too.
   while (!pixelList.empty() && !pixelList.front().get()) pixelList.pop_front();
   if (pixelList.empty()) {
     engine::GameObject* made = createBall();

@@ -127,7 +127,7 @@ class LevelTest : public ::testing::Test {
     host_->pointerUp(through.empty() ? from : through.back());
     host_->frames(2);
   }
-  // Selects palette position k with the digit keys (first ten of the page in view).
+  // Selects palette position k as its button does.
   void selectColour(int k) {
     lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(k)).get());
   }
