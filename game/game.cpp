@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/play/level_manager.h"
 #include "game/services/services.h"
 
 namespace game {
@@ -7,6 +8,7 @@ namespace game {
 void registerGame() {
   // Each subsystem adds its scenes and templates here.
   registerServices();
+  registerLevel();
 }
 
 }  // namespace game
