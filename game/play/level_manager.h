@@ -6,6 +6,8 @@
 //   game/board/touch_input.cpp   the frame handler, gestures, pan and zoom, desktop keys
 //   game/play/completion.cpp     counting, reward points, completion, the saved painting, eraser
 //   game/play/screen_flow.cpp    start-up, pause, replay, next, review, home, back key, locale
+//   game/play/items.cpp          the item panel, magic pen with its countdown and clock, bomb, spray
+//   game/play/gold.cpp           gold labels, the shop's opening and closing, rewarded adverts
 //   game/play/level_scene.cpp    the scene builder that makes and wires every object below
 //
 // Object and widget fields are set by the scene builder; a missing one (a test scene without a
@@ -70,6 +72,16 @@ class LevelManager : public engine::Behaviour {
       nextImg, magicTitleImg, magicScriptImg, magicCancelImg, magicWatchImg, reviewTitleImg, reviewScriptImg,
       reviewYesImg, reviewNoImg, goldImg, showAdTxtImg, shopBtnImg;
   engine::ComponentRef<engine::Label> goldTxt;  // the top bar's gold count
+  // Item panel: title and how-to (itemScript has the colour swatch child "pixel"), price, the
+  // background whose height makes room for the advert row, the advert control.
+  engine::ComponentRef<engine::Sprite> itemTitle, itemScript, magicPenPanelBg;
+  engine::ComponentRef<engine::Label> itemCostTxt;
+  engine::ObjectRef adBtn;
+  // The magic pen's 3-2-1 and its seconds left (on the clock magicTimer).
+  engine::ComponentRef<engine::Label> countTxt, magicTimeTxt;
+  std::string brushEffect = "brushEffect";  // template of the bomb's burst
+  std::string sprayEffect = "sprayEffect";  // template of the spray's sweep (a TextureWidget)
+  engine::ComponentRef<engine::Label> myGold;  // set when the shop opens
 
   // ---- board state
   std::shared_ptr<engine::Texture> loadTex;
@@ -102,6 +114,13 @@ class LevelManager : public engine::Behaviour {
 
   // ---- flow flags (isUnpick, isBomb, isShopOpen belong to the items and the shop)
   bool isPause = false, isRestart = false, isreview = false, isShopOpen = false, isUnpick = false, isBomb = false;
+
+  // ---- items and gold
+  std::int32_t itemUseIdx = 0;  // the item panel's item: 1 magic pen, 2 bomb, 3 spray; 0 none yet
+  std::int32_t num = -1;        // selectColor when the bomb or the spray was chosen
+  std::int32_t showAdType = 0;  // where the last rewarded advert was asked for: 1 clear panel, 2 items or shop
+  static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
+  static constexpr std::int32_t AD_GOLD = 50;      // a rewarded advert watched to its reward
 
   // ---- lifecycle
   void onEnable() override;
@@ -161,13 +180,39 @@ class LevelManager : public engine::Behaviour {
   void home();
   void backToMenu();
   void setLocale();
-  // Items and shop: the back key reaches these while their panels are up. The items work fills them.
-  void closeShopPanel();
-  void unpickCancel();
+
+  // ---- items (items.cpp). The choice opens the item panel; unpickYes pays (the bomb pays when it
+  // goes off) or opens the shop when gold is short, leaving the panel to come back on its close.
+  void magicPenClick();
   void bombClick();
-  void magicCancel();
+  // Refused (a log line, nothing else) while no palette colour with cells left is selected.
+  void sprayClick();
+  void unpickYes();
+  void unpickCancel();
+  void magicPen();
+  engine::Routine timerCount();
   void checkMagicTime();
+  // Ends the pen time, or the countdown before it.
+  void magicCancel();
+  void setBomb();
   void useBomb(std::int32_t x, std::int32_t y);
+  engine::Routine magicSpray();
+  // 5, 6, 7 cells by size group; 0 outside the groups. Cells strictly nearer than this are painted.
+  static std::int32_t bombRadius(std::int32_t tapNum);
+
+  // ---- gold and the shop (gold.cpp)
+  void openShop();
+  void showShopPanel();
+  void closeShopPanel();
+  void setGold();
+  void showAdClear();
+  void showRewardAd();
+  void showAdShop();
+  void showAdComplete();
+  void showAdCancel();
+  void adBtnEnable();
+  // Stores Vars::gold under "gold" and shows it in the top bar.
+  void storeGold();
 
   // The store page address the review prompt opens.
   static std::string storeAddress();
@@ -180,6 +225,12 @@ class LevelManager : public engine::Behaviour {
   void clearTouchState();
   void desktopKeys();
   void resetGesture();
+  void declareItemHandlers();
+  void declareGoldHandlers();
+  // Opens the item panel for an item: flags, gold label, captions, swatch, price.
+  void openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price);
+  void clearItemTouchState();
+  std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control
   bool touchMoveStarted_ = false;

@@ -3,7 +3,8 @@
 //   top bar       y 575: pause (left), title, gold (right)
 //   board box     500 x 600 centred on (0, 100): x -250..250, y -200..400
 //   side columns  x +-310, outside the board box: zoom in / out / reset and the eraser on the
-//                 right; the item buttons (made here, hidden and not yet wired) on the left
+//                 right; the magic pen clock and the item buttons on the left, the item lock
+//                 over those buttons only (the board stays playable under it)
 //   count label   y -405, between the board area (down to -355) and the palette (from -450)
 //   palette       strip at y -500, rows at -490 and -590, page dots at -632
 // Every on-screen control has a collider, and the frame handler leaves a press that starts on a
@@ -16,7 +17,9 @@
 #include "engine/ui/widget.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
+#include "game/play/items.h"
 #include "game/play/level_manager.h"
+#include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
 
 namespace game {
@@ -167,9 +170,8 @@ void buildLevel(engine::Engine& e) {
   goldTxt->setAlign(engine::Label::Align::Left);
   goldTxt->setOutline({0, 0, 0, 0.6f});
   lm->goldTxt = goldTxt;
-  // The shop control belongs to the shop work: made, hidden, not wired yet.
-  engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {0, 500}, lmObj, "", {}, 1);
-  shop->gameObject().setActive(false);
+  engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
+  shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
 
   // Zoom column and eraser, right of the board box.
@@ -180,15 +182,38 @@ void buildLevel(engine::Engine& e) {
   sprite(eraser, "select", "palette_selected", {0, 0}, {104, 104}, 2)->gameObject().setActive(false);
   lm->resetPixelBtn = eraser;
 
-  // Item buttons, left of the board box: made and hidden; the items work wires and shows them.
-  for (auto [name, icon, y] : {std::tuple{"magicBtn", "icon_magicpen", 330.f}, std::tuple{"bombBtn", "icon_bomb", 225.f},
-                               std::tuple{"sprayBtn", "icon_spray", 120.f}})
-    button(ui, name, icon, {-310, y}, lmObj, "", {88, 88})->gameObject().setActive(false);
-  engine::Sprite* timer = sprite(ui, "magicTimer", "timer_fill", {-310, 450}, {88, 88}, 1);
+  // Item buttons, left of the board box. The magic pen comes with each board, the spray with a
+  // chosen colour; the bomb is always there.
+  lm->magicBtn = &button(ui, "magicBtn", "icon_magicpen", {-310, 330}, lmObj, "magicPenClick", {88, 88})->gameObject();
+  lm->bombBtn = &button(ui, "bombBtn", "icon_bomb", {-310, 225}, lmObj, "bombClick", {88, 88})->gameObject();
+  lm->sprayBtn = &button(ui, "sprayBtn", "icon_spray", {-310, 120}, lmObj, "sprayClick", {88, 88})->gameObject();
+  lm->magicBtn->setActive(false);
+  lm->sprayBtn->setActive(false);
+  // The magic pen clock: a disk that empties over the pen time, the seconds on top.
+  engine::Sprite* timer = sprite(ui, "magicTimer", "timer_fill", {-310, 450}, {96, 96}, 2);
   timer->setType(engine::Sprite::Type::Filled);
   timer->setFillDirection(engine::Sprite::FillDirection::Radial360);
+  timer->setColor({1, 0.62f, 0.1f, 1});
+  engine::Sprite* track = sprite(&timer->gameObject(), "track", "button_round", {0, 0}, {108, 108}, 1);
+  track->setColor({1, 1, 1, 0.22f});
+  engine::Label* secs = label(&timer->gameObject(), "magicTimeTxt", {0, 0}, 40, 3);
+  secs->setSize(96, 52);
+  secs->setOutline({0, 0, 0, 0.8f});
+  lm->magicTimeTxt = secs;
   lm->magicTimer = &timer->gameObject();
-  lm->magicBomb = &sprite(ui, "magicBomb", "icon_bomb", {0, 470}, {72, 72}, 1)->gameObject();
+  timer->gameObject().setActive(false);
+  // The armed bomb: its icon in a ring above the board, until a cell is tapped.
+  engine::Sprite* armed = sprite(ui, "magicBomb", "palette_selected", {0, 462}, {104, 104}, 1);
+  armed->setColor({1, 0.35f, 0.2f, 1});
+  sprite(&armed->gameObject(), "icon", "icon_bomb", {0, 0}, {80, 80}, 2);
+  lm->magicBomb = &armed->gameObject();
+  // The magic pen's 3-2-1 over the board.
+  engine::Label* countdown = label(ui, "countTxt", {0, 100}, 220, 6);
+  countdown->setSize(300, 240);
+  countdown->setColor({1, 0.85f, 0.2f, 1});
+  countdown->setOutline({0, 0, 0, 0.85f});
+  countdown->gameObject().setActive(false);
+  lm->countTxt = countdown;
 
   // The remaining-count label with its colour swatch.
   engine::Label* count = label(ui, "mistakeTxt", {30, -405}, 44);
@@ -243,10 +268,10 @@ void buildLevel(engine::Engine& e) {
   gold->setColor({1, 0.75f, 0.1f, 1});
   gold->setOutline({0, 0, 0, 0.7f});
   lm->clearGold = gold;
-  // The rewarded-advert control belongs to the shop work: made, hidden, not wired yet.
-  engine::Sprite* adTxt = button(clearP, "showAdBtn", "watchad_en", {0, -235}, lmObj, "", {}, 2);
+  engine::Sprite* adTxt = button(clearP, "showAdBtn", "watchad_en", {0, -235}, lmObj, "showAdClear", {}, 2);
   adTxt->gameObject().setActive(false);
   lm->showAdTxtImg = adTxt;
+  lm->showAdBtn = &adTxt->gameObject();
   lm->renew2Img = button(clearP, "renewBtn", "renew_en", {-135, -345}, lmObj, "replayGame", {}, 2);
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -345}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
@@ -271,16 +296,78 @@ void buildLevel(engine::Engine& e) {
   lm->reviewNoImg = button(review, "noBtn", "no_en", {135, -140}, lmObj, "reviewNoClick", {}, 2);
   lm->reviewPanel = review;
 
-  // Item panel: its captions are here so that every caption is localised; the items work wires it.
+  // Item panel. The card hangs from its top edge, so dropping the advert row (435 -> 320 high)
+  // shortens it from below. Top to bottom: title on the edge, how-to, gold and price, the two
+  // controls, the advert row.
   GameObject* unpick = overlay(uiCam, "unpickPanel", 30);
-  card(unpick, {0, 0}, {600, 435});
-  lm->magicTitleImg = sprite(unpick, "magicTitleImg", "magicpencil_en", {0, 150}, {}, 2);
-  lm->magicScriptImg = sprite(unpick, "magicScriptImg", "magicpencil_howto_en", {0, 50}, {}, 2);
-  lm->goldImg = sprite(unpick, "goldImg", "gold_en", {-60, -40}, {}, 2);
-  lm->magicCancelImg = button(unpick, "cancelBtn", "cancel_en", {-135, -150}, lmObj, "", {}, 2);
-  lm->magicWatchImg = button(unpick, "yesBtn", "yes_en", {135, -150}, lmObj, "", {}, 2);
+  engine::Sprite* unpickBg = card(unpick, {0, 217}, {600, 435});
+  unpickBg->setPivot(engine::pivot::Top);
+  lm->magicPenPanelBg = unpickBg;
+  engine::Sprite* titleBg = sprite(unpick, "titleBg", "button_bg", {0, 222}, {380, 96}, 2);
+  titleBg->setType(engine::Sprite::Type::Sliced);
+  titleBg->setColor({1, 0.62f, 0.1f, 1});
+  lm->magicTitleImg = sprite(unpick, "magicTitleImg", "magicpencil_en", {0, 222}, {}, 3);
+  lm->itemTitle = lm->magicTitleImg;
+  lm->magicScriptImg = sprite(unpick, "magicScriptImg", "magicpencil_howto_en", {0, 125}, {}, 2);
+  lm->itemScript = lm->magicScriptImg;
+  engine::Sprite* swatch = sprite(&lm->magicScriptImg->gameObject(), "pixel", "palette_button", {70, -77}, {44, 44}, 2);
+  swatch->gameObject().setActive(false);
+  lm->goldImg = sprite(unpick, "goldImg", "gold_en", {-200, 48}, {}, 2);
+  engine::Label* have = label(unpick, "myGoldTxt", {-50, 48}, 40);
+  have->setSize(130, 52);
+  have->setAlign(engine::Label::Align::Left);
+  have->setColor({0.25f, 0.25f, 0.3f, 1});
+  sprite(unpick, "priceIcon", "icon_gold", {125, 48}, {52, 52}, 2);
+  engine::Label* price = label(unpick, "itemCostTxt", {220, 48}, 40);
+  price->setSize(120, 52);
+  price->setAlign(engine::Label::Align::Left);
+  price->setColor({0.85f, 0.5f, 0.05f, 1});
+  lm->itemCostTxt = price;
+  lm->magicCancelImg = button(unpick, "cancelBtn", "cancel_en", {-135, -45}, lmObj, "unpickCancel", {}, 2);
+  lm->magicWatchImg = button(unpick, "yesBtn", "yes_en", {135, -45}, lmObj, "unpickYes", {}, 2);
+  engine::Sprite* itemAd = button(unpick, "adBtn", "watchad_en", {0, -155}, lmObj, "showRewardAd", {}, 2);
+  itemAd->gameObject().setActive(false);
+  lm->adBtn = &itemAd->gameObject();
   lm->unpickPanel = unpick;
-  lm->itemLock = overlay(uiCam, "itemLock", 15, 0.01f);
+  // Over the item column only: no second item while one is in hand, the board stays playable.
+  GameObject* lock = node(uiCam, "itemLock");
+  lock->addComponent<engine::Panel>()->depth = 15;
+  engine::Sprite* lockBg = sprite(lock, "lock", "panel_bg", {-310, 225}, {112, 326}, 0);
+  lockBg->setType(engine::Sprite::Type::Sliced);
+  lockBg->setColor({0.1f, 0.1f, 0.15f, 0.55f});
+  lockBg->gameObject().addComponent<engine::Collider>();
+  lm->itemLock = lock;
+
+  // Shop panel: the gold and the rewarded advert for free gold.
+  GameObject* shopObj = overlay(uiCam, "Panel_shop", 35);
+  auto* shopP = shopObj->addComponent<Panel_shop>();
+  shopP->manager = lm;
+  card(shopObj, {0, 0}, {560, 600});
+  engine::Sprite* shopIcon = sprite(shopObj, "shopIcon", "button_round", {0, 300}, {128, 128}, 2);
+  shopIcon->setColor({1, 0.62f, 0.1f, 1});
+  sprite(shopObj, "icon", "icon_shop", {0, 300}, {96, 96}, 3);
+  sprite(shopObj, "goldImg", "gold_en", {-150, 175}, {}, 2);
+  sprite(shopObj, "goldIcon", "icon_gold", {-30, 175}, {64, 64}, 2);
+  engine::Label* shopGold = label(shopObj, "myGold", {115, 175}, 52);
+  shopGold->setSize(200, 64);
+  shopGold->setAlign(engine::Label::Align::Left);
+  shopGold->setColor({0.85f, 0.5f, 0.05f, 1});
+  shopP->myGold = shopGold;
+  lm->myGold = shopGold;
+  engine::Sprite* freeS = sprite(shopObj, "freeImg", "free_en", {0, 55}, {}, 2);
+  shopP->freeImg = freeS;
+  sprite(shopObj, "gift", "icon_gift", {-45, -50}, {88, 88}, 2);
+  engine::Label* plus = label(shopObj, "plus", {45, -50}, 44);
+  plus->setSize(120, 56);
+  plus->setText("+" + std::to_string(LevelManager::AD_GOLD));
+  plus->setColor({0.85f, 0.5f, 0.05f, 1});
+  engine::Sprite* watch = button(shopObj, "adBtn", "watch_en", {0, -175}, shopObj, "showAd", {}, 2);
+  watch->setAlpha(0.5f);
+  watch->gameObject().getComponent<engine::Collider>()->setEnabled(false);
+  shopP->watchImg = watch;
+  shopP->adBtn = watch;
+  button(shopObj, "closeBtn", "icon_close", {240, 260}, lmObj, "closeShopPanel", {72, 72}, 3);
+  lm->shopPanel = shopObj;
 
   // Overlays while the board is prepared and while the screen goes home.
   GameObject* loading = overlay(uiCam, "loadingPanel", 50, 0.85f);
@@ -302,6 +389,7 @@ void registerLevel() {
   engine::Resources::registerTemplate("PIXEL", makeCell);
   engine::Resources::registerTemplate("ColorButton", makeColorButton);
   engine::Resources::registerTemplate("PagePoint", makePagePoint);
+  registerItemEffects();
   engine::Engine::current().registerScene("LEVEL", 2, buildLevel);
 }
 

@@ -58,10 +58,8 @@ LevelManager::LevelManager() {
   handles("reviewNoClick", &LevelManager::reviewNoClick);
   handles("home", &LevelManager::home);
   handles("backToMenu", &LevelManager::backToMenu);
-  handles("closeShopPanel", &LevelManager::closeShopPanel);
-  handles("unpickCancel", &LevelManager::unpickCancel);
-  handles("bombClick", &LevelManager::bombClick);
-  handles("magicCancel", &LevelManager::magicCancel);
+  declareItemHandlers();
+  declareGoldHandlers();
 }
 
 void LevelManager::onEnable() {
@@ -139,6 +137,11 @@ void LevelManager::replayGame() {
   isUnpick = false;
   isBomb = false;
   hide(magicBomb);
+  // A countdown or a spray still running belongs to the board being thrown away.
+  stopRoutine("timerCount");
+  stopRoutine("magicSpray");
+  cancelInvoke("setBomb");
+  if (auto* c = countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
   auto& folder = engine::Engine::current().dataFolder();
   if (folder.exists(path)) folder.remove(path);
@@ -283,32 +286,6 @@ void LevelManager::setLocale() {
       {&LevelManager::shopBtnImg, "shop_"},
   };
   for (const auto& [field, prefix] : table) localise(this->*field, prefix);
-}
-
-// ---- items and shop: the back key reaches these; the items and shop work gives them their play.
-void LevelManager::closeShopPanel() {
-  engine::log("closeShopPanel: not available yet");
-  isShopOpen = false;
-}
-void LevelManager::unpickCancel() {
-  engine::log("unpickCancel: not available yet");
-  isUnpick = false;
-}
-void LevelManager::bombClick() {
-  engine::log("bombClick: not available yet");
-  isBomb = false;
-}
-void LevelManager::magicCancel() {
-  playSound("snd_btn");
-  magicTime = 0;
-  hide(magicTimer);
-  selectColor = -1;
-  show(magicBtn);
-  hide(itemLock);
-}
-void LevelManager::checkMagicTime() {}
-void LevelManager::useBomb(std::int32_t x, std::int32_t y) {
-  engine::log("useBomb: not available yet");
 }
 
 }  // namespace game

@@ -1,0 +1,56 @@
+#include "game/play/shop_panel.h"
+
+#include <string>
+
+#include "engine/ui/interaction.h"
+#include "game/ads/ad_mob_manager.h"
+#include "game/play/level_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+Panel_shop::Panel_shop() {
+  handles("init", &Panel_shop::init);
+  handles("setMyGold", &Panel_shop::setMyGold);
+  handles("adBtnEnable", &Panel_shop::adBtnEnable);
+  handles("showAd", &Panel_shop::showAd);
+}
+
+void Panel_shop::init() {
+  if (auto* f = freeImg.get()) {
+    f->setSpriteName("free_" + Vars::countryCode);
+    f->makePixelPerfect();
+  }
+  if (auto* w = watchImg.get()) w->setSpriteName("watch_" + Vars::countryCode);
+  if (!primed_) {
+    // An advert loaded before this screen opened sent its "adBtnEnable" to no shop.
+    primed_ = true;
+    AdMobManager* ads = AdMobManager::Instance();
+    setAdBtn(ads && ads->isRewardAdsReady());
+  }
+  setMyGold();
+}
+
+void Panel_shop::setMyGold() {
+  if (auto* l = myGold.get()) l->setText(std::to_string(Vars::gold));
+}
+
+void Panel_shop::setAdBtn(bool on) {
+  engine::Sprite* b = adBtn.get();
+  if (!b) return;
+  b->setAlpha(on ? 1.f : 0.5f);
+  if (auto* c = b->gameObject().getComponent<engine::Collider>()) c->setEnabled(on);
+}
+
+void Panel_shop::adBtnEnable() {
+  primed_ = true;
+  setAdBtn(true);
+}
+
+void Panel_shop::showAd() {
+  primed_ = true;
+  setAdBtn(false);
+  if (auto* m = manager.get()) m->showRewardAd();
+}
+
+}  // namespace game
