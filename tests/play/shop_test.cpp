@@ -1,0 +1,241 @@
+// Gold and the shop panel: opening and closing, the rewarded advert from the clear panel, the
+// item panel and the shop, the notifications of the advert manager, the back key.
+#include "ads/scripted_network.h"
+#include "engine/ui/interaction.h"
+#include "engine/ui/widget.h"
+#include "game/ads/ad_mob_manager.h"
+#include "game/play/shop_panel.h"
+#include "play/level_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class ShopTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    AdNetworks::install(network_, nullptr);  // before Init, which takes what is installed
+    AdMobManager::Instance()->Init();
+  }
+  void TearDown() override {
+    AdNetworks::clear();
+    LevelTest::TearDown();
+  }
+  ads_test::ScriptedRewardedVideo& video() { return *network_->video; }
+  // A video watched to its reward (or abandoned), closed, and the manager's 0.5 s passed.
+  void watch(bool toTheEnd) {
+    ASSERT_GT(video().shows, 0) << "no advert was shown";
+    video().open();
+    if (toTheEnd) video().reward();
+    video().close();
+    host_->advance(0.6);
+  }
+  void setGold(int g) {
+    Vars::gold = g;
+    host_->engine().prefs().setInt("gold", g);
+  }
+  int storedGold() { return host_->engine().prefs().getInt("gold"); }
+  bool shown(const engine::ObjectRef& o) { return o.get() && o->activeSelf(); }
+  Panel_shop& shop() { return *lm().shopPanel->getComponent<Panel_shop>(); }
+  std::string itemPanelGold() {
+    return lm().unpickPanel->findChild("myGoldTxt")->getComponent<engine::Label>()->text();
+  }
+  bool shopAdEnabled() {
+    engine::Sprite* b = shop().adBtn.get();
+    return b->alpha() == 1.f && b->gameObject().getComponent<engine::Collider>()->enabled();
+  }
+  bool shopAdDimmed() {
+    engine::Sprite* b = shop().adBtn.get();
+    return b->alpha() == 0.5f && !b->gameObject().getComponent<engine::Collider>()->enabled();
+  }
+
+  std::shared_ptr<ads_test::ScriptedFirstNetwork> network_ = std::make_shared<ads_test::ScriptedFirstNetwork>();
+};
+
+TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  setGold(60);
+  video().finishLoad();
+  m.magicPenClick();
+  EXPECT_EQ(m.magicPenPanelBg->height(), 435) << "an advert is ready: the row is there";
+  EXPECT_TRUE(shown(m.adBtn));
+  m.unpickYes();
+  ASSERT_TRUE(m.isShopOpen);
+  EXPECT_TRUE(m.isUnpick);
+  EXPECT_FALSE(shown(m.unpickPanel));
+  EXPECT_TRUE(shown(m.itemLock));
+  EXPECT_EQ(Vars::gold, 60);
+  EXPECT_EQ(shop().myGold->text(), "60");
+  EXPECT_EQ(shop().freeImg->spriteName(), "free_en");
+  EXPECT_EQ(shop().watchImg->spriteName(), "watch_en");
+  ASSERT_TRUE(shopAdEnabled());
+  const std::string clearFigure = m.clearGold->text();
+
+  tap(screenOf({0, -175}));  // the shop's watch control
+  EXPECT_TRUE(shopAdDimmed());
+  EXPECT_EQ(m.magicPenPanelBg->height(), 320);
+  EXPECT_FALSE(shown(m.adBtn));
+  EXPECT_EQ(m.showAdType, 2);
+  watch(true);
+  EXPECT_EQ(Vars::gold, 110);
+  EXPECT_EQ(storedGold(), 110);
+  EXPECT_EQ(shop().myGold->text(), "110");
+  EXPECT_EQ(itemPanelGold(), "110");
+  EXPECT_EQ(m.clearGold->text(), clearFigure) << "only a clear panel advert touches its figure";
+  EXPECT_EQ(m.getGold, 0);
+
+  tap(screenOf({240, 260}));  // close
+  EXPECT_FALSE(m.isShopOpen);
+  EXPECT_FALSE(shown(m.shopPanel));
+  EXPECT_TRUE(shown(m.unpickPanel)) << "the same item's panel is back";
+  EXPECT_EQ(m.itemUseIdx, 1);
+  tap(screenOf({135, -45}));  // yes
+  EXPECT_FALSE(m.isUnpick);
+  EXPECT_EQ(m.selectColor, 99);
+  EXPECT_EQ(Vars::gold, 10);
+  EXPECT_EQ(storedGold(), 10);
+}
+
+TEST_F(ShopTest, TheItemPanelsAdvertPaysFiftyAndLeavesTheClearPanelAlone) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  setGold(20);
+  video().finishLoad();
+  m.bombClick();
+  ASSERT_TRUE(shown(m.adBtn)) << "the row came with the advert's load";
+  tap(screenOf({0, -155}));
+  EXPECT_FALSE(shown(m.adBtn));
+  EXPECT_EQ(m.magicPenPanelBg->height(), 320);
+  watch(true);
+  EXPECT_EQ(Vars::gold, 70);
+  EXPECT_EQ(itemPanelGold(), "70");
+  EXPECT_EQ(m.getGold, 0);
+  EXPECT_TRUE(m.isUnpick) << "the panel stays up";
+  // The next advert loads: the row comes back whichever item the panel shows.
+  video().finishLoad();
+  EXPECT_TRUE(shown(m.adBtn));
+  EXPECT_EQ(m.magicPenPanelBg->height(), 435);
+}
+
+TEST_F(ShopTest, MagicPenWithoutAnAdvertReadyHasNoAdvertRow) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  m.adBtnEnable();
+  m.magicPenClick();
+  EXPECT_EQ(m.magicPenPanelBg->height(), 320);
+  EXPECT_FALSE(shown(m.adBtn));
+}
+
+TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
+  writePicture(1, solid(2, 2));
+  LevelManager& m = open(1, 2);
+  setGold(0);
+  video().finishLoad();
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) tapCell(x, y);
+  host_->advance(1.1);
+  ASSERT_TRUE(shown(m.clearPanel));
+  ASSERT_TRUE(shown(m.showAdBtn));
+  EXPECT_EQ(m.clearGold->text(), "+10");
+  tap(screenOf({0, -235}));
+  EXPECT_FALSE(shown(m.showAdBtn)) << "one advert per completion";
+  EXPECT_EQ(m.showAdType, 1);
+  watch(true);
+  EXPECT_EQ(m.clearGold->text(), "+60");
+  EXPECT_EQ(Vars::gold, 60);
+  EXPECT_EQ(storedGold(), 60);
+  video().finishLoad();
+  EXPECT_FALSE(shown(m.showAdBtn)) << "does not come back for this completion";
+}
+
+TEST_F(ShopTest, NoGoldWithoutTheRewardOrWithoutAnAdvert) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  setGold(30);
+  // Nothing loaded: asking shows nothing and pays nothing.
+  m.showAdShop();
+  host_->advance(1);
+  EXPECT_EQ(video().shows, 0);
+  EXPECT_EQ(Vars::gold, 30);
+  // Closed before the reward: "showAdCancel", ignored.
+  video().finishLoad();
+  m.openShop();
+  shop().showAd();
+  engine::LogCapture log;
+  watch(false);
+  EXPECT_EQ(Vars::gold, 30);
+  EXPECT_FALSE(log.contains("getgold : ")) << "no reward handling at all";
+}
+
+TEST_F(ShopTest, ShopsAdvertControlComesBackOnlyIfAnAdvertLoadsWhileItIsUp) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  m.openShop();
+  EXPECT_TRUE(shopAdDimmed()) << "nothing loaded when it first opened";
+  video().finishLoad();
+  EXPECT_TRUE(shopAdEnabled()) << "loaded while the shop is up";
+  shop().showAd();
+  EXPECT_TRUE(shopAdDimmed());
+  watch(true);
+  m.closeShopPanel();
+  video().finishLoad();  // while closed: "adBtnEnable" finds no shop
+  m.openShop();
+  EXPECT_TRUE(shopAdDimmed());
+  m.closeShopPanel();
+  m.openShop();
+  m.adBtnEnable();  // the screen's own handler does not touch the shop
+  EXPECT_TRUE(shopAdDimmed());
+}
+
+TEST_F(ShopTest, AnAdvertReadyBeforeTheShopFirstOpensIsOffered) {
+  writePicture(1, solid(4, 4));
+  video().finishLoad();  // before the screen: its "adBtnEnable" reached no shop
+  LevelManager& m = open(1);
+  m.openShop();
+  EXPECT_TRUE(shopAdEnabled());
+}
+
+TEST_F(ShopTest, BackKeyClosesTheShopAndBringsTheItemPanelBack) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  setGold(0);
+  struct Case {
+    bool fromItemPanel;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    if (c.fromItemPanel) {
+      m.sprayClick();
+      m.unpickYes();
+    } else {
+      tap(screenOf({250, 495}));  // the shop control
+    }
+    ASSERT_TRUE(m.isShopOpen);
+    host_->backKey();
+    host_->frame();
+    EXPECT_FALSE(m.isShopOpen);
+    EXPECT_FALSE(shown(m.shopPanel));
+    EXPECT_EQ(m.isUnpick, c.fromItemPanel);
+    EXPECT_EQ(shown(m.unpickPanel), c.fromItemPanel);
+    EXPECT_FALSE(m.isPause) << "the back key did one thing";
+  }
+  host_->backKey();
+  host_->frame();
+  EXPECT_FALSE(m.isUnpick) << "then the item panel";
+  EXPECT_FALSE(shown(m.itemLock));
+}
+
+TEST_F(ShopTest, OpeningTheShopShowsTheGoldAndTheScreensLabel) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  setGold(345);
+  m.openShop();
+  EXPECT_EQ(m.myGold->text(), "345");
+  EXPECT_EQ(shop().myGold->text(), "345");
+  EXPECT_TRUE(m.isShopOpen);
+  m.pauseGame();
+  EXPECT_FALSE(m.isPause) << "no pause while the shop is up";
+}
+
+}  // namespace
+}  // namespace game::testing
