@@ -1,11 +1,15 @@
 #include "game/game.h"
 
+#include "game/play/level_manager.h"
+#include "game/services/services.h"
 #include "game/title/title.h"
 
 namespace game {
 
 void registerGame() {
   // Each subsystem adds its scenes and templates here.
+  registerServices();
+  registerLevel();
   registerTitle();
 }
 

@@ -15,6 +15,10 @@
 // later; co_await nextFrame() resumes next frame; co_await until(pred) resumes on the first
 // frame where pred() is true; co_await op works for any object with `bool done() const`
 // (a web request, say) and resumes once it is done.
+//
+// g++ 12 can destroy the captures of a lambda written inside a co_await expression twice; keep
+// owning captures (shared_ptr and the like) out of predicates passed to until(), or loop on
+// nextFrame() instead.
 #include <coroutine>
 #include <cstdint>
 #include <functional>

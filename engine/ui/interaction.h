@@ -4,7 +4,10 @@
 // topmost enabled collider under the pointer (higher camera depth, then panel depth, then widget
 // depth, then the later object) gets the press, and the click if the pointer is released over it
 // without having dragged a scroll view. Objects with a press or a click get onPress / onClick on
-// their Button, ButtonScale and any ClickListener behaviours.
+// their Button, ButtonScale and any ClickListener behaviours (enabled ones; the release's
+// onPress(false) reaches every one, so a press effect always undoes). A press that lands on no
+// collider does nothing.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,7 +20,8 @@ namespace engine {
 class Widget;
 
 // The touch area: by default the rectangle of the Widget on the same object; or an explicit size
-// and centre in the object's local space.
+// and centre in the object's local space. A clipping Panel above hides the parts outside its clip
+// rectangle from touch as it does from sight. A collider scaled to zero is never hit.
 class Collider : public Behaviour {
  public:
   bool useWidgetRect = true;
@@ -71,8 +75,9 @@ class UiInput : public Behaviour {
   static GameObject* hitTest(Vec2 screen);
   // The object that got the current press, while the pointer is held.
   GameObject* pressed() const { return pressed_.get(); }
-  // True while the pointer is down over any enabled collider: screens use it to keep board
-  // gestures off buttons.
+  // True while a press that landed on an enabled collider is held, and in the frame of its
+  // release: screens use it to keep board gestures off buttons. Whatever order behaviours
+  // update in, a caller sees the current frame's answer.
   static bool pointerOverUi();
   // A scroll view that took over the current press cancels its click.
   void cancelClick() { cancelled_ = true; }
@@ -80,6 +85,9 @@ class UiInput : public Behaviour {
  private:
   ObjectRef pressed_;
   bool cancelled_ = false;
+  bool pressHit_ = false;            // the held press landed on a collider
+  std::uint64_t releaseFrame_ = 0;   // frame in which such a press was released
+  std::uint64_t seenFrame_ = 0;      // last frame update() ran
 };
 
 }  // namespace engine

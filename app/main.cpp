@@ -1,0 +1,132 @@
+// The tessera binary: reads the command line and settings, opens the data folder and the log,
+// registers the game and runs it in a window or headless.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "app/gallery_scene.h"
+#include "app/options.h"
+#include "engine/gfx/renderer.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
+#include "engine/platform/headless_host.h"
+#include "engine/platform/sdl_host.h"
+#include "game/ads/house_adverts.h"
+#include "game/game.h"
+
+namespace {
+
+std::filesystem::path defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::filesystem::path(x) / "tessera";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local" / "share" / "tessera";
+  return std::filesystem::temp_directory_path() / "tessera";
+}
+
+bool prepareDataDir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::cerr << "tessera: the data folder cannot be made: " << dir << "\n";
+    return false;
+  }
+  ::chmod(dir.c_str(), 0700);  // player data is private
+  return true;
+}
+
+// The first scene: the one asked for, else the game's first screen, else the gallery.
+std::string startScene(engine::Engine& e, const app::Options& o) {
+  if (o.scene) return *o.scene;
+  if (std::string first = e.sceneNameAt(0); !first.empty()) return first;
+  if (e.hasScene("MAIN")) return "MAIN";
+  return "GALLERY";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto parsed = app::parseOptions(argc, argv, error);
+  if (!parsed) {
+    std::cerr << "tessera: " << error << "\n" << app::usage();
+    return 2;
+  }
+  const app::Options& o = *parsed;
+  if (o.help) {
+    std::cout << app::usage();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "tessera " << TESSERA_VERSION << "\n";
+    return 0;
+  }
+
+  engine::Settings::loadFile(o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile());
+  for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
+
+  const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+  if (!prepareDataDir(dataDir)) return 1;
+  engine::openLogFile(dataDir / "tessera.log");
+  engine::log(std::string("tessera ") + TESSERA_VERSION + " starting");
+
+  std::unique_ptr<engine::HeadlessHost> headless;
+  std::unique_ptr<engine::SdlHost> window;
+  std::unique_ptr<engine::Renderer> headlessRenderer;
+  engine::Engine* e = nullptr;
+  if (o.headless) {
+    engine::HeadlessHost::Options ho;
+    ho.dataDir = dataDir;
+    headless = std::make_unique<engine::HeadlessHost>(ho);
+    headlessRenderer = engine::Renderer::createHeadless();
+    if (!headlessRenderer) return 1;
+    e = &headless->engine();
+  } else {
+    engine::SdlHost::Options wo;
+    wo.dataDir = dataDir;
+    wo.fullscreen = o.fullscreen;
+    window = engine::SdlHost::create(wo);
+    if (!window) {
+      std::cerr << "tessera: no window could be opened. Without a display, run headless:\n"
+                   "  tessera --headless --frames 120 --screenshot shot.png\n";
+      return 1;
+    }
+    e = &window->engine();
+  }
+
+  game::registerGame();
+  // The phone's advert networks are absent here: house adverts stand in before the first screen starts.
+  game::installHouseAdverts();
+  app::registerGallery(*e);
+  const std::string scene = startScene(*e, o);
+  if (!e->hasScene(scene)) {
+    std::cerr << "tessera: no scene named '" << scene << "'\n";
+    return 2;
+  }
+  e->loadSceneNow(scene);
+
+  engine::Renderer* renderer = nullptr;
+  if (headless) {
+    engine::runHeadless(*headless, *headlessRenderer, o.frames.value_or(60));
+    renderer = headlessRenderer.get();
+  } else {
+    window->run(o.frames.value_or(0));
+    renderer = &window->renderer();
+    // A presented window frame may be gone from the back buffer: draw the last state once more.
+    if (o.screenshot) renderer->render(*e);
+  }
+  int rc = 0;
+  if (o.screenshot) {
+    if (renderer->screenshot(*o.screenshot)) {
+      engine::log("screenshot written: " + o.screenshot->string());
+    } else {
+      std::cerr << "tessera: the screenshot could not be written: " << *o.screenshot << "\n";
+      rc = 1;
+    }
+  }
+  engine::log("tessera quitting");
+  return rc;
+}

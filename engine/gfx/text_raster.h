@@ -1,0 +1,50 @@
+#pragma once
+// Turns label text into RGBA images with SDL2_ttf. Latin comes from fonts/ui.ttf; characters that
+// font lacks (Hangul, kana, kanji) fall back glyph by glyph to the CJK font beside it. Until the
+// shipped fonts exist, DejaVu Sans stands in (logged once). One TextRaster per renderer; fonts stay
+// open while it lives.
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.h"
+
+struct _TTF_Font;
+struct SDL_Surface;
+
+namespace engine {
+
+struct TextStyle {
+  int size = 32;
+  Color color = Color::white();
+  Color outline = Color::clear();  // alpha 0: no outline
+  bool bold = false;
+  auto operator<=>(const TextStyle&) const = default;
+};
+
+class TextRaster {
+ public:
+  TextRaster();
+  ~TextRaster();
+  TextRaster(const TextRaster&) = delete;
+  TextRaster& operator=(const TextRaster&) = delete;
+
+  // A new RGBA32 surface holding the text (lines split at '\n', each centred, left or right
+  // aligned by `align`: -1, 0, 1), or nullptr for empty text or when no font could be opened.
+  // The caller frees it with SDL_FreeSurface.
+  SDL_Surface* render(const std::string& utf8, const TextStyle& style, int align);
+
+  // Whether any font file could be found at all.
+  bool hasFont() const;
+
+ private:
+  _TTF_Font* font(int which, int size);
+  SDL_Surface* renderLine(const std::string& utf8, const TextStyle& style);
+  std::vector<std::string> files_;  // [0] Latin, [1] CJK (either may be empty)
+  std::map<std::pair<int, int>, _TTF_Font*> fonts_;
+  bool ttfReady_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,259 @@
+#include "engine/platform/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/platform/headless_host.h"
+
+namespace engine {
+namespace {
+
+constexpr int kLogicalW = 720, kLogicalH = 1280;
+
+Vec2 logical(int x, int y) { return {static_cast<float>(x), static_cast<float>(kLogicalH - y)}; }
+Vec2 logicalFinger(float nx, float ny) { return {nx * kLogicalW, (1 - ny) * kLogicalH}; }
+
+bool keyFor(SDL_Keycode k, Key& out) {
+  switch (k) {
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK:
+      out = Key::Back;
+      return true;
+    case SDLK_HOME:
+    case SDLK_AC_HOME:
+      out = Key::Home;
+      return true;
+    default:
+      break;
+  }
+  if (k >= SDLK_0 && k <= SDLK_9) {
+    out = static_cast<Key>(static_cast<int>(Key::Digit0) + (k - SDLK_0));
+    return true;
+  }
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) {
+    out = static_cast<Key>(static_cast<int>(Key::Digit1) + (k - SDLK_KP_1));
+    return true;
+  }
+  if (k == SDLK_KP_0) {
+    out = Key::Digit0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
+  if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
+  if (!create) return -1;
+  // The lowest free small id, as a phone numbers its fingers.
+  int id = 0;
+  for (bool taken = true; taken; ++id) {
+    taken = false;
+    for (const auto& [k, v] : fingers_) taken = taken || v == id;
+    if (!taken) break;
+  }
+  fingers_[sdlFinger] = id;
+  return id;
+}
+
+void SdlInputMapper::updateBackground(bool minimised, bool focused) {
+  const bool was = backgrounded();
+  minimised_ = minimised;
+  focused_ = focused;
+  const bool now = backgrounded();
+  if (was == now) return;
+  engine_.sendApplicationPause(now);
+  engine_.sendApplicationFocus(!now);
+}
+
+SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
+  InputQueue& q = engine_.inputQueue();
+  switch (ev.type) {
+    case SDL_QUIT:
+      return Action::Quit;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+      int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+      if (b < 0) break;
+      if (ev.type == SDL_MOUSEBUTTONDOWN)
+        q.pointerDown(b, logical(ev.button.x, ev.button.y));
+      else
+        q.pointerUp(b, logical(ev.button.x, ev.button.y));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which != SDL_TOUCH_MOUSEID) q.pointerMove(logical(ev.motion.x, ev.motion.y));
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      float steps = static_cast<float>(ev.wheel.y);
+      if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      // SDL_GetMouseState reports window pixels; the renderer's scale maps them to logical ones.
+      float lx = static_cast<float>(mx), ly = static_cast<float>(my);
+      if (SDL_Window* w = SDL_GetWindowFromID(ev.wheel.windowID))
+        if (SDL_Renderer* r = SDL_GetRenderer(w)) SDL_RenderWindowToLogical(r, mx, my, &lx, &ly);
+      q.wheel(steps, {lx, kLogicalH - ly});
+      break;
+    }
+    case SDL_FINGERDOWN: {
+      int id = fingerSlot(ev.tfinger.fingerId, true);
+      q.fingerDown(id, logicalFinger(ev.tfinger.x, ev.tfinger.y));
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      int id = fingerSlot(ev.tfinger.fingerId, false);
+      if (id >= 0) q.fingerMove(id, logicalFinger(ev.tfinger.x, ev.tfinger.y));
+      break;
+    }
+    case SDL_FINGERUP: {
+      int id = fingerSlot(ev.tfinger.fingerId, false);
+      if (id >= 0) q.fingerUp(id, logicalFinger(ev.tfinger.x, ev.tfinger.y));
+      fingers_.erase(ev.tfinger.fingerId);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      if (ev.key.repeat) break;
+      if (ev.key.keysym.sym == SDLK_F11) return Action::ToggleFullscreen;
+      Key k;
+      if (keyFor(ev.key.keysym.sym, k)) q.keyDown(k);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+          updateBackground(true, focused_);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          updateBackground(false, focused_);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          updateBackground(minimised_, false);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          updateBackground(false, true);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          return Action::Quit;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return Action::None;
+}
+
+std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
+  // Fingers come as fingers and the mouse as the mouse: no synthetic doubles either way.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    log(std::string("window: no display (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  // Portrait 9:16 filling most of the usable display height.
+  SDL_Rect usable{0, 0, 1080, 1920};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  int h = static_cast<int>(std::min(usable.h * 0.9, usable.w * 0.9 * 16.0 / 9.0));
+  h = std::max(h, 640);
+  int w = std::max(360, h * 9 / 16);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  std::unique_ptr<SdlHost> host(new SdlHost());
+  host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!host->window_) {
+    log(std::string("window: could not be opened (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(host->window_, 360, 640);
+  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
+  if (!host->sdlRenderer_) host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!host->sdlRenderer_) {
+    log(std::string("window: no renderer (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(host->sdlRenderer_, &info) == 0) {
+    host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
+        (host->vsync_ ? ", vsync" : ""));
+  }
+  host->renderer_ = Renderer::create(host->sdlRenderer_);
+  host->engine_ = std::make_unique<Engine>();
+  host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
+  host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  return host;
+}
+
+SdlHost::~SdlHost() {
+  input_.reset();
+  engine_.reset();
+  renderer_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+void SdlHost::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+int SdlHost::run(int maxFrames) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double target = 1.0 / 60.0;
+  Uint64 last = SDL_GetPerformanceCounter();
+  int frames = 0;
+  bool quit = false;
+  while (!quit && (maxFrames <= 0 || frames < maxFrames)) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      auto a = input_->handle(ev);
+      if (a == SdlInputMapper::Action::Quit) quit = true;
+      if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
+    }
+    if (quit) break;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double dt = std::clamp((now - last) / freq, 0.0, 0.1);
+    last = now;
+    engine_->frame(dt > 0 ? dt : target);
+    renderer_->render(*engine_);
+    renderer_->present();
+    ++frames;
+    if (engine_->quitRequested()) break;
+    if (!vsync_ || input_->backgrounded()) {
+      // Without vsync (or while hidden) pace the loop to 60 frames a second.
+      const double spent = (SDL_GetPerformanceCounter() - now) / freq;
+      if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
+    }
+  }
+  return frames;
+}
+
+int runHeadless(HeadlessHost& host, Renderer& renderer, int frames) {
+  int n = 0;
+  while (n < frames) {
+    host.frame();
+    renderer.render(host.engine());
+    renderer.present();
+    ++n;
+    if (host.engine().quitRequested()) break;
+  }
+  return n;
+}
+
+}  // namespace engine

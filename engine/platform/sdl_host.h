@@ -1,0 +1,81 @@
+#pragma once
+// The window host: one resizable portrait window (9:16, fitted to the display, at least 360 x 640)
+// that shows the logical 720 x 1280 screen letterboxed; F11 toggles full screen. It owns the
+// engine (with the data folder and the key-value store in dataDir), the renderer and the frame
+// loop, and turns SDL events into the engine's input queue in logical pixels.
+//
+// SdlInputMapper does the event translation on its own, so it can be driven without a window.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/gfx/renderer.h"
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class HeadlessHost;
+
+// SDL events to engine input. Mouse coordinates arrive already in logical pixels (the renderer's
+// logical size does that), y down; fingers arrive normalised to the logical screen. Left button =
+// pointer 0, right = pointer 1; Escape, Backspace and AC_BACK = Key::Back; Home = Key::Home; digit
+// keys; the wheel. Minimising or losing focus sends pause(true) + focus(false) once; coming back
+// sends pause(false) + focus(true).
+class SdlInputMapper {
+ public:
+  explicit SdlInputMapper(Engine& engine) : engine_(engine) {}
+  enum class Action : std::uint8_t { None, Quit, ToggleFullscreen };
+  Action handle(const SDL_Event& event);
+  bool backgrounded() const { return minimised_ || !focused_; }
+
+ private:
+  void updateBackground(bool minimised, bool focused);
+  int fingerSlot(std::int64_t sdlFinger, bool create);
+  Engine& engine_;
+  bool minimised_ = false, focused_ = true;
+  std::map<std::int64_t, int> fingers_;
+};
+
+class SdlHost {
+ public:
+  struct Options {
+    std::filesystem::path dataDir;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string title = "Tessera";
+  };
+  // Opens the window; nullptr (with a log line) when there is no display.
+  static std::unique_ptr<SdlHost> create(const Options& options);
+  ~SdlHost();
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  Engine& engine() { return *engine_; }
+  Renderer& renderer() { return *renderer_; }
+  // Runs frames (real time, clamped to 0.1 s a frame) until the window closes, the engine asks
+  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run.
+  int run(int maxFrames = 0);
+  void toggleFullscreen();
+
+ private:
+  SdlHost() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  bool vsync_ = false;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<SdlInputMapper> input_;
+};
+
+// The headless run loop: each frame advances the clock by exactly the host's step (1/60 s by
+// default) and is drawn by the renderer; stops after `frames` frames or when the engine asks to
+// quit. Returns the frames run.
+int runHeadless(HeadlessHost& host, Renderer& renderer, int frames);
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+// Loading a picture onto the board: the saved painting, the cells from the pool, the backdrop.
+#include <algorithm>
+#include <string>
+
+#include "engine/gfx/png.h"
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/ui/tween.h"
+#include "engine/ui/widget.h"
+#include "game/board/object_pool.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+PIXEL* PixelGrid::at(int x, int y) const {
+  if (!contains(x, y)) return nullptr;
+  return cells_[idx(x, y)].get();
+}
+
+engine::Vec3 LevelManager::homePosition() const {
+  const float w = static_cast<float>(Vars::img ? Vars::img->width() : 0);
+  const float h = static_cast<float>(Vars::img ? Vars::img->height() : 0);
+  return {-0.5f * size * w, -0.5f * size * h + 100, 0};
+}
+
+namespace {
+
+void rememberInGroup() {
+  auto& prefs = engine::Engine::current().prefs();
+  switch (Vars::tapNum) {
+    case 1:
+      engine::log("s  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
+      Vars::smallSelectNum = Vars::clearLevel;
+      prefs.setInt("smallSelect", Vars::smallSelectNum);
+      break;
+    case 2:
+      engine::log("m  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
+      Vars::middleSelectNum = Vars::clearLevel;
+      prefs.setInt("middleSelect", Vars::middleSelectNum);
+      break;
+    case 3:
+      engine::log("l  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
+      Vars::largeSelectNum = Vars::clearLevel;
+      prefs.setInt("largeSelect", Vars::largeSelectNum);
+      break;
+    default:
+      break;
+  }
+}
+
+// The saved painting of the current picture, or nullptr when there is none or it does not decode.
+std::shared_ptr<engine::Texture> readSavedPainting(const std::string& name) {
+  auto& folder = engine::Engine::current().dataFolder();
+  if (!folder.exists(name)) return nullptr;
+  auto bytes = folder.readAll(name);
+  if (!bytes) return nullptr;
+  auto tex = engine::decodePng(*bytes);
+  if (!tex) {
+    engine::log("saved painting " + name + " does not decode; the picture starts unpainted");
+    return nullptr;
+  }
+  return std::make_shared<engine::Texture>(std::move(*tex));
+}
+
+}  // namespace
+
+void LevelManager::loadImg() {
+  getGold = 0;
+  if (Vars::selectLevel == 0) Vars::selectLevel = 244;
+  Vars::loadImg(Vars::selectLevel);
+  Vars::clearLevel = Vars::selectLevel - 1;
+  rememberInGroup();
+  path = std::to_string(Vars::selectLevel) + ".PNG";
+  makePallet();
+  loadTex = readSavedPainting(path);
+  if (auto* m = magicBtn.get()) m->setActive(true);
+  makePixel();
+
+  // Select the first colour that still has cells to paint and show its page.
+  auto open = std::find_if(checkCnt.begin(), checkCnt.end(), [](std::int32_t c) { return c != 0; });
+  if (open != checkCnt.end()) {
+    const int k = static_cast<int>(open - checkCnt.begin());
+    if (k < static_cast<int>(palletBtns.size())) colorBtnClick(palletBtns[static_cast<std::size_t>(k)].get());
+    pageNum = k / 10;
+    if (auto* p = pallet.get()) p->transform.localPosition = {-720.f * static_cast<float>(pageNum), -500, 0};
+    setColorPoint();
+  }
+
+  isStart = true;
+  if (auto* b = showCloseBtn.get()) b->setActive(false);
+  cameraSize = 1;
+  if (auto* c = cam.get()) {
+    engine::TweenCameraSize::stop(c->gameObject());
+    c->orthographicSize = 1;
+  }
+  if (auto* l = loadingPanel.get()) l->setActive(false);
+}
+
+void LevelManager::makePixel() {
+  magicTime = 0;
+  if (auto* t = magicTimer.get()) t->setActive(false);
+
+  const int w = Vars::img ? Vars::img->width() : 0;
+  const int h = Vars::img ? Vars::img->height() : 0;
+  if (auto* b = img.get()) {
+    b->setTexture(Vars::img);
+    b->makePixelPerfect();
+    b->setEnabled(true);
+  }
+  checkCnt.assign(Vars::pickColor.size(), 0);
+
+  auto& e = engine::Engine::current();
+  if (auto* board = parent.get()) {
+    // Copy: destroying does not unparent at once, but keep the loop independent of that.
+    auto children = board->transform.children();
+    for (auto* child : children) e.destroy(child);
+  }
+  if (w == 0 || h == 0) {
+    engine::log("makePixel: picture " + std::to_string(Vars::selectLevel) + " has no cells");
+    pixels = PixelGrid(0, 0);
+    return;
+  }
+
+  sizeW = 500.f / static_cast<float>(w);
+  sizeH = 600.f / static_cast<float>(h);
+  size = sizeW <= sizeH ? sizeW : sizeH;
+  pixelSize = size;
+
+  canvasSizeX = size * static_cast<float>(w) * 0.5f;
+  canvasSizeY = size * static_cast<float>(h) * 0.5f;
+  const engine::Vec3 home = homePosition();
+  if (auto* b = img.get()) {
+    b->setSize(2, 2);
+    b->setPivot(engine::pivot::BottomLeft);
+    b->transform().localScale = {canvasSizeX, canvasSizeY, 1};
+    b->transform().localPosition = home;
+    b->setColor({0.3f, 0.3f, 0.3f, 0.4f});
+  }
+  if (auto* board = parent.get()) board->transform.localPosition = home;
+
+  pixels = PixelGrid(w, h);
+  ObjectPool* pool = Vars::pool.get();
+  if (!pool) {
+    engine::log("makePixel: no cell pool; the board stays empty");
+    return;
+  }
+  pool->parent = parent.get();
+  const float scale = pixelSize * 1.02f * 0.5f;
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y) {
+      const Color& c = Vars::colors.at(x, y);
+      if (colorsMatch(c, Color::clear())) continue;
+      const int k = paletteIndex(Vars::pickColor, c);
+      if (k < 0) continue;
+      ++checkCnt[static_cast<std::size_t>(k)];
+      engine::GameObject* o = pool->getItem();
+      if (!o) continue;
+      auto* cell = o->getComponent<PIXEL>();
+      if (auto* s = o->getComponent<engine::Sprite>()) s->setSize(2, 2);
+      o->transform.localScale = {scale, scale, 1};
+      pixels.ref(x, y) = cell;
+      if (cell) {
+        cell->clear();
+        cell->setInit(k + 1, c, false);
+      }
+      o->name = "PIXEL_" + std::to_string(x) + "_" + std::to_string(y);
+      o->transform.localPosition = {pixelSize * static_cast<float>(x), pixelSize * static_cast<float>(y), 0};
+    }
+  }
+
+  if (loadTex) {
+    if (loadTex->width() != w || loadTex->height() != h)
+      engine::log("saved painting " + path + " is " + std::to_string(loadTex->width()) + "x" +
+                  std::to_string(loadTex->height()) + ", the picture " + std::to_string(w) + "x" + std::to_string(h) +
+                  "; cells outside it stay unpainted");
+    const int lw = std::min(w, loadTex->width());
+    const int lh = std::min(h, loadTex->height());
+    for (int x = 0; x < lw; ++x)
+      for (int y = 0; y < lh; ++y) {
+        PIXEL* cell = pixels.at(x, y);
+        if (!cell) continue;
+        const Color saved = loadTex->getPixel(x, y);
+        if (saved.a > 0) cell->setColorInit(saved);
+      }
+  }
+
+  setButtonActive(zoomInBtn, true);
+  setButtonActive(zoomOutBtn, true);
+}
+
+}  // namespace game

@@ -1,0 +1,127 @@
+// The palette bar: ten colour buttons per page in two rows of five, page dots, the swipe.
+#include <charconv>
+#include <string>
+
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "engine/ui/interaction.h"
+#include "engine/ui/tween.h"
+#include "engine/ui/widget.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/services/audio_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+namespace {
+
+constexpr Color kDotOn{1, 0.5f, 0, 1};
+
+void showChild(engine::GameObject* o, const char* name, bool on) {
+  if (!o) return;
+  if (auto* c = o->findChild(name)) c->setActive(on);
+}
+
+engine::Vec3 stripAt(float x) { return {x, -500, 0}; }
+
+}  // namespace
+
+void LevelManager::makePallet() {
+  auto& e = engine::Engine::current();
+  for (engine::GameObject* holder : {pallet.get(), palletPage.get()}) {
+    if (!holder) continue;
+    auto children = holder->transform.children();
+    for (auto* c : children) {
+      c->transform.setParent(nullptr);  // out of the strip at once: the new buttons are its only children
+      e.destroy(c);
+    }
+  }
+  palletBtns.clear();
+  palletPoints.clear();
+
+  engine::ComponentRef<LevelManager> self(this);
+  const int count = static_cast<int>(Vars::pickColor.size());
+  for (int i = 0; i < count; ++i) {
+    engine::GameObject* b = engine::Resources::instantiate(colorObj, pallet.get());
+    if (!b) break;
+    const int p = i / 10, slot = i % 10;
+    b->transform.localPosition = {720.f * static_cast<float>(p) + static_cast<float>(i % 5) * 144.f - 288.f,
+                                  slot < 5 ? 10.f : -90.f, 0};
+    engine::ObjectRef bref(b);
+    if (auto* click = b->getComponent<engine::ClickListener>())
+      click->click = [self, bref] {
+        if (auto* m = self.get()) m->colorBtnClick(bref.get());
+      };
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setColor(Vars::pickColor[static_cast<std::size_t>(i)]);
+    if (auto* l = b->findChild("Label"))
+      if (auto* label = l->getComponent<engine::Label>()) label->setText(std::to_string(i + 1));
+    showChild(b, "clear", false);
+    b->name = "btn_" + std::to_string(i);
+    palletBtns.push_back(b);
+  }
+
+  const int n = (count - 1) / 10 + 1;
+  for (int k = 0; k < n; ++k) {
+    engine::GameObject* d = engine::Resources::instantiate(pagePoint, palletPage.get());
+    if (!d) break;
+    d->transform.localPosition = {-20.f * static_cast<float>(n - 1) + 40.f * static_cast<float>(k), 0, 0};
+    palletPoints.push_back(d);
+  }
+}
+
+void LevelManager::colorBtnClick(engine::GameObject* obj) {
+  if (magicTime > 0 || !obj) return;
+  curPixel = {-1, -1};
+  playSound("snd_select");
+  int n = -1;
+  const std::string& name = obj->name;
+  if (name.size() > 4) {
+    auto [end, ec] = std::from_chars(name.data() + 4, name.data() + name.size(), n);
+    if (ec != std::errc()) n = -1;
+  }
+  if (n < 0 || n >= static_cast<int>(Vars::pickColor.size())) {
+    engine::log("colorBtnClick: no palette colour for " + name);
+    return;
+  }
+  selectColor = n;
+  for (auto& b : palletBtns) showChild(b.get(), "select", false);
+  showChild(resetPixelBtn.get(), "select", false);
+  showChild(obj, "select", true);
+
+  const Color& pick = Vars::pickColor[static_cast<std::size_t>(selectColor)];
+  forEachCell([&](PIXEL& c, int, int) { c.setActive(!c.correct && colorsMatch(c.color, pick)); });
+
+  if (auto* t = mistakeTxt.get()) {
+    t->gameObject().setActive(true);
+    if (auto* swatch = t->gameObject().findChild("img"))
+      if (auto* s = swatch->getComponent<engine::Sprite>()) s->setColor(pick);
+    t->setText(std::to_string(checkCnt[static_cast<std::size_t>(selectColor)]));
+  }
+  if (auto* s = sprayBtn.get()) s->setActive(true);
+}
+
+void LevelManager::setColorPoint() {
+  for (std::size_t k = 0; k < palletPoints.size(); ++k)
+    if (auto* d = palletPoints[k].get())
+      if (auto* s = d->getComponent<engine::Sprite>())
+        s->setColor(static_cast<int>(k) == pageNum ? kDotOn : Color::white());
+}
+
+void LevelManager::colorMove(engine::Vec2 f) {
+  moveDis = f.x - startColorDrag.x;
+  if (auto* p = pallet.get()) p->transform.localPosition = stripAt(moveDis - 720.f * static_cast<float>(pageNum));
+}
+
+void LevelManager::colorMoveEnd() {
+  const int pages = static_cast<int>(palletPoints.size());
+  if (moveDis > 100) {
+    pageNum = std::max(0, pageNum - 1);
+  } else if (moveDis < -100) {
+    pageNum = std::min(std::max(0, pages - 1), pageNum + 1);
+  }
+  if (auto* p = pallet.get()) engine::TweenPosition::begin(*p, 0.3f, stripAt(-720.f * static_cast<float>(pageNum)));
+  setColorPoint();
+}
+
+}  // namespace game

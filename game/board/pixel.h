@@ -1,0 +1,39 @@
+#pragma once
+// One board cell. It draws through the Sprite on its object: its number ("img_" + num) until it
+// holds its own colour, then a solid square ("rect"). Cells have no per-frame work; they change
+// only when painted, erased, highlighted or recycled. A cell reports correct paint to the running
+// game screen (Vars::manager); with no screen running it reports nothing.
+#include <cstdint>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/ui/widget.h"
+#include "game/state/picture.h"
+
+namespace game {
+
+class PIXEL : public engine::Behaviour {
+ public:
+  engine::ComponentRef<engine::Sprite> img;
+  Color color = Color::white();       // target colour
+  std::int32_t num = 0;               // 1-based colour number
+  bool correct = false;
+  Color chechColor = Color::white();  // the paint shown while not correct
+
+  void awake() override;
+
+  void setInit(std::int32_t _num, const Color& _color, bool check);
+  // Restored paint: a match reports correct(num, false); a mismatch tints at the paint's alpha.
+  void setColorInit(const Color& _color);
+  // The player's paint: a match reports correct(num, true); a mismatch tints at opacity 0.6.
+  void setColor(const Color& _color);
+  void setActive(bool yn);
+  void reset();
+  void clear();
+
+ private:
+  engine::Sprite* sprite();
+  void becomeCorrect(const Color& c, bool credited);
+};
+
+}  // namespace game

@@ -1,0 +1,364 @@
+// The frame handler: points notice, back key, magic pen clock, then touches turned into palette
+// swipes, taps, strokes, pans and pinches; pan and zoom with their limits; desktop keys.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/input.h"
+#include "engine/ui/interaction.h"
+#include "engine/ui/tween.h"
+#include "engine/ui/widget.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/reward/rb_toast.h"
+#include "game/reward/reward_bridge_aes.h"
+#include "game/services/audio_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kPaletteZone = -450;  // a press below this belongs to the palette bar
+constexpr float kBoardZone = -355;    // below this no cell is found and nothing pans
+constexpr float kPanDistance = 15;
+constexpr float kHoldSeconds = 0.15f;
+
+engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
+
+}  // namespace
+
+engine::Vec2 LevelManager::screenToUi(engine::Vec2 px) {
+  const int W = engine::Screen::width(), H = engine::Screen::height();
+  const float wid = Vars::screenWid > 0 ? Vars::screenWid : 1.f;
+  return {(px.x - static_cast<float>(W / 2)) * (wid * 720.f / static_cast<float>(W)),
+          (px.y - static_cast<float>(H / 2)) * (1280.f / static_cast<float>(H))};
+}
+
+void LevelManager::setButtonActive(const engine::ObjectRef& button, bool on) {
+  engine::GameObject* b = button.get();
+  if (!b) return;
+  if (auto* s = b->getComponent<engine::Widget>()) s->setAlpha(on ? 1.f : 0.5f);
+  if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(on);
+}
+
+std::string_view LevelManager::backKeyAction() const {
+  if (isreview) return "reviewNoClick";
+  if (isShopOpen) return "closeShopPanel";
+  if (isUnpick) return "unpickCancel";
+  if (isBomb) return "bombClick";
+  if (isRestart) return "backToMenu";
+  if (isPause) return "resumeGame";
+  return "pauseGame";
+}
+
+void LevelManager::update() {
+  using engine::Input;
+  // 1. Points notice.
+  if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
+    const std::int32_t point = rb->GetRealRbPoint();
+    const std::int32_t over = rb->GetRBOver();
+    rb->ClearState();
+    if (auto* t = rbToast.get())
+      if (auto* toast = t->getComponent<RBToast>()) toast->StartRBTost(point, over);
+  }
+
+  // 2. Back key.
+  if (Input::getKeyDown(engine::Key::Back)) callHandler(std::string(backKeyAction()));
+
+  // 3. Panels that stop play.
+  if (isPause || isUnpick) return;
+
+  // 4. Magic pen clock.
+  if (magicTime > 0) {
+    magicTime -= engine::Time::deltaTime();
+    checkMagicTime();
+    if (magicTime <= 0) {
+      magicTime = 0;
+      magicCancel();
+    }
+  }
+
+  desktopKeys();
+
+  // 5. Press.
+  if (Input::getMouseButtonDown(0)) {
+    const engine::Vec2 p = screenToUi(Input::mousePosition());
+    if (p.y < kPaletteZone) {
+      isColorDrag = true;
+      startColorDrag = p;
+    } else {
+      // A press on an on-screen control (zoom, eraser, pause...) is the control's, not the board's.
+      uiPress_ = engine::UiInput::pointerOverUi();
+    }
+  }
+
+  // 6. Hold.
+  if (Input::getMouseButton(0)) {
+    touch1 = screenToUi(Input::mousePosition());
+    const int touches = Input::touchCount();
+    if (isColorDrag) {
+      colorMove(touch1);
+    } else if (touches <= 1) {
+      if (!uiPress_) {
+        if (!gestureStarted_) {
+          gestureStarted_ = true;
+          if (auto* b = parent.get()) targetStartPos = b->transform.localPosition.xy();
+          curPixel = getPixel(touch1);
+        }
+        touchMove(touch1);
+      }
+    } else if (touches == 2) {
+      pressTime = 0;
+      isMove = false;
+      isDrag = false;
+      zoom();
+    }
+  }
+
+  // 7. Secondary pointer marker.
+  if (Input::getMouseButton(1) && !isColorDrag) {
+    touch2 = screenToUi(Input::mousePosition());
+    if (auto* m = point2.get()) m->transform.localPosition = vec3(touch2);
+  }
+
+  // 8. Tap.
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !isRestart && !isMove && !isZoom && !isColorDrag &&
+      !uiPress_ && selectColor >= 0 && curPixel.isCell()) {
+    if (isBomb) {
+      useBomb(curPixel.x, curPixel.y);
+    } else if (PIXEL* cell = pixels.at(curPixel.x, curPixel.y)) {
+      paintCell(*cell);
+    }
+  }
+
+  // 9. Gesture end. The mouse's release frame still counts one touch, so this runs the frame after,
+  // for a mouse as for fingers.
+  if (Input::touchCount() == 0) resetGesture();
+}
+
+void LevelManager::resetGesture() {
+  startPos = targetStartPos = touch1 = touch2 = {0, 0};
+  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
+  isZoom = isMove = isDrag = false;
+  if (isColorDrag) {
+    colorMoveEnd();
+    isColorDrag = false;
+  }
+  pressTime = startDis = startSize = 0;
+  gestureStarted_ = touchMoveStarted_ = uiPress_ = false;
+}
+
+void LevelManager::desktopKeys() {
+  using engine::Input;
+  auto& in = engine::Engine::current().input();
+  if (const float wheel = in.wheelDelta(); wheel != 0) {
+    const engine::Vec2 at = screenToUi(in.wheelPosition());
+    if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) {
+      if (wheel > 0) zoomIn();
+      else zoomOut();
+    }
+  }
+  if (Input::getKeyDown(engine::Key::Home)) zoomReset();
+  for (int d = 0; d <= 9; ++d) {
+    if (!Input::getKeyDown(static_cast<engine::Key>(static_cast<int>(engine::Key::Digit0) + d))) continue;
+    const int slot = d == 0 ? 9 : d - 1;
+    const std::size_t i = static_cast<std::size_t>(pageNum * 10 + slot);
+    if (i >= palletBtns.size()) continue;
+    engine::GameObject* b = palletBtns[i].get();
+    auto* c = b ? b->getComponent<engine::Collider>() : nullptr;
+    if (b && (!c || c->enabled())) colorBtnClick(b);  // a finished colour's button no longer reacts
+  }
+}
+
+Index LevelManager::getPixel(engine::Vec2 _f) const {
+  if (_f.y < kBoardZone || pixelSize <= 0) return {-1, -1};
+  engine::Vec2 board;
+  if (auto* b = parent.get()) board = b->transform.localPosition.xy();
+  const engine::Vec2 p = _f * cameraSize - board;
+  const int x = static_cast<int>(p.x / pixelSize);
+  const int y = static_cast<int>(p.y / pixelSize);
+  if (x < 0 || y < 0 || x > pixels.width() - 1 || y > pixels.height() - 1) return {-1, -1};
+  return {x, y};
+}
+
+void LevelManager::paintCell(PIXEL& cell) {
+  if (selectColor == 100) {
+    cell.reset();
+  } else if (selectColor == 99) {
+    cell.setColor(cell.color);
+  } else if (selectColor >= 0 && selectColor < static_cast<int>(Vars::pickColor.size())) {
+    cell.setColor(Vars::pickColor[static_cast<std::size_t>(selectColor)]);
+  }
+}
+
+void LevelManager::touchMove(engine::Vec2 f) {
+  if (f.y < kBoardZone) return;
+  if (!touchMoveStarted_) {
+    touchMoveStarted_ = true;
+    startPos = f;
+  } else {
+    if ((f - startPos).length() > kPanDistance && !isDrag) {
+      pressTime = 0;
+      isMove = true;
+    }
+    if (!isRestart && !isMove) {
+      pressTime += engine::Time::deltaTime();
+      if (pressTime > kHoldSeconds && !isDrag && selectColor >= 0 && !isBomb) {
+        isDrag = true;
+        lastStroke_ = f;
+        curPixel = getPixel(f);
+        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(*cell);
+      }
+    }
+  }
+  if (isMove) move(targetStartPos - (startPos - f) * cameraSize);
+  if (!isDrag) return;
+  strokeTo(f);
+}
+
+// Enters, in order, every cell the pointer crossed since the last sample: a fast drag moves many
+// cells between two frames, and each of them is part of the stroke.
+void LevelManager::strokeTo(engine::Vec2 f) {
+  auto enter = [this](Index p) {
+    if (p == curPixel) return;
+    curPixel = p;
+    if (!p.isCell()) return;
+    PIXEL* cell = pixels.at(p.x, p.y);
+    if (!cell) return;
+    if (selectColor == 100) {
+      cell->reset();
+      return;
+    }
+    if (selectColor < 0) return;
+    paintCell(*cell);
+  };
+
+  engine::Vec2 a = lastStroke_, b = f;
+  lastStroke_ = f;
+  // Only the part of the segment inside the board area counts.
+  if (a.y < kBoardZone && b.y < kBoardZone) return;
+  if (a.y < kBoardZone) a = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
+  if (b.y < kBoardZone) b = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
+
+  // Grid traversal in cell units (each visited cell once, in the order the segment crosses them).
+  if (pixelSize > 0 && !(a == b)) {
+    engine::Vec2 board;
+    if (auto* o = parent.get()) board = o->transform.localPosition.xy();
+    const engine::Vec2 ca = (a * cameraSize - board) * (1.f / pixelSize);
+    const engine::Vec2 cb = (b * cameraSize - board) * (1.f / pixelSize);
+    int x = static_cast<int>(std::floor(ca.x)), y = static_cast<int>(std::floor(ca.y));
+    const int ex = static_cast<int>(std::floor(cb.x)), ey = static_cast<int>(std::floor(cb.y));
+    const float dx = cb.x - ca.x, dy = cb.y - ca.y;
+    const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+    const float tdx = dx != 0 ? std::abs(1.f / dx) : INFINITY;
+    const float tdy = dy != 0 ? std::abs(1.f / dy) : INFINITY;
+    float tmx = dx != 0 ? (sx > 0 ? (std::floor(ca.x) + 1 - ca.x) : (ca.x - std::floor(ca.x))) * tdx : INFINITY;
+    float tmy = dy != 0 ? (sy > 0 ? (std::floor(ca.y) + 1 - ca.y) : (ca.y - std::floor(ca.y))) * tdy : INFINITY;
+    auto asIndex = [this](int cx, int cy) {
+      return pixels.contains(cx, cy) ? Index{cx, cy} : Index{-1, -1};
+    };
+    const int limit = std::abs(ex - x) + std::abs(ey - y);
+    for (int step = 0; step < limit && !(x == ex && y == ey); ++step) {
+      if (tmx < tmy) {
+        x += sx;
+        tmx += tdx;
+      } else {
+        y += sy;
+        tmy += tdy;
+      }
+      if (x == ex && y == ey) break;  // the end cell is entered below, by the same rule as a still finger
+      enter(asIndex(x, y));
+    }
+  }
+  enter(getPixel(f));
+}
+
+void LevelManager::move(engine::Vec2 pos) {
+  if (isZoom || isRestart) return;
+  const float x = std::clamp(pos.x, -2 * canvasSizeX, 0.f);
+  const float y = std::clamp(pos.y, -2 * canvasSizeY, 0.f);
+  if (auto* b = parent.get()) b->transform.localPosition = {x, y, 0};
+  if (auto* b = img.get()) b->transform().localPosition = {x, y, 0};
+}
+
+namespace {
+void setBackdropAlpha(engine::TextureWidget* img, float a) {
+  if (img) img->setAlpha(std::max(0.f, a));
+}
+}  // namespace
+
+void LevelManager::zoom() {
+  isZoom = true;
+  isMove = false;
+  isDrag = false;
+  if (engine::Input::touchCount() < 2) return;
+  const float d = (engine::Input::getTouch(0).position - engine::Input::getTouch(1).position).length();
+  if (startSize == 0) startSize = cameraSize;
+  if (startDis == 0) startDis = d;
+  cameraSize = startSize + (d - startDis) / -1200.f;
+  const float closest = pixelSize / 100.f;
+  if (cameraSize < closest) {
+    cameraSize = closest;
+    setButtonActive(zoomInBtn, false);
+  } else {
+    setButtonActive(zoomInBtn, true);
+  }
+  if (cameraSize > 1) {
+    cameraSize = 1;
+    setButtonActive(zoomOutBtn, false);
+  } else {
+    setButtonActive(zoomOutBtn, true);
+  }
+  if (auto* c = cam.get()) {
+    engine::TweenCameraSize::stop(c->gameObject());
+    c->orthographicSize = cameraSize;
+  }
+  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+}
+
+void LevelManager::zoomIn() {
+  const float closest = pixelSize / 100.f;
+  if (cameraSize <= closest) return;
+  playSound("snd_btn");
+  setButtonActive(zoomOutBtn, true);
+  cameraSize -= 0.1f;
+  if (cameraSize < closest) {
+    cameraSize = closest;
+    setButtonActive(zoomInBtn, false);
+  }
+  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.2f, cameraSize);
+  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+}
+
+void LevelManager::zoomOut() {
+  if (cameraSize >= 1) return;
+  playSound("snd_btn");
+  setButtonActive(zoomInBtn, true);
+  cameraSize += 0.1f;
+  if (cameraSize >= 1) {
+    cameraSize = 1;
+    setButtonActive(zoomOutBtn, false);
+  }
+  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.2f, cameraSize);
+  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+}
+
+void LevelManager::zoomReset() {
+  setButtonActive(zoomInBtn, true);
+  setButtonActive(zoomOutBtn, true);
+  playSound("snd_btn");
+  const engine::Vec3 home = homePosition();
+  if (auto* b = parent.get()) engine::TweenPosition::begin(*b, 0.3f, home);
+  if (auto* b = img.get()) engine::TweenPosition::begin(b->gameObject(), 0.3f, home);
+  cameraSize = 1;
+  setBackdropAlpha(img.get(), 1.f - 0.6f);
+  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.3f, 1);
+  setButtonActive(zoomOutBtn, false);
+}
+
+void LevelManager::touchReset() {
+  isPause = false;
+  isRestart = false;
+}
+
+}  // namespace game

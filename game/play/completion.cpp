@@ -1,0 +1,223 @@
+// Counting correct cells, reward points for progress, completion and the saved painting, the
+// eraser and the look at the finished board.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/gfx/png.h"
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "engine/ui/interaction.h"
+#include "engine/ui/tween.h"
+#include "engine/ui/widget.h"
+#include "game/ads/ad_mob_manager.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/reward/reward_bridge_aes.h"
+#include "game/services/audio_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+namespace {
+
+int groupGold(int tapNum) {
+  switch (tapNum) {
+    case 1: return 5;
+    case 2: return 10;
+    case 3: return 20;
+    default: return 0;
+  }
+}
+
+int groupPoints(int tapNum) {
+  switch (tapNum) {
+    case 1: return Vars::LEVEL1COMPLETED;
+    case 2: return Vars::LEVEL2COMPLETED;
+    case 3: return Vars::LEVEL3COMPLETED;
+    default: return 0;
+  }
+}
+
+// The group's list and select number, or nullptr outside the three groups.
+const std::vector<std::int32_t>* groupList(int tapNum, std::int32_t& selectNum) {
+  switch (tapNum) {
+    case 1: selectNum = Vars::smallSelectNum; return &Vars::smallList;
+    case 2: selectNum = Vars::middleSelectNum; return &Vars::middleList;
+    case 3: selectNum = Vars::largeSelectNum; return &Vars::largeList;
+    default: return nullptr;
+  }
+}
+
+void showChild(engine::GameObject* o, const char* name, bool on) {
+  if (!o) return;
+  if (auto* c = o->findChild(name)) c->setActive(on);
+}
+
+// An even size: the clear panel's picture keeps whole pixels at its centre.
+float evenFloor(float v) {
+  int n = static_cast<int>(std::floor(v));
+  if (n % 2 != 0) ++n;
+  return static_cast<float>(n);
+}
+
+}  // namespace
+
+void LevelManager::correct(std::int32_t cNum, bool bCount) {
+  if (bCount) {
+    ++correctCount;
+    SendGetRewardBridgePoint(false);
+  }
+  const int k = cNum - 1;
+  if (k < 0 || k >= static_cast<int>(checkCnt.size())) {
+    engine::log("correct: no colour " + std::to_string(cNum));
+    return;
+  }
+  auto& left = checkCnt[static_cast<std::size_t>(k)];
+  --left;
+  if (auto* t = mistakeTxt.get()) t->setText(std::to_string(left));
+  if (left == 0) {
+    if (auto* t = mistakeTxt.get()) t->gameObject().setActive(false);
+    if (k < static_cast<int>(palletBtns.size()))
+      if (engine::GameObject* b = palletBtns[static_cast<std::size_t>(k)].get()) {
+        if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(false);
+        if (auto* l = b->findChild("Label"))
+          if (auto* label = l->getComponent<engine::Label>()) label->setText("");
+        showChild(b, "clear", true);
+        showChild(b, "select", false);
+      }
+    if (selectColor != 99) selectColor = -1;
+  }
+  if (std::accumulate(checkCnt.begin(), checkCnt.end(), 0LL) != 0) return;
+
+  if (!isStart) {
+    clearGame();
+    return;
+  }
+  SendGetRewardBridgePoint(true);
+  clearGame();
+  clearTouchState();
+}
+
+void LevelManager::clearTouchState() {
+  startPos = targetStartPos = touch1 = touch2 = {0, 0};
+  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
+  pressTime = 0;
+  isMove = isDrag = false;
+  startDis = startSize = 0;
+}
+
+void LevelManager::SendGetRewardBridgePoint(bool bCompleted) {
+  RewardBridgeAES* rb = RewardBridgeAES::Instance();
+  if (!rb || rb->GetRBState() != RewardBridgeAES::STATE_SIGNIN) return;
+  if (bCompleted) {
+    rb->SetRbPoint(groupPoints(Vars::tapNum));
+    rb->GetRewardBridgePoint();
+    correctCount = 0;
+  } else if (Vars::RBCLICKMAXCOUNT > 0 && correctCount % Vars::RBCLICKMAXCOUNT == 0) {
+    rb->SetRbPoint(Vars::RBCLICKPOINT);
+    rb->GetRewardBridgePoint();
+  }
+}
+
+void LevelManager::clearGame() {
+  isBomb = false;
+  isRestart = true;
+  playSound("snd_clear");
+  cameraSize = 1;
+  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.5f, 1);
+  const engine::Vec3 home = homePosition();
+  if (auto* b = parent.get(); b && !(b->transform.localPosition == home)) {
+    engine::TweenPosition::begin(*b, 0.5f, home);
+    if (auto* i = img.get()) engine::TweenPosition::begin(i->gameObject(), 0.5f, home);
+  }
+  if (auto* i = img.get()) i->setAlpha(cameraSize - 0.4f);
+  saveTexture();
+  if (isStart) invoke("clear", 1);
+  else clear();
+}
+
+void LevelManager::clear() {
+  engine::log("clear tap:" + std::to_string(Vars::tapNum));
+  const int index = Vars::selectLevel - 1;
+  const bool clearedBefore =
+      index >= 0 && index < static_cast<int>(Vars::clearLevels.size()) && Vars::clearLevels[static_cast<std::size_t>(index)] != 0;
+  if (clearedBefore) {
+    if (auto* g = clearGold.get()) g->gameObject().setActive(false);
+  } else {
+    engine::log("new clear");
+    Vars::saveClear(Vars::selectLevel);
+    if (auto* g = clearGold.get()) g->gameObject().setActive(true);
+    if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
+    if (auto* g = clearGold.get()) g->setText("+" + std::to_string(getGold));
+    Vars::gold += getGold;
+    engine::Engine::current().prefs().setInt("gold", Vars::gold);
+    if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  }
+  if (auto* b = showAdBtn.get()) {
+    AdMobManager* ads = AdMobManager::Instance();
+    b->setActive(ads && ads->isRewardAdsReady());
+  }
+  magicCancel();
+  if (auto* m = magicBtn.get()) m->setActive(false);
+
+  if (auto* t = clearTexture.get()) {
+    auto pic = engine::Resources::loadTexture("LEVEL/" + std::to_string(Vars::selectLevel));
+    t->setTexture(pic);
+    if (pic && !pic->empty()) {
+      const float W = static_cast<float>(pic->width()), H = static_cast<float>(pic->height());
+      const float s = 512.f / std::max(W, H);
+      t->setSize(evenFloor(s * W), evenFloor(s * H));
+    }
+  }
+  if (auto* p = clearPanel.get()) p->setActive(true);
+  setButtonActive(nextBtn, true);
+  std::int32_t selectNum = 0;
+  if (const auto* list = groupList(Vars::tapNum, selectNum)) {
+    auto it = std::find(list->begin(), list->end(), selectNum);
+    const long p = it == list->end() ? -1 : static_cast<long>(it - list->begin());
+    if (p == static_cast<long>(list->size()) - 1) setButtonActive(nextBtn, false);
+  }
+}
+
+void LevelManager::saveTexture() {
+  const int W = pixels.width(), H = pixels.height();
+  if (W <= 0 || H <= 0 || path.empty()) return;
+  engine::Texture tex(W, H);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) {
+      PIXEL* c = pixels.at(x, y);
+      tex.setPixel(x, y, c && c->correct ? c->color : Color::clear());
+    }
+  auto bytes = engine::encodePng(tex);
+  if (!bytes) {
+    engine::log("saveTexture: " + path + " could not be encoded; the earlier file is kept");
+    return;
+  }
+  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes))
+    engine::log("saveTexture: " + path + " could not be written; the earlier file is kept");
+}
+
+void LevelManager::resetPixel() {
+  playSound("snd_btn");
+  for (auto& b : palletBtns) showChild(b.get(), "select", false);
+  showChild(resetPixelBtn.get(), "select", true);
+  selectColor = 100;
+  forEachCell([](PIXEL& c, int, int) { c.setActive(false); });
+}
+
+void LevelManager::showImg() {
+  playSound("snd_btn");
+  if (auto* b = showCloseBtn.get()) b->setActive(true);
+  if (auto* p = clearPanel.get()) p->transform.localPosition = {-2000, 0, 0};
+}
+
+void LevelManager::hideImg() {
+  playSound("snd_btn");
+  if (auto* b = showCloseBtn.get()) b->setActive(false);
+  if (auto* p = clearPanel.get()) p->transform.localPosition = {0, 0, 0};
+}
+
+}  // namespace game

@@ -1,0 +1,200 @@
+#pragma once
+// The game screen's controller, on the object "LevelManager" of the scene "LEVEL". One class, its
+// members defined by concern:
+//   game/board/board_build.cpp   start-up helpers, loadImg, makePixel, the cell grid
+//   game/board/palette_bar.cpp   makePallet, colorBtnClick, the palette swipe and page dots
+//   game/board/touch_input.cpp   the frame handler, gestures, pan and zoom, desktop keys
+//   game/play/completion.cpp     counting, reward points, completion, the saved painting, eraser
+//   game/play/screen_flow.cpp    start-up, pause, replay, next, review, home, back key, locale
+//   game/play/level_scene.cpp    the scene builder that makes and wires every object below
+//
+// Object and widget fields are set by the scene builder; a missing one (a test scene without a
+// panel, say) is skipped. Handlers reached by name (buttons, delayed calls, notifications) are
+// declared in the constructor. Lifetime: dies with the scene; Vars::manager refers to it while
+// it lives.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/texture.h"
+#include "engine/ui/widget.h"
+#include "game/state/picture.h"
+
+namespace game {
+
+class PIXEL;
+
+// The cells of the board, [x][y]; empty at holes.
+class PixelGrid {
+ public:
+  PixelGrid() : PixelGrid(1, 1) {}
+  PixelGrid(int w, int h) : w_(w), h_(h), cells_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
+  // The cell at (x, y), or nullptr for a hole, a position outside, or a cell that died.
+  PIXEL* at(int x, int y) const;
+  engine::ComponentRef<PIXEL>& ref(int x, int y) { return cells_[idx(x, y)]; }
+
+ private:
+  std::size_t idx(int x, int y) const { return static_cast<std::size_t>(x) * static_cast<std::size_t>(h_) + static_cast<std::size_t>(y); }
+  int w_, h_;
+  std::vector<engine::ComponentRef<PIXEL>> cells_;
+};
+
+class LevelManager : public engine::Behaviour {
+ public:
+  LevelManager();
+
+  // ---- scene objects (set by the builder)
+  engine::ComponentRef<engine::Camera> cam;
+  engine::ObjectRef parent;                      // board container
+  engine::ComponentRef<engine::TextureWidget> img;  // backdrop
+  engine::ObjectRef uiPanel;
+  engine::ComponentRef<engine::Sprite> titleImg;
+  engine::ObjectRef loadingPanel, savePanel, reviewPanel, shopPanel, pausePanel, clearPanel, unpickPanel,
+      magicBomb, itemLock, showCloseBtn;
+  engine::ObjectRef magicTimer, magicBtn, sprayBtn, bombBtn;
+  engine::ObjectRef zoomInBtn, zoomOutBtn, zoomResetBtn, resetPixelBtn;
+  engine::ObjectRef pallet, palletPage, point2, rbToast;
+  std::string colorObj = "ColorButton";  // template of a palette button
+  std::string pagePoint = "PagePoint";   // template of a page dot
+  engine::ComponentRef<engine::Label> mistakeTxt, clearGold;
+  engine::ComponentRef<engine::TextureWidget> clearTexture;
+  engine::ObjectRef showAdBtn, nextBtn;
+  // Caption sprites, localised by setLocale.
+  engine::ComponentRef<engine::Sprite> pauseImg, backImg, continueImg, renewImg, clearImg, back2Img, renew2Img,
+      nextImg, magicTitleImg, magicScriptImg, magicCancelImg, magicWatchImg, reviewTitleImg, reviewScriptImg,
+      reviewYesImg, reviewNoImg, goldImg, showAdTxtImg, shopBtnImg;
+  engine::ComponentRef<engine::Label> goldTxt;  // the top bar's gold count
+
+  // ---- board state
+  std::shared_ptr<engine::Texture> loadTex;
+  PixelGrid pixels{1, 1};
+  std::string path;  // file name of the saved painting in the data folder
+  std::vector<std::int32_t> checkCnt{0};
+  std::int32_t correctCount = 0;
+  bool isStart = false;
+  float sizeW = 0, sizeH = 0, size = 0, pixelSize = 0;
+  float canvasSizeX = 0, canvasSizeY = 0;
+  float cameraSize = 1;
+  std::int32_t getGold = 0;
+  float magicTime = 0;
+  float FullMagicTime = 30;
+
+  // ---- palette
+  std::vector<engine::ObjectRef> palletBtns, palletPoints;
+  std::int32_t pageNum = 0;
+  std::int32_t selectColor = -1;
+  bool isColorDrag = false;
+  engine::Vec2 startColorDrag;
+  float moveDis = 0;
+
+  // ---- touch
+  engine::Vec2 touch1, touch2, startPos, targetStartPos;
+  Index curPixel{-1, -1};
+  bool isMove = false, isDrag = false, isZoom = false;
+  float pressTime = 0;
+  float startDis = 0, startSize = 0;
+
+  // ---- flow flags (isUnpick, isBomb, isShopOpen belong to the items and the shop)
+  bool isPause = false, isRestart = false, isreview = false, isShopOpen = false, isUnpick = false, isBomb = false;
+
+  // ---- lifecycle
+  void onEnable() override;
+  void start() override;
+  void update() override;  // the frame handler
+  void onApplicationPause(bool paused) override;
+
+  // ---- board (board_build.cpp)
+  void loadImg();
+  void makePixel();
+  // The board's home position: its lower-left corner when the whole picture is centred on (0, 100).
+  engine::Vec3 homePosition() const;
+  // Every cell of the board, in x-outer, y-inner order.
+  template <class F>
+  void forEachCell(F&& f) const;
+
+  // ---- palette (palette_bar.cpp)
+  void makePallet();
+  void colorBtnClick(engine::GameObject* obj);
+  void setColorPoint();
+  void colorMove(engine::Vec2 f);
+  void colorMoveEnd();
+
+  // ---- touch, pan and zoom (touch_input.cpp)
+  // Logical screen pixel to UI units.
+  static engine::Vec2 screenToUi(engine::Vec2 pixel);
+  Index getPixel(engine::Vec2 _f) const;
+  void touchMove(engine::Vec2 f);
+  void move(engine::Vec2 pos);
+  void zoom();
+  void zoomIn();
+  void zoomOut();
+  void zoomReset();
+  void touchReset();
+  // The handler the back key runs now, by the order of the open panels.
+  std::string_view backKeyAction() const;
+
+  // ---- progress and completion (completion.cpp)
+  void correct(std::int32_t cNum, bool bCount);
+  void SendGetRewardBridgePoint(bool bCompleted);
+  void clearGame();
+  void clear();
+  void saveTexture();
+  void resetPixel();
+  void showImg();
+  void hideImg();
+
+  // ---- screen flow (screen_flow.cpp)
+  void pauseGame();
+  void resumeGame();
+  void replayGame();
+  void nextGame();
+  void next();
+  void showReview();
+  void reviewYesClick();
+  void reviewNoClick();
+  void home();
+  void backToMenu();
+  void setLocale();
+  // Items and shop: the back key reaches these while their panels are up. The items work fills them.
+  void closeShopPanel();
+  void unpickCancel();
+  void bombClick();
+  void magicCancel();
+  void checkMagicTime();
+  void useBomb(std::int32_t x, std::int32_t y);
+
+  // The store page address the review prompt opens.
+  static std::string storeAddress();
+
+ private:
+  void paintCell(PIXEL& cell);
+  void strokeTo(engine::Vec2 f);
+  void handBoardBack();
+  void setButtonActive(const engine::ObjectRef& button, bool on);
+  void clearTouchState();
+  void desktopKeys();
+  void resetGesture();
+  bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
+  bool uiPress_ = false;         // the gesture began on an on-screen control
+  bool touchMoveStarted_ = false;
+  engine::Vec2 lastStroke_;      // the last stroke sample, for walking the cells in between
+};
+
+template <class F>
+void LevelManager::forEachCell(F&& f) const {
+  for (int x = 0; x < pixels.width(); ++x)
+    for (int y = 0; y < pixels.height(); ++y)
+      if (PIXEL* c = pixels.at(x, y)) f(*c, x, y);
+}
+
+// Registers the scene "LEVEL" (build index 2) and the templates "ObjectPool", "PIXEL",
+// "ColorButton" and "PagePoint".
+void registerLevel();
+
+}  // namespace game

@@ -1,0 +1,314 @@
+// The screen around the painting: start-up, pause, replay, next picture with the review prompt
+// and interstitial pacing, the way home, the app going to the background, captions by language.
+#include <algorithm>
+
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
+#include "engine/platform/device.h"
+#include "engine/ui/widget.h"
+#include "game/ads/ad_mob_manager.h"
+#include "game/board/object_pool.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/services/audio_manager.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+namespace {
+
+void hide(const engine::ObjectRef& o) {
+  if (auto* g = o.get()) g->setActive(false);
+}
+void show(const engine::ObjectRef& o) {
+  if (auto* g = o.get()) g->setActive(true);
+}
+
+AdMobManager* ads() { return AdMobManager::Instance(); }
+
+void localise(const engine::ComponentRef<engine::Sprite>& s, const std::string& prefix) {
+  if (auto* sp = s.get()) {
+    sp->setSpriteName(prefix + Vars::countryCode);
+    sp->makePixelPerfect();
+  }
+}
+
+}  // namespace
+
+LevelManager::LevelManager() {
+  handles("colorMoveEnd", &LevelManager::colorMoveEnd);
+  handles("zoomIn", &LevelManager::zoomIn);
+  handles("zoomOut", &LevelManager::zoomOut);
+  handles("zoomReset", &LevelManager::zoomReset);
+  handles("touchReset", &LevelManager::touchReset);
+  handles("loadImg", &LevelManager::loadImg);
+  handles("clear", &LevelManager::clear);
+  handles("saveTexture", &LevelManager::saveTexture);
+  handles("resetPixel", &LevelManager::resetPixel);
+  handles("showImg", &LevelManager::showImg);
+  handles("hideImg", &LevelManager::hideImg);
+  handles("pauseGame", &LevelManager::pauseGame);
+  handles("resumeGame", &LevelManager::resumeGame);
+  handles("replayGame", &LevelManager::replayGame);
+  handles("nextGame", &LevelManager::nextGame);
+  handles("next", &LevelManager::next);
+  handles("reviewYesClick", &LevelManager::reviewYesClick);
+  handles("reviewNoClick", &LevelManager::reviewNoClick);
+  handles("home", &LevelManager::home);
+  handles("backToMenu", &LevelManager::backToMenu);
+  handles("closeShopPanel", &LevelManager::closeShopPanel);
+  handles("unpickCancel", &LevelManager::unpickCancel);
+  handles("bombClick", &LevelManager::bombClick);
+  handles("magicCancel", &LevelManager::magicCancel);
+}
+
+void LevelManager::onEnable() {
+  correctCount = 0;
+  engine::log("LevelManager enabled: correctCount 0");
+}
+
+void LevelManager::start() {
+  if (Vars::screenWid == 0) {
+    Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
+    playSound("snd_btn");  // reaching the sound player makes it, and with it the cell pool
+    Vars::init();
+    if (auto* a = ads()) a->Init();
+    Vars::selectLevel = 500;
+  }
+  localise(titleImg, "title_");
+  Vars::manager = this;
+  if (!Vars::pool) {
+    // The title screen or the first sound makes the pool; a screen opened without either makes it here.
+    AudioManager::Instance();
+  }
+  if (ObjectPool* pool = Vars::pool.get()) {
+    pool->init();
+    pool->parent = parent.get();
+  } else {
+    engine::log("LevelManager: no cell pool; the board cannot be built");
+  }
+  hide(loadingPanel);
+  hide(savePanel);
+  hide(reviewPanel);
+  hide(shopPanel);
+  if (auto* a = ads()) a->bannerShow_1();
+  setLocale();
+  if (auto* u = uiPanel.get()) u->transform.localScale = {Vars::screenWid, 1, 1};
+  for (const auto* panel : {&pausePanel, &clearPanel})
+    if (auto* p = panel->get()) {
+      p->transform.localPosition = {0, 0, 0};
+      p->setActive(false);
+    }
+  hide(unpickPanel);
+  hide(magicBomb);
+  hide(itemLock);
+  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  loadImg();
+}
+
+void LevelManager::onApplicationPause(bool paused) {
+  if (paused) saveTexture();
+}
+
+void LevelManager::handBoardBack() {
+  ObjectPool* pool = Vars::pool.get();
+  forEachCell([pool](PIXEL& c, int, int) {
+    if (pool) pool->setItem(&c.gameObject());
+  });
+}
+
+void LevelManager::pauseGame() {
+  if (!isStart || isRestart || isShopOpen || isBomb || isUnpick) return;
+  playSound("snd_btn");
+  if (auto* a = ads()) a->bannerShow_2();
+  isPause = true;
+  show(pausePanel);
+}
+
+void LevelManager::resumeGame() {
+  playSound("snd_btn");
+  if (auto* a = ads()) a->ShowInterstitialAd();
+  hide(pausePanel);
+  invoke("touchReset", 0.3);
+}
+
+void LevelManager::replayGame() {
+  hide(itemLock);
+  isUnpick = false;
+  isBomb = false;
+  hide(magicBomb);
+  playSound("snd_btn");
+  auto& folder = engine::Engine::current().dataFolder();
+  if (folder.exists(path)) folder.remove(path);
+  hide(pausePanel);
+  hide(clearPanel);
+  show(loadingPanel);
+  invoke("touchReset", 0.3);
+  handBoardBack();
+  auto& prefs = engine::Engine::current().prefs();
+  if (Vars::tapNum == 1) {
+    ++Vars::playTime;
+    if (Vars::playTime < 2) {
+      if (auto* a = ads()) a->bannerShow_1();
+      loadImg();
+      prefs.setInt("playTime", Vars::playTime);
+      return;
+    }
+  }
+  Vars::playTime = 0;
+  loadImg();
+  if (auto* a = ads()) a->ShowInterstitialAd();
+  prefs.setInt("playTime", Vars::playTime);
+}
+
+void LevelManager::nextGame() {
+  playSound("snd_btn");
+  isStart = false;
+  cameraSize = 1;
+  ++Vars::selectLevel;
+  std::int32_t selectNum = 0;
+  const std::vector<std::int32_t>* list = nullptr;
+  switch (Vars::tapNum) {
+    case 1: list = &Vars::smallList; selectNum = Vars::smallSelectNum; break;
+    case 2: list = &Vars::middleList; selectNum = Vars::middleSelectNum; break;
+    case 3: list = &Vars::largeList; selectNum = Vars::largeSelectNum; break;
+    default: break;
+  }
+  if (list && !list->empty()) {
+    // A picture missing from its group goes on to the group's first; the next control is off on a
+    // group's last picture, so going past the end is refused rather than read.
+    auto it = std::find(list->begin(), list->end(), selectNum);
+    auto nextIt = it == list->end() ? list->begin() : it + 1;
+    if (nextIt != list->end()) Vars::selectLevel = *nextIt + 1;
+    else engine::log("nextGame: picture " + std::to_string(selectNum + 1) + " is the last of its group");
+  }
+  invoke("touchReset", 0.3);
+  hide(clearPanel);
+  handBoardBack();
+  auto& prefs = engine::Engine::current().prefs();
+  const std::int32_t r = prefs.getInt("review");
+  prefs.setInt("review", r + 1);
+  if (r == 4 || r == 19) {
+    showReview();
+    return;
+  }
+  show(loadingPanel);
+  invoke("next", 0.1);
+}
+
+void LevelManager::showReview() {
+  if (engine::Engine::current().prefs().getInt("isShowReview") > 0) {
+    show(loadingPanel);
+    invoke("next", 0.1);
+    return;
+  }
+  isreview = true;
+  show(reviewPanel);
+}
+
+std::string LevelManager::storeAddress() {
+  return "market://details?id=" + engine::Settings::get("app.package_id", "com.tarnwick.tessera");
+}
+
+void LevelManager::reviewYesClick() {
+  engine::Engine::current().prefs().setInt("isShowReview", 1);
+  playSound("snd_btn");
+  isreview = false;
+  hide(reviewPanel);
+  if (!engine::Device::openAddress(storeAddress())) engine::log("review: the store page could not be opened");
+  show(loadingPanel);
+  invoke("next", 0.1);
+}
+
+void LevelManager::reviewNoClick() {
+  playSound("snd_btn");
+  isreview = false;
+  hide(reviewPanel);
+  show(loadingPanel);
+  invoke("next", 0.1);
+}
+
+void LevelManager::next() {
+  auto& prefs = engine::Engine::current().prefs();
+  if (Vars::tapNum == 1) {
+    ++Vars::playTime;
+    if (Vars::playTime < 2) {
+      if (auto* a = ads()) a->bannerShow_1();
+      loadImg();
+      prefs.setInt("playTime", Vars::playTime);
+      return;
+    }
+  }
+  if (auto* a = ads()) a->ShowInterstitialAd();
+  Vars::playTime = 0;
+  invoke("loadImg", 0.3);
+  prefs.setInt("playTime", Vars::playTime);
+}
+
+void LevelManager::home() {
+  playSound("snd_btn");
+  saveTexture();
+  backToMenu();
+}
+
+void LevelManager::backToMenu() {
+  handBoardBack();
+  if (auto* a = ads()) a->ShowInterstitialAd();
+  show(savePanel);
+  engine::Engine::current().loadScene("MAIN");
+}
+
+void LevelManager::setLocale() {
+  static const std::pair<engine::ComponentRef<engine::Sprite> LevelManager::*, const char*> table[] = {
+      {&LevelManager::pauseImg, "pause_"},
+      {&LevelManager::backImg, "home_"},
+      {&LevelManager::continueImg, "continue_"},
+      {&LevelManager::renewImg, "renew_"},
+      {&LevelManager::clearImg, "clear_"},
+      {&LevelManager::back2Img, "home_"},
+      {&LevelManager::renew2Img, "renew_"},
+      {&LevelManager::nextImg, "next_"},
+      {&LevelManager::magicTitleImg, "magicpencil_"},
+      {&LevelManager::magicScriptImg, "magicpencil_howto_"},
+      {&LevelManager::magicCancelImg, "cancel_"},
+      {&LevelManager::magicWatchImg, "yes_"},
+      {&LevelManager::reviewTitleImg, "review01_"},
+      {&LevelManager::reviewScriptImg, "review02_"},
+      {&LevelManager::reviewYesImg, "yes_"},
+      {&LevelManager::reviewNoImg, "no_"},
+      {&LevelManager::goldImg, "gold_"},
+      {&LevelManager::showAdTxtImg, "watchad_"},
+      {&LevelManager::shopBtnImg, "shop_"},
+  };
+  for (const auto& [field, prefix] : table) localise(this->*field, prefix);
+}
+
+// ---- items and shop: the back key reaches these; the items and shop work gives them their play.
+void LevelManager::closeShopPanel() {
+  engine::log("closeShopPanel: not available yet");
+  isShopOpen = false;
+}
+void LevelManager::unpickCancel() {
+  engine::log("unpickCancel: not available yet");
+  isUnpick = false;
+}
+void LevelManager::bombClick() {
+  engine::log("bombClick: not available yet");
+  isBomb = false;
+}
+void LevelManager::magicCancel() {
+  playSound("snd_btn");
+  magicTime = 0;
+  hide(magicTimer);
+  selectColor = -1;
+  show(magicBtn);
+  hide(itemLock);
+}
+void LevelManager::checkMagicTime() {}
+void LevelManager::useBomb(std::int32_t x, std::int32_t y) {
+  engine::log("useBomb: not available yet");
+}
+
+}  // namespace game

@@ -1,0 +1,21 @@
+#include "game/services/services.h"
+
+#include "engine/core/engine.h"
+#include "engine/io/resources.h"
+#include "game/services/sound_source.h"
+
+namespace game {
+
+void registerServices() {
+  engine::Resources::registerTemplate("soundSource", [](engine::GameObject* parent) {
+    engine::GameObject* o = engine::Engine::current().createObject("soundSource", parent);
+    auto* holder = o->addComponent<SoundSource>();
+    holder->snd_btn = engine::AudioClip::load("snd_btn");
+    holder->snd_select = engine::AudioClip::load("snd_select");
+    holder->snd_wrong = engine::AudioClip::load("snd_wrong");
+    holder->snd_clear = engine::AudioClip::load("snd_clear");
+    return o;
+  });
+}
+
+}  // namespace game

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the shared services' object templates: "soundSource" (the clip holder with its four
+// clips loaded from assets/sounds). Called once per engine from registerGame().
+namespace game {
+
+void registerServices();
+
+}  // namespace game

@@ -1,0 +1,244 @@
+// Touch through the frame handler: taps, strokes, pans, pinches, their thresholds and zones, the
+// pan and zoom limits, the zoom buttons and the desktop wheel and Home key.
+#include <cmath>
+
+#include "engine/ui/interaction.h"
+#include "engine/ui/widget.h"
+#include "play/level_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class TouchTest : public LevelTest {};
+
+TEST_F(TouchTest, ScreenPixelsMapToUiUnits) {
+  Vars::screenWid = 1;
+  EXPECT_EQ(LevelManager::screenToUi({360, 640}), (Vec2{0, 0}));
+  EXPECT_EQ(LevelManager::screenToUi({0, 0}), (Vec2{-360, -640}));
+  EXPECT_EQ(LevelManager::screenToUi({720, 1280}), (Vec2{360, 640}));
+}
+
+TEST_F(TouchTest, TapPaintsTheCellUnderThePress) {
+  writePicture(1, picture(10, 10, [](int x, int) { return x < 5 ? kRed : kBlue; }));
+  LevelManager& m = open(1);
+  ASSERT_EQ(m.selectColor, 0);
+  tapCell(2, 3);
+  EXPECT_TRUE(cell(2, 3)->correct);
+  tapCell(7, 3);  // blue cell, red paint: wrong, not counted
+  EXPECT_FALSE(cell(7, 3)->correct);
+  EXPECT_EQ(cell(7, 3)->chechColor, kRed);
+  EXPECT_EQ(m.checkCnt, (std::vector<std::int32_t>{49, 50}));
+}
+
+// A press that moves by `dist` units within the hold time, then is released.
+struct MoveCase {
+  float dist;
+  bool pans;
+};
+
+TEST_F(TouchTest, MovingMoreThan15UnitsBeforeTheHoldTimeIsAPanAndPaintsNothing) {
+  writePicture(1, solid(10, 10));
+  const MoveCase cases[] = {{0, false}, {15, false}, {15.01f, true}, {40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dist);
+    LevelManager& m = open(1);
+    m.zoomIn();  // room to pan in x
+    host_->advance(0.3);
+    const engine::Vec3 before = m.parent->transform.localPosition;
+    const Vec2 p = cellPx(5, 5);
+    host_->pointerDown(p);
+    host_->frame();
+    host_->pointerMove({p.x - c.dist, p.y});
+    host_->frame();
+    host_->pointerUp({p.x - c.dist, p.y});
+    host_->frames(2);
+    EXPECT_EQ(m.isMove, false);  // cleared at the gesture end
+    EXPECT_EQ(cell(5, 5)->correct, !c.pans);
+    if (c.pans) EXPECT_NEAR(m.parent->transform.localPosition.x, before.x - c.dist * m.cameraSize, 1e-3);
+    else EXPECT_EQ(m.parent->transform.localPosition, before);
+  }
+}
+
+TEST_F(TouchTest, HoldingStillPastTheHoldTimeStartsAStrokeThatPaintsEveryCellEntered) {
+  writePicture(1, solid(10, 10));
+  struct Case {
+    double hold;
+    bool strokes;
+  };
+  for (const Case c : {Case{0.1, false}, Case{0.2, true}}) {
+    SCOPED_TRACE(c.hold);
+    open(1);
+    std::vector<Vec2> path;
+    for (int x = 1; x <= 4; ++x) path.push_back(cellPx(x, 2));
+    stroke(cellPx(0, 2), path, c.hold);
+    for (int x = 0; x <= 4; ++x) EXPECT_EQ(cell(x, 2)->correct, c.strokes || x == 0 ? c.strokes : false) << x;
+    EXPECT_FALSE(cell(0, 3)->correct);
+  }
+}
+
+TEST_F(TouchTest, AFastDragPaintsTheCellsBetweenTwoSamples) {
+  writePicture(1, solid(20, 20));
+  open(1);
+  // One jump across the board diagonally and one along a row, each in a single frame.
+  stroke(cellPx(0, 0), {cellPx(9, 9), cellPx(19, 9)});
+  for (int i = 0; i <= 9; ++i) EXPECT_TRUE(cell(i, i)->correct) << i;
+  for (int x = 9; x <= 19; ++x) EXPECT_TRUE(cell(x, 9)->correct) << x;
+  EXPECT_FALSE(cell(0, 19)->correct);
+  EXPECT_FALSE(cell(19, 0)->correct);
+}
+
+TEST_F(TouchTest, BoardAndPaletteZonesStartAtTheirEdges) {
+  // A 10 x 40 board reaches from y -200 down... move it so that its lower rows lie near -355.
+  writePicture(1, solid(10, 40));
+  LevelManager& m = open(1);
+  m.move({m.parent->transform.localPosition.x, -2 * m.canvasSizeY});  // board from y -600 up to 0
+  EXPECT_TRUE(m.getPixel({0, -355}).isCell());
+  EXPECT_FALSE(m.getPixel({0, -355.5f}).isCell());
+
+  for (auto [y, swipe] : {std::pair{-450.f, false}, std::pair{-450.5f, true}}) {
+    SCOPED_TRACE(y);
+    host_->pointerDown(screenOf({-100, y}));
+    host_->frame();
+    EXPECT_EQ(m.isColorDrag, swipe);
+    host_->pointerUp(screenOf({-100, y}));
+    host_->frames(2);
+  }
+}
+
+TEST_F(TouchTest, PanStopsWhereAnEdgeReachesTheCentre) {
+  writePicture(1, solid(50, 20));  // canvas 250 x 100
+  LevelManager& m = open(1);
+  struct Drag {
+    Vec2 from, drag, expect;
+  };
+  // The pointer stays above the board area's lower edge; each drag starts where the last one left.
+  const Drag cases[] = {{{300, 50}, {-1000, -400}, {-500, -200}}, {{-300, -300}, {1000, 900}, {0, 0}},
+                        {{0, 100}, {-100, 0}, {-100, 0}}};
+  for (const auto& c : cases) {
+    const Vec2 p = screenOf(c.from);
+    host_->pointerDown(p);
+    host_->frame();
+    for (int i = 1; i <= 4; ++i) {
+      host_->pointerMove(p + c.drag * (i / 4.f));
+      host_->frame();
+    }
+    host_->pointerUp(p + c.drag);
+    host_->frames(2);
+    EXPECT_EQ(m.parent->transform.localPosition.xy(), c.expect);
+    EXPECT_EQ(m.img->transform().localPosition.xy(), c.expect);
+  }
+}
+
+TEST_F(TouchTest, ZoomButtonsStepBy0_1WithinTheirLimits) {
+  struct Case {
+    int side;
+    float closest;
+  };
+  int n = 1;
+  for (const Case c : {Case{30, 0.16666666f}, Case{100, 0.05f}}) {
+    SCOPED_TRACE(c.side);
+    writePicture(n, solid(c.side, c.side));
+    LevelManager& m = open(n++);
+    m.zoomIn();
+    EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+    EXPECT_FLOAT_EQ(m.zoomOutBtn->getComponent<engine::Widget>()->alpha(), 1);
+    for (int i = 0; i < 20; ++i) m.zoomIn();
+    EXPECT_FLOAT_EQ(m.cameraSize, c.closest);
+    EXPECT_FLOAT_EQ(m.zoomInBtn->getComponent<engine::Widget>()->alpha(), 0.5f);
+    EXPECT_FALSE(m.zoomInBtn->getComponent<engine::Collider>()->enabled());
+    host_->advance(0.25);
+    EXPECT_FLOAT_EQ(m.cam->orthographicSize, c.closest);
+    m.cameraSize = 0.95f;
+    m.zoomOut();
+    EXPECT_FLOAT_EQ(m.cameraSize, 1);
+    EXPECT_FALSE(m.zoomOutBtn->getComponent<engine::Collider>()->enabled());
+    m.zoomOut();
+    EXPECT_FLOAT_EQ(m.cameraSize, 1);
+  }
+}
+
+TEST_F(TouchTest, PinchZoomsWithinLimitsAndPaintsNothing) {
+  writePicture(1, solid(30, 30));
+  struct Case {
+    float spread;  // how much farther apart the fingers end, in pixels
+    float size;
+  };
+  for (const Case c : {Case{600, 0.5f}, Case{3000, 0.16666666f}, Case{-600, 1}}) {
+    SCOPED_TRACE(c.spread);
+    LevelManager& m = open(1);
+    const float half0 = c.spread < 0 ? 350 : 50, half1 = half0 + c.spread / 2;
+    host_->pinch({360 - half0, 740}, {360 + half0, 740}, {360 - half1, 740}, {360 + half1, 740});
+    EXPECT_NEAR(m.cameraSize, c.size, 1e-5);
+    EXPECT_NEAR(m.cam->orthographicSize, c.size, 1e-5);
+    EXPECT_EQ(m.checkCnt[0], 900);
+    EXPECT_FALSE(m.isZoom);
+  }
+}
+
+TEST_F(TouchTest, WheelOverTheBoardAndHomeKeyActAsTheirButtons) {
+  writePicture(1, solid(30, 30));
+  LevelManager& m = open(1);
+  host_->wheel(1, screenOf({0, 100}));
+  host_->frame();
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+  host_->wheel(3, screenOf({0, 100}));  // one press per turn of the wheel, however far
+  host_->frame();
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
+  host_->wheel(-1, screenOf({0, 100}));
+  host_->frame();
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+  host_->wheel(1, screenOf({0, -500}));  // over the palette: nothing
+  host_->frame();
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+
+  m.move({-300, -300});
+  host_->key(engine::Key::Home);
+  host_->advance(0.35);
+  EXPECT_FLOAT_EQ(m.cameraSize, 1);
+  EXPECT_FLOAT_EQ(m.cam->orthographicSize, 1);
+  EXPECT_EQ(m.parent->transform.localPosition, m.homePosition());
+  EXPECT_FLOAT_EQ(m.img->alpha(), 0.39999998f);
+}
+
+TEST_F(TouchTest, EraserClearsWrongPaintOnlyAndNoColourPaintsNothing) {
+  writePicture(1, picture(4, 1, [](int x, int) { return x < 2 ? kRed : kBlue; }));
+  LevelManager& m = open(1);
+  tapCell(0, 0);  // right
+  tapCell(2, 0);  // wrong
+  tapCell(3, 0);  // wrong
+  // The eraser button, pressed through the UI; then a tap and a stroke over the row.
+  tap(screenOf({310, -110}));
+  ASSERT_EQ(m.selectColor, 100);
+  ASSERT_EQ(cell(3, 0)->chechColor, kRed);
+  tapCell(2, 0);
+  EXPECT_EQ(cell(2, 0)->chechColor, Color::white());
+  EXPECT_EQ(cell(3, 0)->chechColor, kRed);
+  stroke(cellPx(0, 0), {cellPx(3, 0)});
+  EXPECT_EQ(cell(3, 0)->chechColor, Color::white());
+  EXPECT_EQ(cell(3, 0)->img->spriteName(), "img_2");
+  EXPECT_TRUE(cell(0, 0)->correct);
+
+  m.selectColor = -1;
+  tapCell(1, 0);
+  stroke(cellPx(1, 0), {cellPx(3, 0)});
+  EXPECT_FALSE(cell(1, 0)->correct);
+  EXPECT_EQ(m.checkCnt, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(TouchTest, APressOnAControlOverThePannedBoardPaintsNoCell) {
+  writePicture(1, solid(10, 10));
+  LevelManager& m = open(1);
+  m.zoomIn();
+  m.zoomIn();
+  host_->advance(0.3);
+  // Board now spans beyond the zoom column; the zoom-out button lies over a cell.
+  const Vec2 btn = screenOf({310, 225});
+  ASSERT_TRUE(m.getPixel(LevelManager::screenToUi(btn)).isCell());
+  const float before = m.cameraSize;
+  tap(btn);
+  EXPECT_FLOAT_EQ(m.cameraSize, before + 0.1f);
+  EXPECT_EQ(m.checkCnt[0], 100);
+}
+
+}  // namespace
+}  // namespace game::testing

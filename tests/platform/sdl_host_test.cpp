@@ -1,0 +1,115 @@
+#include "engine/platform/sdl_host.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/platform/headless_host.h"
+
+using engine::Key;
+using engine::SdlInputMapper;
+
+namespace {
+
+class Lifecycle : public engine::Behaviour {
+ public:
+  std::vector<std::string> seen;
+  void onApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+  void onApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+};
+
+SDL_Event mouse(Uint32 type, Uint8 button, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event key(SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = k;
+  return e;
+}
+SDL_Event window(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+class SdlInputMapperTest : public ::testing::Test {
+ protected:
+  engine::HeadlessHost host;
+  SdlInputMapper mapper{host.engine()};
+  engine::InputState& in() { return host.engine().input(); }
+};
+
+TEST_F(SdlInputMapperTest, MouseButtonsArePointersWithYUp) {
+  mapper.handle(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200));
+  host.frame();
+  EXPECT_TRUE(in().mouseButtonDown(0));
+  EXPECT_EQ(in().mousePosition(), (engine::Vec2{100, 1080}));
+  EXPECT_EQ(in().touchCount(), 1) << "the held left button is one finger";
+  mapper.handle(mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200));
+  mapper.handle(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10));
+  host.frame();
+  EXPECT_TRUE(in().mouseButtonUp(0));
+  host.frame();
+  EXPECT_TRUE(in().mouseButton(1));
+  EXPECT_EQ(in().touchCount(), 0) << "no finger and the primary button up: no touch";
+}
+
+TEST_F(SdlInputMapperTest, KeysMapToTheEngineKeys) {
+  const std::pair<SDL_Keycode, Key> cases[] = {
+      {SDLK_ESCAPE, Key::Back}, {SDLK_BACKSPACE, Key::Back}, {SDLK_AC_BACK, Key::Back},
+      {SDLK_HOME, Key::Home},   {SDLK_0, Key::Digit0},       {SDLK_7, Key::Digit7},
+  };
+  for (const auto& [sdl, k] : cases) {
+    mapper.handle(key(sdl));
+    host.frame();
+    EXPECT_TRUE(in().keyDown(k)) << SDL_GetKeyName(sdl);
+  }
+  EXPECT_EQ(mapper.handle(key(SDLK_F11)), SdlInputMapper::Action::ToggleFullscreen);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_EQ(mapper.handle(quit), SdlInputMapper::Action::Quit);
+}
+
+TEST_F(SdlInputMapperTest, FingersAreTouchesInLogicalPixels) {
+  mapper.handle(finger(SDL_FINGERDOWN, 9001, 0.25f, 0.5f));
+  mapper.handle(finger(SDL_FINGERDOWN, 77, 0.75f, 0.25f));
+  host.frame();
+  ASSERT_EQ(in().touchCount(), 2);
+  EXPECT_EQ(in().touch(0).position, (engine::Vec2{180, 640}));
+  EXPECT_EQ(in().touch(1).position, (engine::Vec2{540, 960}));
+  mapper.handle(finger(SDL_FINGERUP, 9001, 0.25f, 0.5f));
+  mapper.handle(finger(SDL_FINGERUP, 77, 0.75f, 0.25f));
+  host.frame();
+  host.frame();
+  EXPECT_EQ(in().touchCount(), 0);
+}
+
+TEST_F(SdlInputMapperTest, MinimiseAndFocusSendPauseAndFocusOncePerChange) {
+  auto* l = host.engine().createObject("watcher")->addComponent<Lifecycle>();
+  mapper.handle(window(SDL_WINDOWEVENT_MINIMIZED));
+  mapper.handle(window(SDL_WINDOWEVENT_FOCUS_LOST));
+  mapper.handle(window(SDL_WINDOWEVENT_RESTORED));
+  mapper.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  mapper.handle(window(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_EQ(l->seen, (std::vector<std::string>{"pause", "blur", "resume", "focus", "pause", "blur"}));
+}
+
+}  // namespace

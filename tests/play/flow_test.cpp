@@ -1,0 +1,199 @@
+// Screen flow: the back key's order, pause and resume, replay and next with interstitial pacing,
+// the review prompt's counts, the way home, the app going to the background, reopening.
+#include "engine/platform/device.h"
+#include "engine/ui/widget.h"
+#include "play/level_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class FlowTest : public LevelTest {};
+
+TEST_F(FlowTest, BackKeyTakesTheFirstOpenPanelInOrder) {
+  writePicture(1, solid(2, 2));
+  LevelManager& m = open(1);
+  struct Case {
+    bool review, shop, unpick, bomb, restart, pause;
+    const char* action;
+  };
+  const Case cases[] = {
+      {true, true, true, true, true, true, "reviewNoClick"}, {false, true, true, true, true, true, "closeShopPanel"},
+      {false, false, true, true, true, true, "unpickCancel"}, {false, false, false, true, true, true, "bombClick"},
+      {false, false, false, false, true, true, "backToMenu"}, {false, false, false, false, false, true, "resumeGame"},
+      {false, false, false, false, false, false, "pauseGame"},
+  };
+  for (const auto& c : cases) {
+    m.isreview = c.review;
+    m.isShopOpen = c.shop;
+    m.isUnpick = c.unpick;
+    m.isBomb = c.bomb;
+    m.isRestart = c.restart;
+    m.isPause = c.pause;
+    EXPECT_EQ(m.backKeyAction(), c.action);
+  }
+}
+
+TEST_F(FlowTest, EscapePausesAndResumesAndTouchesWaitForTheResume) {
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  host_->backKey();
+  host_->frame();
+  ASSERT_TRUE(m.isPause);
+  EXPECT_TRUE(m.pausePanel->activeSelf());
+  tapCell(1, 1);  // ignored while paused
+  EXPECT_FALSE(cell(1, 1)->correct);
+  host_->backKey();
+  host_->frame();
+  EXPECT_FALSE(m.pausePanel->activeSelf());
+  EXPECT_TRUE(m.isPause);  // until touchReset, 0.3 s later
+  host_->advance(0.35);
+  EXPECT_FALSE(m.isPause);
+  tapCell(1, 1);
+  EXPECT_TRUE(cell(1, 1)->correct);
+}
+
+TEST_F(FlowTest, PauseIsRefusedWhileBuildingCompleteOrAnItemIsInHand) {
+  writePicture(1, solid(2, 2));
+  LevelManager& m = open(1);
+  for (bool LevelManager::*flag : {&LevelManager::isRestart, &LevelManager::isShopOpen, &LevelManager::isBomb,
+                                   &LevelManager::isUnpick}) {
+    m.*flag = true;
+    m.pauseGame();
+    EXPECT_FALSE(m.isPause);
+    m.*flag = false;
+  }
+  m.isStart = false;
+  m.pauseGame();
+  EXPECT_FALSE(m.isPause);
+  m.isStart = true;
+  m.pauseGame();
+  EXPECT_TRUE(m.isPause);
+}
+
+TEST_F(FlowTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOne) {
+  writePicture(1, solid(2, 2));
+  writePicture(2, solid(2, 2));
+  struct Case {
+    int tapNum;
+    std::vector<int> playTimes;  // after each replay
+  };
+  for (const Case c : {Case{1, {1, 0, 1, 0}}, Case{2, {0, 0, 0, 0}}}) {
+    SCOPED_TRACE(c.tapNum);
+    host_->engine().prefs().setInt("playTime", 0);
+    LevelManager& m = open(1, c.tapNum);
+    for (int expected : c.playTimes) {
+      m.replayGame();
+      EXPECT_EQ(Vars::playTime, expected);
+      EXPECT_EQ(host_->engine().prefs().getInt("playTime"), expected);
+    }
+  }
+  // The next picture shares the counter; its board comes 0.3 s after an interstitial.
+  host_->engine().prefs().setInt("playTime", 1);
+  Vars::smallList = {0, 1};
+  LevelManager& m = open(1, 1);
+  EXPECT_EQ(Vars::playTime, 1);
+  m.nextGame();
+  host_->advance(0.15);
+  EXPECT_EQ(Vars::playTime, 0);
+  EXPECT_TRUE(m.loadingPanel->activeSelf());
+  host_->advance(0.35);
+  EXPECT_EQ(Vars::selectLevel, 2);
+  EXPECT_FALSE(m.loadingPanel->activeSelf());
+  EXPECT_TRUE(m.isStart);
+}
+
+TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
+  std::vector<std::string> opened;
+  engine::Device::setOpener([&](const std::string& a) {
+    opened.push_back(a);
+    return true;
+  });
+  for (int n = 1; n <= 30; ++n) writePicture(n, solid(1, 1));
+  Vars::middleList.clear();
+  for (int i = 0; i < 30; ++i) Vars::middleList.push_back(i);
+  LevelManager& m = open(1, 2);
+  std::vector<int> prompts;
+  for (int i = 1; i <= 25; ++i) {
+    m.nextGame();
+    if (m.isreview) {
+      prompts.push_back(i);
+      if (i == 20) {
+        tap(screenOf({-135, -140}));  // yes
+        EXPECT_EQ(opened.size(), 1u);
+      } else {
+        host_->backKey();  // the back key says no
+        host_->frame();
+      }
+      EXPECT_FALSE(m.isreview);
+    }
+    host_->advance(0.5);
+  }
+  EXPECT_EQ(prompts, (std::vector<int>{5, 20}));
+  EXPECT_EQ(host_->engine().prefs().getInt("review"), 25);
+  EXPECT_EQ(host_->engine().prefs().getInt("isShowReview"), 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("market://details?id=", 0), 0u);
+  // Accepted once: the 20th count does not come again, and a later due count passes by.
+  host_->engine().prefs().setInt("review", 19);
+  m.nextGame();
+  EXPECT_FALSE(m.isreview);
+  engine::Device::setOpener(nullptr);
+}
+
+TEST_F(FlowTest, ReplayDeletesTheSavedPaintingAndHomeSavesIt) {
+  writePicture(5, solid(3, 3));
+  LevelManager& m = open(5);
+  tapCell(0, 0);
+  m.saveTexture();
+  ASSERT_TRUE(host_->engine().dataFolder().exists("5.PNG"));
+  m.replayGame();
+  EXPECT_FALSE(host_->engine().dataFolder().exists("5.PNG"));
+  EXPECT_EQ(m.checkCnt[0], 9);
+  host_->advance(0.35);
+  tapCell(2, 2);
+  m.pauseGame();  // home through the pause panel
+  tap(screenOf({0, -190}));  // home
+  host_->frame();
+  EXPECT_EQ(host_->engine().activeScene(), "MAIN");
+  auto saved = readSaved(5);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->getPixel(2, 2), kRed);
+}
+
+TEST_F(FlowTest, BackOnTheClearPanelGoesHomeWithoutWritingAgain) {
+  writePicture(1, solid(1, 2));
+  LevelManager& m = open(1);
+  tapCell(0, 0);
+  tapCell(0, 1);
+  host_->advance(1.05);
+  ASSERT_TRUE(m.clearPanel->activeSelf());
+  ASSERT_TRUE(host_->engine().dataFolder().remove("1.PNG"));
+  host_->backKey();
+  host_->frames(2);
+  EXPECT_EQ(host_->engine().activeScene(), "MAIN");
+  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+}
+
+TEST_F(FlowTest, BackgroundSavesAndAReopenedRunRestoresThePainting) {
+  writePicture(500, picture(3, 3, [](int x, int) { return x == 0 ? kRed : kBlue; }));
+  // A fresh run started on the game screen opens picture 500.
+  Vars::screenWid = 0;
+  ASSERT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+  host_->frame();
+  ASSERT_EQ(Vars::selectLevel, 500);
+  tapCell(0, 1);
+  host_->appPause(true);
+  ASSERT_TRUE(host_->engine().dataFolder().exists("500.PNG"));
+
+  host_->restart();
+  Vars::reset();
+  registerGame();
+  ASSERT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+  host_->frame();
+  EXPECT_TRUE(cell(0, 1)->correct);
+  EXPECT_FALSE(cell(0, 0)->correct);
+  EXPECT_EQ(lm().checkCnt, (std::vector<std::int32_t>{2, 6}));
+}
+
+}  // namespace
+}  // namespace game::testing
