@@ -1,12 +1,15 @@
 // The title screen's build: the first visit of a run (993 buttons, grey thumbnails made from the
 // shipped pictures, saved paintings present for 100 of them) against the 99 waits that build
-// schedules, and a later visit of the same run (thumbnails cached, no waits).
+// schedules, a later visit of the same run (thumbnails cached, no waits), and a still frame of
+// the title with the largest group (middle, 403 buttons) laid out against a bare frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "engine/gfx/png.h"
+#include "engine/gfx/renderer.h"
 #include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "game/game.h"
@@ -90,5 +93,52 @@ void BM_TitleLaterVisitBuild(benchmark::State& state) {
   game::Vars::reset();
 }
 BENCHMARK(BM_TitleLaterVisitBuild)->Unit(benchmark::kMillisecond);
+
+// Times the two side by side in each iteration: an engine frame plus drawing the title, and a bare
+// clear-and-present; reports the ratio. With `withList` false the list's buttons are switched off,
+// which leaves what the screen's fixed art costs.
+void titleFrameVsBare(benchmark::State& state, bool withList) {
+  engine::HeadlessHost host;
+  engine::Resources::setRoot(TESSERA_ASSETS_DIR);
+  game::Vars::reset();
+  host.engine().prefs().setInt("tapNum", 2);
+  game::registerGame();
+  host.engine().loadSceneNow("MAIN");
+  runBuild(host);
+  host.advance(2);  // the spring has settled
+  if (!withList) titleManager(host.engine())->btns->setActive(false);
+  auto renderer = engine::Renderer::createHeadless();
+  renderer->render(host.engine());
+  using clock = std::chrono::steady_clock;
+  double title = 0, bare = 0, engineOnly = 0;
+  engine::RenderStats stats;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    host.frame();
+    auto tf = clock::now();
+    renderer->render(host.engine());
+    renderer->present();
+    auto t1 = clock::now();
+    stats = renderer->stats();
+    renderer->renderBare();
+    renderer->present();
+    auto t2 = clock::now();
+    title += std::chrono::duration<double>(t1 - t0).count();
+    engineOnly += std::chrono::duration<double>(tf - t0).count();
+    bare += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_ms"] = title / n * 1e3;
+  state.counters["engine_ms"] = engineOnly / n * 1e3;
+  state.counters["bare_ms"] = bare / n * 1e3;
+  state.counters["frame_per_bare"] = title / bare;
+  state.counters["drawn"] = stats.widgetsDrawn;
+  state.counters["draws"] = stats.drawCalls;
+  game::Vars::reset();
+}
+void BM_TitleFrameVsBare(benchmark::State& state) { titleFrameVsBare(state, true); }
+void BM_TitleFixedArtFrameVsBare(benchmark::State& state) { titleFrameVsBare(state, false); }
+BENCHMARK(BM_TitleFixedArtFrameVsBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleFrameVsBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace

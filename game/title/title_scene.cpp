@@ -23,7 +23,7 @@ constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
 
 // The list's viewport, in the scroll view's own space: below the tabs, above the bottom bar.
 constexpr Vec3 kListAt{0, -137, 0};
-constexpr Vec2 kClipMin{-360, -415}, kClipMax{360, 405};
+constexpr Vec2 kClipMin{-360, -398}, kClipMax{360, 405};
 
 GameObject* uiRoot(engine::Engine& e) {
   GameObject* root = e.createObject("UI Root");
@@ -72,8 +72,9 @@ void buildMainScene(engine::Engine& e) {
 
   GameObject* back = ui::node("Background", root);
   ui::panel(*back, 0, false);
-  ui::sprite("fill", back, "white", {}, {720, 1280})->setColor({0.98f, 0.96f, 0.92f, 1});
+  // Side by side rather than stacked: every pixel is filled once.
   ui::sprite("band", back, "white", {0, 520, 0}, {720, 240})->setColor({1.0f, 0.88f, 0.80f, 1});
+  ui::sprite("fill", back, "white", {0, -68, 0}, {720, 936})->setColor({0.98f, 0.96f, 0.92f, 1});
 
   // ---- the list
   GameObject* view = ui::node("Scroll View", root, kListAt);
@@ -101,6 +102,10 @@ void buildMainScene(engine::Engine& e) {
   sm->rbBtn_off = spriteButton("rbBtn_off", top, "rb_off", {}, mgrObj, "pushRB");
   sm->rbBtn_on->gameObject().setActive(false);
   sm->rbBtn_off->gameObject().setActive(false);
+  // The corner places sit 60 units apart: the 96-pixel icons are drawn at 60.
+  for (engine::Sprite* corner : {sm->sndImg.get(), sm->howtoBtn.get(), sm->rbBtn_on.get(), sm->rbBtn_off.get()})
+    corner->transform().localScale = {0.625f, 0.625f, 1};
+  sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};
@@ -112,9 +117,9 @@ void buildMainScene(engine::Engine& e) {
   }
 
   // ---- bottom bar: gold and the rewarded advert
-  GameObject* bar = ui::node("Bottom", root, {0, -600, 0});
+  GameObject* bar = ui::node("Bottom", root, {0, -588, 0});
   ui::panel(*bar, 2, false);
-  ui::sprite("strip", bar, "white", {}, {720, 80})->setColor({1.0f, 0.88f, 0.80f, 1});
+  ui::sprite("strip", bar, "white", {}, {720, 104})->setColor({1.0f, 0.88f, 0.80f, 1});
   ui::sprite("goldIcon", bar, "icon_gold", {-310, 0, 0}, {56, 56}, 1);
   auto* gold = ui::label("goldTxt", bar, "0", {-270, 0, 0}, 40, kInk, 1);
   gold->setPivot(engine::pivot::Left);
@@ -124,9 +129,9 @@ void buildMainScene(engine::Engine& e) {
   GameObject* ad = ui::node("adBtn", bar, {220, 0, 0});
   auto* adCol = ad->addComponent<engine::Collider>();
   adCol->useWidgetRect = false;
-  adCol->size = {240, 80};
+  adCol->size = {240, 96};
   ui::button(*ad, mgrObj, "showAd");
-  sm->watchAdTxt = ui::sprite("watchAdTxt", ad, "watchad_en", {}, {240, 80}, 1);
+  sm->watchAdTxt = ui::sprite("watchAdTxt", ad, "watchad_en", {}, {}, 1);
   sm->adBtn = ad;
 
   // ---- loading indicator of the first build
@@ -192,13 +197,13 @@ void buildMoreScene(engine::Engine& e) {
   ui::sprite("fill", back, "white", {}, {720, 1280})->setColor({0.90f, 0.95f, 1.0f, 1});
   mm->bg = back;
 
-  GameObject* games = ui::node("gamePanel", root, {0, 40, 0});
+  GameObject* games = ui::node("gamePanel", root, {0, 0, 0});
   ui::panel(*games, 1, false);
-  ui::label("heading", games, "MORE GAMES", {0, 480, 0}, 56, kInk, 1);
+  ui::label("heading", games, "MORE GAMES", {0, 490, 0}, 56, kInk, 1);
   constexpr int kColumns = 4, kRows = 4;
   for (int i = 0; i < kColumns * kRows; ++i) {
     const float x = (static_cast<float>(i % kColumns) - 1.5f) * 164;
-    const float y = 320 - static_cast<float>(i / kColumns) * 180;
+    const float y = 320 - static_cast<float>(i / kColumns) * 190;
     auto* icon = ui::sprite(std::string(MoreManager::kSlotPrefix) + std::to_string(i + 1), games, "", {x, y, 0},
                             {140, 140}, 1);
     GameObject& slot = icon->gameObject();
