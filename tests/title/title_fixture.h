@@ -93,8 +93,10 @@ class TitleTest : public ::testing::Test {
     if (started_) host.restart();
     started_ = true;
     game::registerGame();
-    // The game screen is another module's; a marker scene shows when it would load.
-    host.engine().registerScene("LEVEL", 2, [](engine::Engine& e) { e.createObject("LevelMarker"); });
+    // The game screen is another module's; unless a test wants it, a marker scene shows when it
+    // would load.
+    if (!realGameScreen())
+      host.engine().registerScene("LEVEL", 2, [](engine::Engine& e) { e.createObject("LevelMarker"); });
   }
 
   // Loads MAIN as the run's screen and lets the build finish.
@@ -103,6 +105,8 @@ class TitleTest : public ::testing::Test {
     if (seconds > 0) host.advance(seconds);
     return manager();
   }
+
+  virtual bool realGameScreen() const { return false; }
 
   game::StageManager& manager() {
     engine::GameObject* o = host.engine().find("StageManager");
