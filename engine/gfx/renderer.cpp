@@ -153,7 +153,9 @@ class SdlRenderer final : public Renderer {
   void showFrame();
   void walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
             float alpha, const std::optional<FRect>& clip);
+  void prepareGroup(Group& g);
   void drawGroup(Group& g);
+  bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
   void place(PanelCache& pc, Entry& e, Batch& b, const Group& g);
   std::shared_ptr<TexRecord> textureFor(const std::shared_ptr<Texture>& t);
@@ -176,6 +178,8 @@ class SdlRenderer final : public Renderer {
   std::uint64_t lastEpoch_ = 0;
   std::uint64_t stillFrames_ = 0;
   bool changed_ = false;
+  bool haveFrame_ = false;
+  std::vector<std::uint64_t> lastOrder_;  // the panels drawn last frame, in order
 };
 
 void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
@@ -279,16 +283,31 @@ void SdlRenderer::render(Engine& engine) {
       log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
     }
   }
-  if (frameTex_) SDL_SetRenderTarget(r_, frameTex_);
-  clear();
   cameras_.clear();
   engine.forEachObject([&](GameObject& o) {
     if (!o.transform.parent()) walk(o, -1, -1, Affine2{}, Affine2{}, 1, std::nullopt);
   });
   std::stable_sort(cameras_.begin(), cameras_.end(), [](const CameraPass& a, const CameraPass& b) { return a.depth < b.depth; });
+  std::vector<std::uint64_t> order;
   for (auto& pass : cameras_) {
     std::stable_sort(pass.groups.begin(), pass.groups.end(), [](const Group& a, const Group& b) { return a.depth < b.depth; });
-    for (auto& g : pass.groups) drawGroup(g);
+    for (auto& g : pass.groups) {
+      prepareGroup(g);
+      order.push_back(g.key);
+    }
+  }
+  if (order != lastOrder_) changed_ = true;
+  lastOrder_ = std::move(order);
+  // The epoch moved but nothing drawn changed (a hidden spinner turned, say): keep the picture.
+  const bool redraw = changed_ || !frameTex_ || !haveFrame_;
+  if (redraw) {
+    if (frameTex_) SDL_SetRenderTarget(r_, frameTex_);
+    clear();
+    for (auto& pass : cameras_)
+      for (auto& g : pass.groups) drawGroup(g);
+    haveFrame_ = frameTex_ != nullptr;
+  } else {
+    stats_.drawCalls = 1;
   }
   SDL_RenderSetClipRect(r_, nullptr);
   // Panels that no longer exist drop their geometry.
@@ -304,6 +323,13 @@ void SdlRenderer::render(Engine& engine) {
   }
 }
 
+bool SdlRenderer::needsUpload(const TexRecord& rec) const {
+  auto src = rec.source.lock();
+  if (!src) return false;
+  return !rec.tex || rec.version != src->version() || rec.pointFilter != src->pointFilter || rec.w != src->width() ||
+         rec.h != src->height();
+}
+
 void SdlRenderer::showFrame() {
   SDL_RenderSetClipRect(r_, nullptr);
   // A window needs its letterbox bars cleared; the headless surface is covered whole by the copy.
@@ -314,7 +340,7 @@ void SdlRenderer::showFrame() {
   SDL_RenderCopy(r_, frameTex_, nullptr, nullptr);
 }
 
-void SdlRenderer::drawGroup(Group& g) {
+void SdlRenderer::prepareGroup(Group& g) {
   PanelCache& pc = panels_[g.key];
   pc.seenFrame = frame_;
   std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
@@ -396,7 +422,12 @@ void SdlRenderer::drawGroup(Group& g) {
     }
     b.idxDirty = false;
   }
+  for (auto& b : pc.batches)
+    if (!b.idx.empty() && needsUpload(*b.tex)) changed_ = true;
+}
 
+void SdlRenderer::drawGroup(Group& g) {
+  PanelCache& pc = panels_[g.key];
   if (g.clip) {
     const FRect& c = *g.clip;
     SDL_Rect r{static_cast<int>(std::floor(c.x0)), static_cast<int>(std::floor(c.y0)),
