@@ -1,7 +1,8 @@
 // The game screen's board at two sizes, 100 x 100 and 30 x 30, side by side in one run:
-// building it (loadImg: the picture, the palette, every cell from the pool) and the engine frame
-// with the board on screen: still, with one cell painted, and during a pinch, against a frame of
-// an empty scene. Cells have no per-frame work, so a still frame must not grow with the board.
+// building it (loadImg: the picture, the palette, every cell from the pool) and whole frames
+// (engine frame, software drawing at 720 x 1280, present) with the board on screen: still, with
+// one cell painted, and during a pinch, against a bare frame (clear and present). Cells have no
+// per-frame work and a still frame shows the last picture again, so it must not grow with the board.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "engine/gfx/png.h"
+#include "engine/gfx/renderer.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "game/board/object_pool.h"
@@ -22,7 +24,14 @@ namespace {
 // A game screen on a headless host with one picture of side x side cells and 24 colours.
 struct Screen {
   engine::HeadlessHost host;
+  std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::filesystem::path assets;
+  // One frame as the game runs it: the engine's frame, then drawing and presenting.
+  void frame() {
+    host.frame();
+    renderer->render(host.engine());
+    renderer->present();
+  }
   explicit Screen(int side) {
     assets = host.dataDir() / "assets";
     std::filesystem::create_directories(assets / "LEVEL");
@@ -39,7 +48,7 @@ struct Screen {
     game::Vars::init();
     game::Vars::selectLevel = 1;
     host.engine().loadSceneNow("LEVEL");
-    host.frame();
+    frame();
   }
   ~Screen() {
     game::Vars::reset();
@@ -62,15 +71,20 @@ void BM_LoadImg(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadImg)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// Clear and present with nothing to draw: the floor every drawn frame is measured against.
 void BM_BareFrame(benchmark::State& state) {
   engine::HeadlessHost host;
-  for (auto _ : state) host.frame();
+  auto renderer = engine::Renderer::createHeadless();
+  for (auto _ : state) {
+    host.frame();
+    renderer->renderBare();
+  }
 }
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_StillFrame(benchmark::State& state) {
   Screen s(static_cast<int>(state.range(0)));
-  for (auto _ : state) s.host.frame();
+  for (auto _ : state) s.frame();
 }
 BENCHMARK(BM_StillFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 
@@ -84,7 +98,7 @@ void BM_PaintOneCellFrame(benchmark::State& state) {
     game::PIXEL* c = m.pixels.at(i % side, (i / side) % side);
     ++i;
     if (c) c->setColor({0.1f, 0.2f, 0.3f, 1});
-    s.host.frame();
+    s.frame();
   }
 }
 BENCHMARK(BM_PaintOneCellFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
@@ -100,7 +114,7 @@ void BM_PinchFrame(benchmark::State& state) {
     spread = spread > 300 ? 0 : spread + 3;
     q.fingerMove(0, {300 - spread, 700});
     q.fingerMove(1, {420 + spread, 700});
-    s.host.frame();
+    s.frame();
   }
 }
 BENCHMARK(BM_PinchFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);

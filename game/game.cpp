@@ -2,6 +2,7 @@
 
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
+#include "game/title/title.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void registerGame() {
   // Each subsystem adds its scenes and templates here.
   registerServices();
   registerLevel();
+  registerTitle();
 }
 
 }  // namespace game

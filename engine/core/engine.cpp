@@ -67,6 +67,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
   byId_[raw->id_] = raw;
   objects_.push_back(std::move(o));
   if (parent) raw->transform.setParent(parent);
+  bumpRenderEpoch();
   return raw;
 }
 
@@ -167,6 +168,7 @@ GameObject* Engine::objectById(std::uint64_t id) const {
 void Engine::removeMarked() {
   if (!anyMarked_) return;
   anyMarked_ = false;
+  bumpRenderEpoch();
   // Hooks first, while every object still exists, children before parents.
   std::vector<GameObject*> dying;
   for (auto& o : objects_)
@@ -193,13 +195,16 @@ void Engine::removeMarked() {
     components_.erase(c->id_);
   }
   std::erase_if(updaters_, [](Behaviour* b) { return b->removed_; });
+  // Unlink the dying from surviving parents: one pass per parent, not one per child.
+  std::vector<GameObject*> parents;
   for (GameObject* g : dying) {
-    if (GameObject* p = g->transform.parent_; p && !p->destroyed_) {
-      auto& sib = p->transform.children_;
-      sib.erase(std::remove(sib.begin(), sib.end(), g), sib.end());
-    }
+    if (GameObject* p = g->transform.parent_; p && !p->destroyed_ &&
+                                              std::find(parents.begin(), parents.end(), p) == parents.end())
+      parents.push_back(p);
     byId_.erase(g->id_);
   }
+  for (GameObject* p : parents)
+    std::erase_if(p->transform.children_, [](GameObject* c) { return c->destroyed_; });
   for (auto& o : objects_)
     if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->removed_; });
   std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });

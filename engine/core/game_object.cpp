@@ -20,13 +20,31 @@ void Transform::setParent(GameObject* parent, bool keepWorld) {
   for (GameObject* p = parent; p; p = p->transform.parent_)
     if (p == self_) return;  // would make a cycle
   Vec3 world = position();
-  if (parent_) {
-    auto& sib = parent_->transform.children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), self_), sib.end());
-  }
+  detachFromParent();
   parent_ = parent;
   if (parent_) parent_->transform.children_.push_back(self_);
+  bumpRenderEpoch();
   if (keepWorld) setPosition(world);
+}
+
+void Transform::detachFromParent() {
+  if (!parent_) return;
+  // Search from both ends at once: pools and boards move children at either end.
+  auto& sib = parent_->transform.children_;
+  std::size_t lo = 0, hi = sib.size();
+  while (lo < hi) {
+    if (sib[lo] == self_) {
+      sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(lo));
+      break;
+    }
+    if (sib[hi - 1] == self_) {
+      sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(hi - 1));
+      break;
+    }
+    ++lo;
+    --hi;
+  }
+  parent_ = nullptr;
 }
 
 Affine2 Transform::localMatrix() const {
@@ -79,6 +97,7 @@ void GameObject::setActive(bool active) {
   if (active == activeSelf_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  bumpRenderEpoch();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) engine_->activationChanged(*this, nowActive);
 }
@@ -100,6 +119,7 @@ void GameObject::attach(std::unique_ptr<Component> c, bool behaviour, bool overr
   c->behaviour_ = behaviour;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  bumpRenderEpoch();
   engine_->registerComponent(ref, behaviour, overridesUpdate);
 }
 

@@ -3,12 +3,14 @@
 // a parent and children), an active flag and components. Objects are made and owned by the Engine;
 // game code holds raw pointers only within a frame, or an ObjectRef across frames.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/tracked.h"
 
 namespace engine {
 
@@ -48,12 +50,14 @@ class Component {
 
 class Transform {
  public:
-  Vec3 localPosition;
-  Vec3 localScale{1, 1, 1};
-  float localRotation = 0;  // degrees about z
+  // Assign whole values; see engine/core/tracked.h.
+  TrackedVec3 localPosition;
+  TrackedVec3 localScale{Vec3{1, 1, 1}};
+  Tracked<float> localRotation = 0.0f;  // degrees about z
 
   GameObject* parent() const { return parent_; }
-  const std::vector<GameObject*>& children() const { return children_; }
+  // In the order they were attached.
+  const std::deque<GameObject*>& children() const { return children_; }
   // Reparents; keepWorld keeps the world position (scale and rotation stay local).
   void setParent(GameObject* parent, bool keepWorld = false);
 
@@ -68,7 +72,9 @@ class Transform {
   friend class Engine;
   GameObject* self_ = nullptr;
   GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
+  // A deque, so a pool that hands out its oldest child and takes new ones at the back stays O(1).
+  std::deque<GameObject*> children_;
+  void detachFromParent();
 };
 
 class GameObject {

@@ -124,6 +124,7 @@ class SdlRenderer final : public Renderer {
  public:
   SdlRenderer(SDL_Renderer* r, SDL_Surface* ownedSurface) : r_(r), surface_(ownedSurface) {}
   ~SdlRenderer() override {
+    if (frameTex_) SDL_DestroyTexture(frameTex_);
     panels_.clear();
     labels_.clear();
     textures_.clear();
@@ -149,9 +150,12 @@ class SdlRenderer final : public Renderer {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
   }
+  void showFrame();
   void walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
             float alpha, const std::optional<FRect>& clip);
+  void prepareGroup(Group& g);
   void drawGroup(Group& g);
+  bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
   void place(PanelCache& pc, Entry& e, Batch& b, const Group& g);
   std::shared_ptr<TexRecord> textureFor(const std::shared_ptr<Texture>& t);
@@ -168,6 +172,14 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<const Texture*, std::shared_ptr<TexRecord>> textures_;
   std::unordered_map<std::string, std::shared_ptr<TexRecord>> labels_;
   std::unique_ptr<TextRaster> text_;
+  // The last frame's picture, shown again while the render epoch stands still.
+  SDL_Texture* frameTex_ = nullptr;
+  bool frameTexFailed_ = false;
+  std::uint64_t lastEpoch_ = 0;
+  std::uint64_t stillFrames_ = 0;
+  bool changed_ = false;
+  bool haveFrame_ = false;
+  std::vector<std::uint64_t> lastOrder_;  // the panels drawn last frame, in order
 };
 
 void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
@@ -180,7 +192,7 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
 
   if (auto* c = o.getComponent<Camera>(); c && c->enabled()) {
     // World to screen (y down): the camera's position sits at the screen centre.
-    const float s = c->orthographicSize > 0 ? c->orthographicSize : 1;
+    const float s = c->orthographicSize > 0 ? c->orthographicSize.get() : 1.0f;
     CameraPass pass;
     pass.depth = c->depth;
     pass.order = cameras_.size();
@@ -243,25 +255,92 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
 
 
 void SdlRenderer::render(Engine& engine) {
+  const std::uint64_t epoch = renderEpoch();
+#ifndef NDEBUG
+  // Debug builds redraw now and then to catch changes that did not bump the epoch.
+  const bool verify = lastEpoch_ == epoch && frameTex_ && ++stillFrames_ % 30 == 0;
+#else
+  const bool verify = false;
+#endif
+  if (frameTex_ && lastEpoch_ == epoch && !verify) {
+    // Nothing that is drawn changed: show the last picture again.
+    const int drawn = stats_.widgetsDrawn;
+    stats_ = {};
+    stats_.widgetsDrawn = drawn;
+    showFrame();
+    stats_.drawCalls = 1;
+    return;
+  }
   ++frame_;
   stats_ = {};
-  clear();
+  changed_ = false;
+  if (!frameTex_ && !frameTexFailed_) {
+    frameTex_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kScreenW, kScreenH);
+    if (frameTex_) {
+      SDL_SetTextureBlendMode(frameTex_, SDL_BLENDMODE_NONE);
+    } else {
+      frameTexFailed_ = true;
+      log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
+    }
+  }
   cameras_.clear();
   engine.forEachObject([&](GameObject& o) {
     if (!o.transform.parent()) walk(o, -1, -1, Affine2{}, Affine2{}, 1, std::nullopt);
   });
   std::stable_sort(cameras_.begin(), cameras_.end(), [](const CameraPass& a, const CameraPass& b) { return a.depth < b.depth; });
+  std::vector<std::uint64_t> order;
   for (auto& pass : cameras_) {
     std::stable_sort(pass.groups.begin(), pass.groups.end(), [](const Group& a, const Group& b) { return a.depth < b.depth; });
-    for (auto& g : pass.groups) drawGroup(g);
+    for (auto& g : pass.groups) {
+      prepareGroup(g);
+      order.push_back(g.key);
+    }
+  }
+  if (order != lastOrder_) changed_ = true;
+  lastOrder_ = std::move(order);
+  // The epoch moved but nothing drawn changed (a hidden spinner turned, say): keep the picture.
+  const bool redraw = changed_ || !frameTex_ || !haveFrame_;
+  if (redraw) {
+    if (frameTex_) SDL_SetRenderTarget(r_, frameTex_);
+    clear();
+    for (auto& pass : cameras_)
+      for (auto& g : pass.groups) drawGroup(g);
+    haveFrame_ = frameTex_ != nullptr;
+  } else {
+    stats_.drawCalls = 1;
   }
   SDL_RenderSetClipRect(r_, nullptr);
   // Panels that no longer exist drop their geometry.
+  const std::size_t panelsBefore = panels_.size();
   std::erase_if(panels_, [&](const auto& kv) { return kv.second.seenFrame != frame_; });
+  if (panels_.size() != panelsBefore) changed_ = true;
   if (frame_ % 60 == 0) evict();
+  if (verify && changed_) log("renderer: something drawn changed without notice (a vector component written directly?)");
+  lastEpoch_ = epoch;
+  if (frameTex_) {
+    SDL_SetRenderTarget(r_, nullptr);
+    showFrame();
+  }
 }
 
-void SdlRenderer::drawGroup(Group& g) {
+bool SdlRenderer::needsUpload(const TexRecord& rec) const {
+  auto src = rec.source.lock();
+  if (!src) return false;
+  return !rec.tex || rec.version != src->version() || rec.pointFilter != src->pointFilter || rec.w != src->width() ||
+         rec.h != src->height();
+}
+
+void SdlRenderer::showFrame() {
+  SDL_RenderSetClipRect(r_, nullptr);
+  // A window needs its letterbox bars cleared; the headless surface is covered whole by the copy.
+  if (!surface_) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+  }
+  SDL_RenderCopy(r_, frameTex_, nullptr, nullptr);
+}
+
+void SdlRenderer::prepareGroup(Group& g) {
   PanelCache& pc = panels_[g.key];
   pc.seenFrame = frame_;
   std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
@@ -293,6 +372,7 @@ void SdlRenderer::drawGroup(Group& g) {
     layout = true;
   }
   const bool moved = !sameAffine(pc.toScreen, g.toScreen) || pc.alpha != g.alpha || pc.clip != g.clip;
+  if (layout || moved || !dirty.empty()) changed_ = true;
   pc.toScreen = g.toScreen;
   pc.alpha = g.alpha;
   pc.clip = g.clip;
@@ -342,7 +422,12 @@ void SdlRenderer::drawGroup(Group& g) {
     }
     b.idxDirty = false;
   }
+  for (auto& b : pc.batches)
+    if (!b.idx.empty() && needsUpload(*b.tex)) changed_ = true;
+}
 
+void SdlRenderer::drawGroup(Group& g) {
+  PanelCache& pc = panels_[g.key];
   if (g.clip) {
     const FRect& c = *g.clip;
     SDL_Rect r{static_cast<int>(std::floor(c.x0)), static_cast<int>(std::floor(c.y0)),
@@ -646,7 +731,7 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Renderer* target) {
 }
 
 std::unique_ptr<Renderer> Renderer::createHeadless() {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) {
     log(std::string("renderer: headless surface could not be made: ") + SDL_GetError());
     return nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/tracked.h"
 
 namespace engine {
 
@@ -36,7 +37,10 @@ class Texture {
   bool pointFilter = true;
 
   // Marks the pixels as changed so renderers re-upload them; version() counts the marks.
-  void apply() { ++version_; }
+  void apply() {
+    ++version_;
+    bumpRenderEpoch();
+  }
   std::uint64_t version() const { return version_; }
 
  private:

@@ -127,7 +127,7 @@ GameObject* UiInput::hitTest(Vec2 screen) {
     if (!inside(*local, min, max) || !insideClips(obj, screen)) continue;
     const Panel* panel = panelOf(obj);
     const Widget* widget = obj.getComponent<Widget>();
-    std::tuple<int, int, int, std::uint64_t> key{cam->depth, panel ? panel->depth : 0, widget ? widget->depth() : 0,
+    std::tuple<int, int, int, std::uint64_t> key{cam->depth.get(), panel ? panel->depth.get() : 0, widget ? widget->depth() : 0,
                                                  obj.id()};
     if (!best || key > bestKey) {
       best = &obj;

@@ -147,7 +147,9 @@ void ScrollView::scrollTo(float y) {
   GameObject* c = content.get();
   if (!c) return;
   stopSpring(*c);
-  c->transform.localPosition.y = std::clamp(y, minY, std::max(minY, maxY));
+  Vec3 p = c->transform.localPosition;
+  p.y = std::clamp(y, minY, std::max(minY, maxY));
+  c->transform.localPosition = p;
 }
 
 void SpringPanel::update() {

@@ -110,7 +110,7 @@ TweenCameraSize* TweenCameraSize::begin(GameObject& obj, float duration, float t
   if (!cam) log("TweenCameraSize: no camera on \"" + obj.name + "\"");
   auto* t = findOrAdd<TweenCameraSize>(obj);
   t->restart(duration);
-  t->from = cam ? cam->orthographicSize : 1;
+  t->from = cam ? cam->orthographicSize.get() : 1.0f;
   t->to = to;
   return t;
 }

@@ -45,7 +45,10 @@ class Widget : public Behaviour {
   float finalAlpha() const;
 
  protected:
-  void touch() { ++version_; }
+  void touch() {
+    ++version_;
+    bumpRenderEpoch();
+  }
 
  private:
   float width_ = 100, height_ = 100;
@@ -118,10 +121,10 @@ class TextureWidget : public Widget {
 // Its alpha multiplies the opacity of every widget below it.
 class Panel : public Behaviour {
  public:
-  int depth = 0;
-  float alpha = 1;
-  bool clipping = false;
-  Vec2 clipMin, clipMax;  // local space of the panel's object
+  Tracked<int> depth = 0;
+  Tracked<float> alpha = 1.0f;
+  Tracked<bool> clipping = false;
+  TrackedVec2 clipMin, clipMax;  // local space of the panel's object
 };
 
 // An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
@@ -129,8 +132,8 @@ class Panel : public Behaviour {
 // smaller sizes zoom in about the camera's position. Cameras draw in depth order.
 class Camera : public Behaviour {
  public:
-  float orthographicSize = 1;
-  int depth = 0;
+  Tracked<float> orthographicSize = 1.0f;
+  Tracked<int> depth = 0;
   // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
   Vec2 screenToWorld(Vec2 screen) const;
   Vec2 worldToScreen(Vec2 world) const;

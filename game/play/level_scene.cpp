@@ -130,9 +130,18 @@ GameObject* makePagePoint(GameObject* parent) {
   return o;
 }
 
+// Dark text for the light page.
+constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
+
 void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
   auto* lm = lmObj->addComponent<LevelManager>();
+
+  // ---- a light page behind everything, so dimmed (translucent) cells read as pale, not dark
+  GameObject* pageCam = e.createObject("PageCamera");
+  pageCam->addComponent<engine::Camera>()->depth = -10;
+  engine::Sprite* page = sprite(pageCam, "page", "white", {0, 0}, {2000, 2000}, 0);
+  page->setColor({0.93f, 0.95f, 0.98f, 1});
 
   // ---- the board: its own camera, the backdrop under the cell container
   GameObject* boardCam = e.createObject("BoardCamera");
@@ -168,7 +177,7 @@ void buildLevel(engine::Engine& e) {
   engine::Label* goldTxt = label(ui, "goldTxt", {290, 575}, 36);
   goldTxt->setSize(100, 48);
   goldTxt->setAlign(engine::Label::Align::Left);
-  goldTxt->setOutline({0, 0, 0, 0.6f});
+  goldTxt->setColor(kInk);
   lm->goldTxt = goldTxt;
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
@@ -219,8 +228,8 @@ void buildLevel(engine::Engine& e) {
   engine::Label* count = label(ui, "mistakeTxt", {30, -405}, 44);
   count->setSize(120, 56);
   count->setAlign(engine::Label::Align::Left);
-  count->setOutline({0, 0, 0, 0.6f});
-  sprite(&count->gameObject(), "img", "palette_button", {-50, 0}, {44, 44}, 1);
+  count->setColor(kInk);
+  sprite(&count->gameObject(), "img", "palette_button", {-90, 0}, {44, 44}, 1);
   count->gameObject().setActive(false);
   lm->mistakeTxt = count;
 

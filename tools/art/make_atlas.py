@@ -31,6 +31,7 @@ SS = 4           # supersampling factor for drawn shapes
 INK = (52, 56, 76, 255)        # headings and body text
 DIGIT = (64, 64, 64, 255)      # cell numbers: dark grey
 WHITE = (255, 255, 255, 255)
+GRID = (214, 220, 228, 255)    # cell edges: the board's faint grid
 
 SPRITES = []     # (name, image, border, stretch)
 ALIASES = {}     # name -> name of the sprite whose rectangle it shares
@@ -149,15 +150,17 @@ def make_cells(max_colours):
     for k in range(1, max_colours + 1):
         t = str(k)
         size = 64
-        # bold and large: a cell is 5-20 UI units when the board is unzoomed
-        fs = 62 if k < 10 else 50
-        font = ImageFont.truetype(FONT_CJK, fs)
-        img = Image.new("RGBA", (size * SS, size * SS), (0, 0, 0, 0))
+        # A white tile with a faint grid edge and a dark digit: the board tints the whole tile
+        # (grey when its colour is selected, the paint when painted wrong), so the tile must be
+        # opaque. Bold and large: a cell is 5-20 UI units when the board is unzoomed.
+        fs = 46 if k < 10 else 36
+        img = Image.new("RGBA", (size * SS, size * SS), WHITE)
         d = ImageDraw.Draw(img)
+        edge = 2 * SS
+        d.rectangle([0, 0, size * SS - 1, size * SS - 1], outline=GRID, width=edge)
         big = ImageFont.truetype(FONT_CJK, fs * SS)
         d.text((size * SS / 2, size * SS / 2), t, font=big, fill=DIGIT, anchor="mm")
         add(f"img_{k}", img.resize((size, size), Image.LANCZOS))
-        del font
 
 
 # ---------------------------------------------------------------- backgrounds

@@ -1,0 +1,122 @@
+#include "game/title/level_btn.h"
+
+#include "engine/gfx/png.h"
+#include "engine/io/data_folder.h"
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "game/state/vars.h"
+#include "game/title/ui_build.h"
+
+namespace game {
+
+namespace {
+// Marks a picture that could not be loaded in the grey cache, so it is not retried on every visit.
+const std::shared_ptr<engine::Texture>& missingPicture() {
+  static const auto none = std::make_shared<engine::Texture>();
+  return none;
+}
+}  // namespace
+
+engine::Vec2 fitSize(int w, int h, float longSide) {
+  if (w <= 0 || h <= 0) return {0, 0};
+  const int L = w > h ? w : h;
+  const float s = longSide / static_cast<float>(L);
+  auto side = [s](int n) {
+    int k = static_cast<int>(s * static_cast<float>(n));
+    return static_cast<float>(k + k % 2);
+  };
+  return {side(w), side(h)};
+}
+
+std::shared_ptr<engine::Texture> greyCopy(const engine::Texture& picture) {
+  auto grey = std::make_shared<engine::Texture>(picture.width(), picture.height());
+  grey->pointFilter = true;
+  const auto& src = picture.bytes();
+  if (src.size() < picture.byteCount()) return grey;
+  for (std::size_t i = 0; i + 3 < grey->byteCount(); i += 4) {
+    const float y = 0.299f * (src[i] / 255.0f) + 0.587f * (src[i + 1] / 255.0f) + 0.114f * (src[i + 2] / 255.0f);
+    const engine::Color c(y, y, y, src[i + 3] / 255.0f);
+    // Through setPixel's own rounding, so the copy is what a pixel-by-pixel write would give.
+    const int p = static_cast<int>(i / 4);
+    grey->setPixel(p % picture.width(), p / picture.width(), c);
+  }
+  grey->apply();
+  return grey;
+}
+
+LEVEL_BTN::LEVEL_BTN() { handles("selectLevel", &LEVEL_BTN::selectLevel); }
+
+void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
+  if (auto* s = savedImg.get()) s->gameObject().setActive(false);
+  if (num < 1) {
+    engine::log("setImg: no picture " + std::to_string(num));
+    return;
+  }
+  const auto index = static_cast<std::size_t>(num - 1);
+  if (Vars::loadedImg.size() <= index) Vars::loadedImg.resize(index + 1);
+  auto& cached = Vars::loadedImg[index];
+  if (!cached) {
+    auto picture = engine::Resources::loadTexture("LEVEL/" + std::to_string(num));
+    cached = picture ? greyCopy(*picture) : missingPicture();
+  }
+  const std::shared_ptr<engine::Texture> grey = cached->empty() ? nullptr : cached;
+
+  if (auto* w = img.get()) {
+    w->setTexture(grey);
+    w->setColor({1, 1, 1, 0.5f});
+  }
+  if (auto* mark = clearImg.get()) {
+    if (clear) {
+      mark->gameObject().setActive(false);
+    } else {
+      mark->setSpriteName("check");
+      mark->gameObject().setActive(true);
+      mark->makePixelPerfect();
+      if (auto* b = bg.get()) b->setColor({0.9f, 0.9f, 0.9f, 1});
+    }
+  }
+  if (grey)
+    if (auto* w = img.get()) {
+      engine::Vec2 size = fitSize(grey->width(), grey->height(), kThumbnail);
+      w->setSize(size.x, size.y);
+    }
+
+  // The game screen rewrites this file, so it is read afresh on every visit.
+  const std::string file = std::to_string(num) + ".PNG";
+  auto& folder = engine::Engine::current().dataFolder();
+  if (!folder.exists(file)) return;
+  auto bytes = folder.readAll(file);
+  if (!bytes) return;
+  auto decoded = engine::decodePng(*bytes);
+  if (!decoded) {
+    engine::log("saved painting " + file + " could not be decoded; showing the picture without it");
+    return;
+  }
+  auto painting = std::make_shared<engine::Texture>(std::move(*decoded));
+  painting->pointFilter = true;
+  if (auto* s = savedImg.get()) {
+    s->setTexture(painting);
+    s->gameObject().setActive(true);
+    engine::Vec2 size = fitSize(painting->width(), painting->height(), kThumbnail);
+    s->setSize(size.x, size.y);
+  }
+}
+
+void LEVEL_BTN::selectLevel() { engine::notify("StageManager", "selectLevel", gameObject().name); }
+
+engine::GameObject* LEVEL_BTN::make(engine::GameObject* parent) {
+  engine::GameObject* root = ui::node("LEVEL_BTN", parent);
+  auto* back = root->addComponent<engine::Sprite>();
+  back->setSpriteName("level_button_bg");
+  back->setType(engine::Sprite::Type::Sliced);
+  back->setSize(280, 280);
+  auto* btn = root->addComponent<LEVEL_BTN>();
+  ui::button(*root, *root, "selectLevel");
+  btn->bg = back;
+  btn->img = ui::texture("img", root, {}, 1);
+  btn->savedImg = ui::texture("savedImg", root, {}, 2);
+  btn->clearImg = ui::sprite("clearImg", root, "check", {100, -100, 0}, {}, 3);
+  return root;
+}
+
+}  // namespace game

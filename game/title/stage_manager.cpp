@@ -1,0 +1,640 @@
+#include "game/title/stage_manager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/input.h"
+#include "engine/gfx/png.h"
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "engine/io/settings.h"
+#include "engine/platform/device.h"
+#include "engine/ui/interaction.h"
+#include "game/ads/ad_mob_manager.h"
+#include "game/reward/reward_bridge_aes.h"
+#include "game/services/audio_manager.h"
+#include "game/state/vars.h"
+#include "game/title/level_btn.h"
+
+namespace game {
+
+namespace {
+
+bool isKr() { return Vars::countryCode.find("kr") != std::string::npos; }
+
+void show(const engine::ObjectRef& o, bool on) {
+  if (auto* g = o.get()) g->setActive(on);
+}
+
+template <class T>
+void show(const engine::ComponentRef<T>& w, bool on) {
+  if (auto* c = w.get()) c->gameObject().setActive(on);
+}
+
+// Half the screen width in UI units (the right edge), as the layout rules define it.
+float halfWidth() {
+  const int W = engine::Screen::width();
+  return Vars::screenWid * 720.0f / static_cast<float>(W) * static_cast<float>(W / 2);
+}
+
+bool groupsReady() { return !Vars::smallList.empty() || !Vars::middleList.empty() || !Vars::largeList.empty(); }
+
+std::int32_t flagAt(const std::vector<std::int32_t>& flags, std::size_t i) { return i < flags.size() ? flags[i] : 0; }
+
+void setSpriteSized(const engine::ComponentRef<engine::Sprite>& s, const std::string& name) {
+  if (auto* w = s.get()) {
+    w->setSpriteName(name);
+    w->makePixelPerfect();
+  }
+}
+
+// A texture widget showing t at its pixel size scaled by 0.85; nothing (and no crash) without one.
+void showPage(const engine::ComponentRef<engine::TextureWidget>& w, std::shared_ptr<engine::Texture> t) {
+  auto* widget = w.get();
+  if (!widget) return;
+  const bool have = t != nullptr;
+  widget->setTexture(std::move(t));
+  if (have) widget->makePixelPerfect();
+  widget->transform().localScale = {0.85f, 0.85f, 1};
+}
+
+}  // namespace
+
+StageManager::StageManager() {
+  handles("loadStage", &StageManager::loadStage);
+  handles("makeBtns", &StageManager::makeBtns);
+  handles("resetTapBtn", &StageManager::resetTapBtn);
+  handles("smallBtnClick", &StageManager::smallBtnClick);
+  handles("meddleBtnClick", &StageManager::meddleBtnClick);
+  handles("largeBtnClick", &StageManager::largeBtnClick);
+  handles("selectLevel", &StageManager::selectLevel);
+  handles("setSnd", &StageManager::setSnd);
+  handles("setSoundImg", &StageManager::setSoundImg);
+  handles("setLocale", &StageManager::setLocale);
+  handles("continueGame", &StageManager::continueGame);
+  handles("continueRestart", &StageManager::continueRestart);
+  handles("continueClose", &StageManager::continueClose);
+  handles("showHowTo", &StageManager::showHowTo);
+  handles("howtoNext", &StageManager::howtoNext);
+  handles("howtoPrev", &StageManager::howtoPrev);
+  handles("hideHowTo", &StageManager::hideHowTo);
+  handles("exitGame", &StageManager::exitGame);
+  handles("exitCancel", &StageManager::exitCancel);
+  handles("exitYes", &StageManager::exitYes);
+  handles("exitNo", &StageManager::exitNo);
+  handles("moreGame", &StageManager::moreGame);
+  handles("pushRB", &StageManager::pushRB);
+  handles("pushGoRB", &StageManager::pushGoRB);
+  handles("pushCloseRB", &StageManager::pushCloseRB);
+  handles("pushCloseRBOff", &StageManager::pushCloseRBOff);
+  handles("Shake", &StageManager::Shake);
+  handles("checkRewardAd", &StageManager::checkRewardAd);
+  handles("showAd", &StageManager::showAd);
+  handles("adBtnEnable", &StageManager::adBtnEnable);
+  handles("showAdComplete", &StageManager::showAdComplete);
+}
+
+// ---------------------------------------------------------------- start-up and the list
+
+void StageManager::start() {
+  if (Vars::screenWid == 0) {
+    Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
+    Vars::init();
+    if (auto* ads = AdMobManager::Instance()) ads->Init();
+  }
+  btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::maxLevel)), {});
+  setLocale();
+  show(tapBtn1, false);
+  show(tapBtn2, false);
+  show(tapBtn3, false);
+
+  const float h = halfWidth();
+  auto place = [](const auto& w, float x, float y) {
+    if (auto* c = w.get()) c->transform().localPosition = {x, y, 0};
+  };
+  place(sndImg, 40 - h, 465);
+  place(moreBtn, h - 45, 465);
+  place(rbBtn_on, h - 120, 470);
+  place(rbBtn_off, h - 120, 470);
+  place(howtoBtn, 100 - h, 465);
+
+  if (auto* m = moreBtn.get()) m->setSpriteName("moregame2_" + Vars::countryCode);
+  setSpriteSized(watchAdTxt, "watchad_" + Vars::countryCode);
+
+  show(exitPanel, false);
+  show(continuePanel, false);
+  show(howtoPanel, false);
+  show(loadingPanel, false);
+  resetTapBtn();
+  c = startRoutine(loadStage(), "loadStage");
+  setSoundImg();
+  checkRewardAd();
+}
+
+engine::Routine StageManager::loadStage() {
+  if (groupsReady()) {
+    if (auto* bar = loadingBar.get()) bar->setFillAmount(1);
+    show(imgLoadingObj, false);
+  }
+  co_await engine::seconds(0.01);
+
+  if (isKr()) {
+    if (auto* rb = RewardBridgeAES::Instance()) rb->startRoutine(rb->IRBStart(), "IRBStart");
+    coShake = startRoutine(Shake(), "Shake");
+  }
+
+  const std::int32_t maxLevel = std::max(0, Vars::maxLevel);
+  for (std::int32_t i = 0; i < maxLevel; ++i) {
+    const std::int32_t n = i + 1;
+    engine::GameObject* parent = btns.get();
+    if (!parent) {
+      engine::log("loadStage: the list has no container; no buttons made");
+      co_return;
+    }
+    engine::GameObject* b = engine::Resources::instantiate(LEVEL_BTN::kTemplate, parent);
+    if (!b) co_return;  // the template is missing; instantiate said so
+    b->transform.localPosition = kParked;
+    b->name = std::to_string(n);
+    if (auto* lb = b->getComponent<LEVEL_BTN>())
+      lb->setImg(n, flagAt(Vars::clearLevels, static_cast<std::size_t>(i)) == 0);
+    btnObj[static_cast<std::size_t>(i)] = b;
+    if (i >= 1 && i % 10 == 0 && !groupsReady()) {
+      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i) / static_cast<float>(maxLevel));
+      co_await engine::seconds(0.1);
+    }
+  }
+
+  show(tapBtn1, true);
+  show(tapBtn2, true);
+  show(tapBtn3, true);
+
+  if (!groupsReady()) {
+    for (std::int32_t i = 0; i < maxLevel; ++i) {
+      const auto& t = static_cast<std::size_t>(i) < Vars::loadedImg.size() ? Vars::loadedImg[static_cast<std::size_t>(i)]
+                                                                             : nullptr;
+      if (!t || t->empty()) {
+        // Offering a picture that cannot be loaded would open an empty board.
+        engine::log("picture " + std::to_string(i + 1) + " is missing; it is left out of the list");
+        continue;
+      }
+      const int area = t->width() * t->height();
+      (area <= kSmallArea ? Vars::smallList : area <= kMiddleArea ? Vars::middleList : Vars::largeList).push_back(i);
+    }
+  }
+
+  std::vector<std::int8_t> groupOf(static_cast<std::size_t>(maxLevel), 0);
+  for (auto i : Vars::smallList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 1;
+  for (auto i : Vars::middleList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 2;
+  for (auto i : Vars::largeList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 3;
+  int cleared[4] = {0, 0, 0, 0};
+  for (std::int32_t i = 0; i < maxLevel; ++i)
+    if (flagAt(Vars::clearLevels, static_cast<std::size_t>(i)) == 1) ++cleared[groupOf[static_cast<std::size_t>(i)]];
+  auto label = [](const engine::ComponentRef<engine::Sprite>& tab, int clearedCount, std::size_t total) {
+    auto* t = tab.get();
+    engine::GameObject* txt = t ? t->gameObject().findChild("clearTxt") : nullptr;
+    if (auto* l = txt ? txt->getComponent<engine::Label>() : nullptr)
+      l->setText("( " + std::to_string(clearedCount) + "/" + std::to_string(total) + " )");
+  };
+  label(tapBtn1, cleared[1], Vars::smallList.size());
+  label(tapBtn2, cleared[2], Vars::middleList.size());
+  label(tapBtn3, cleared[3], Vars::largeList.size());
+
+  makeBtns();
+}
+
+float StageManager::scrollTarget(int a, int count) {
+  const int r = a / 2;  // truncates toward zero: -1 gives row 0
+  float d = static_cast<float>(r) * kRowStep;
+  if (d >= 1) d -= 40;
+  const float m = static_cast<float>(count / 2) * kRowStep - 900;
+  if (d > m) d = m;
+  // A list shorter than the view stays at the top rather than sliding below it.
+  return std::max(d, 0.0f);
+}
+
+void StageManager::makeBtns() {
+  show(imgLoadingObj, false);
+  resetTapBtn();
+  if (Vars::tapNum < 1 || Vars::tapNum > 3) {
+    engine::log("tapNum " + std::to_string(Vars::tapNum) + " is no tab; showing the middle group");
+    Vars::tapNum = 2;
+  }
+  switch (Vars::tapNum) {
+    case 1:
+      layOut(Vars::smallList, Vars::smallSelectNum, tapBtn1.get(), "small2_");
+      break;
+    case 3:
+      layOut(Vars::largeList, Vars::largeSelectNum, tapBtn3.get(), "large2_");
+      break;
+    default:
+      layOut(Vars::middleList, Vars::middleSelectNum, tapBtn2.get(), "middle2_");
+      break;
+  }
+  engine::Engine::current().prefs().setInt("tapNum", Vars::tapNum);
+}
+
+void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
+                          const std::string& tabSprite) {
+  if (tab) tab->setSpriteName(tabSprite + Vars::countryCode);
+  auto it = std::find(list.begin(), list.end(), selectNum);
+  const int a = it == list.end() ? -1 : static_cast<int>(it - list.begin());
+
+  engine::GameObject* content = btns.get();
+  if (!content) return;
+  for (engine::GameObject* child : content->transform.children()) child->transform.localPosition = kParked;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const auto i = static_cast<std::size_t>(list[k]);
+    engine::GameObject* b = i < btnObj.size() ? btnObj[i].get() : nullptr;
+    if (!b) continue;
+    b->transform.localPosition = {static_cast<float>(k % 2) * 2 * kColumnX - kColumnX,
+                                  kFirstRowY - static_cast<float>(k / 2) * kRowStep, 0};
+  }
+
+  const int count = static_cast<int>(list.size());
+  const float d = scrollTarget(a, count);
+  if (auto* sv = scroll.get()) {
+    // Let the player scroll until the last row sits fully inside the viewport.
+    float bottom = -900 + 127;
+    if (auto* p = sv->gameObject().getComponent<engine::Panel>(); p && p->clipping) bottom = p->clipMin.y + 10;
+    const int rows = (count + 1) / 2;
+    const float lastBottom = kFirstRowY - static_cast<float>(std::max(0, rows - 1)) * kRowStep - 140;
+    sv->minY = 0;
+    sv->maxY = std::max({0.0f, bottom - lastBottom, d});
+  }
+  spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
+}
+
+void StageManager::resetTapBtn() {
+  if (auto* t = tapBtn1.get()) t->setSpriteName("small1_" + Vars::countryCode);
+  if (auto* t = tapBtn2.get()) t->setSpriteName("middle1_" + Vars::countryCode);
+  if (auto* t = tapBtn3.get()) t->setSpriteName("large1_" + Vars::countryCode);
+}
+
+void StageManager::smallBtnClick() {
+  if (Vars::tapNum == 1) return;
+  clickSound();
+  Vars::tapNum = 1;
+  makeBtns();
+}
+
+void StageManager::meddleBtnClick() {
+  if (Vars::tapNum == 2) return;
+  clickSound();
+  Vars::tapNum = 2;
+  makeBtns();
+}
+
+void StageManager::largeBtnClick() {
+  if (Vars::tapNum == 3) return;
+  clickSound();
+  Vars::tapNum = 3;
+  makeBtns();
+}
+
+void StageManager::selectLevel(const std::string& num) {
+  clickSound();
+  std::int32_t n = 0;
+  auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
+  if (ec != std::errc() || end != num.data() + num.size() || n < 1 || n > Vars::maxLevel) {
+    engine::log("selectLevel: no picture \"" + num + "\"");
+    return;
+  }
+  Vars::selectLevel = n;
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(n - 1)) == 1) {
+    showContinue(n);
+    return;
+  }
+  auto& prefs = engine::Engine::current().prefs();
+  if (prefs.getInt("firstPlayCheck") < 1) firstPlay = true;
+  if (firstPlay) {
+    showHowTo();
+    Vars::gold += 500;
+    prefs.setInt("gold", Vars::gold);
+    prefs.setInt("firstPlayCheck", 2);
+    if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
+    return;
+  }
+  show(loadingPanel, true);
+  engine::Engine::current().loadScene("LEVEL");
+}
+
+// ---------------------------------------------------------------- sound
+
+void StageManager::setSnd() {
+  Vars::snd = Vars::snd == 1 ? 0 : 1;
+  clickSound();
+  engine::Engine::current().prefs().setInt("snd", Vars::snd);
+  setSoundImg();
+}
+
+void StageManager::setSoundImg() {
+  if (auto* s = sndImg.get()) s->setSpriteName(Vars::snd == 0 ? "sound_01" : "sound_02");
+}
+
+void StageManager::clickSound() { playSound("snd_btn"); }
+
+// ---------------------------------------------------------------- captions
+
+void StageManager::setLocale() {
+  const std::string& cc = Vars::countryCode;
+  setSpriteSized(titleImg, "title_" + cc);
+  setSpriteSized(exitImg, "exit the game_" + cc);
+  setSpriteSized(exitYesImg, "yes_" + cc);
+  setSpriteSized(exitNoImg, "no_" + cc);
+  setSpriteSized(exitMoreImg, "moregame_" + cc);
+  setSpriteSized(clearImg, "clear_" + cc);
+  setSpriteSized(renewImg, "renew_" + cc);
+  setSpriteSized(continueImg, "continue_" + cc);
+}
+
+// ---------------------------------------------------------------- continue panel
+
+void StageManager::showContinue(std::int32_t num) {
+  isContinue = true;
+  savedFile_ = std::to_string(num) + ".PNG";
+  auto& folder = engine::Engine::current().dataFolder();
+  path = (folder.root() / savedFile_).string();
+
+  auto picture = engine::Resources::loadTexture("LEVEL/" + std::to_string(num));
+  engine::Vec2 size;
+  if (auto* base = continueBaseTexture.get()) {
+    base->setTexture(picture);
+    base->setColor({0.3f, 0.3f, 0.3f, 0.3f});
+    if (picture) {
+      size = fitSize(picture->width(), picture->height(), 512);
+      base->setSize(size.x, size.y);
+    }
+    size = {base->width(), base->height()};
+  }
+  if (auto* saved = continueTexture.get()) {
+    std::shared_ptr<engine::Texture> painting;
+    if (folder.exists(savedFile_))
+      if (auto bytes = folder.readAll(savedFile_))
+        if (auto decoded = engine::decodePng(*bytes)) {
+          painting = std::make_shared<engine::Texture>(std::move(*decoded));
+          painting->pointFilter = true;
+        }
+    saved->setTexture(painting);
+    if (painting) saved->setSize(size.x, size.y);
+  }
+  show(continuePanel, true);
+}
+
+void StageManager::continueGame() {
+  show(continuePanel, false);
+  isContinue = false;
+  clickSound();
+  show(loadingPanel, true);
+  engine::Engine::current().loadScene("LEVEL");
+}
+
+void StageManager::continueRestart() {
+  show(continuePanel, false);
+  isContinue = false;
+  clickSound();
+  if (!savedFile_.empty()) engine::Engine::current().dataFolder().remove(savedFile_);
+  show(loadingPanel, true);
+  engine::Engine::current().loadScene("LEVEL");
+}
+
+void StageManager::continueClose() {
+  clickSound();
+  isContinue = false;
+  show(continuePanel, false);
+}
+
+// ---------------------------------------------------------------- how-to pages
+
+void StageManager::showHowTo() {
+  clickSound();
+  isHowTo = true;
+  show(howtoPanel, true);
+  showHowtoImg();
+}
+
+void StageManager::showHowtoImg() {
+  const std::string n = std::to_string(howToIdx);
+  showPage(howToImg, engine::Resources::loadTexture("howto0" + n));
+  showPage(howToTxt, engine::Resources::loadTexture("howtotext0" + n + "_" + Vars::countryCode));
+  for (auto& d : dots)
+    if (auto* s = d.get()) s->setSpriteName("dot_02");
+  const auto at = static_cast<std::size_t>(howToIdx - 1);
+  if (at < dots.size())
+    if (auto* s = dots[at].get()) s->setSpriteName("dot_01");
+}
+
+void StageManager::howtoNext() {
+  howToIdx = std::min(howToIdx + 1, 3);
+  showHowtoImg();
+}
+
+void StageManager::howtoPrev() {
+  howToIdx = std::max(howToIdx - 1, 1);
+  showHowtoImg();
+}
+
+void StageManager::hideHowTo() {
+  clickSound();
+  isHowTo = false;
+  show(howtoPanel, false);
+  if (firstPlay) engine::Engine::current().loadScene("LEVEL");
+}
+
+engine::Vec2 StageManager::screenToUi(engine::Vec2 p) { return screenToUi(p, engine::Screen::width(), engine::Screen::height()); }
+
+engine::Vec2 StageManager::screenToUi(engine::Vec2 p, int W, int H) {
+  if (W <= 0 || H <= 0) return {0, 0};
+  return {(p.x - static_cast<float>(W / 2)) * Vars::screenWid * 720.0f / static_cast<float>(W),
+          (p.y - static_cast<float>(H / 2)) * 1280.0f / static_cast<float>(H)};
+}
+
+void StageManager::trackSwipe() {
+  if (engine::Input::getMouseButton(0)) touchMove(screenToUi(engine::Input::mousePosition()));
+  if (engine::Input::getMouseButtonUp(0)) {
+    startPos = {0, 0};
+    isMove = false;
+  }
+}
+
+void StageManager::touchMove(engine::Vec2 f) {
+  if (isMove) return;
+  if (startPos == engine::Vec2{0, 0}) startPos = f;
+  if (f.x < startPos.x - 200) {
+    isMove = true;
+    if (++howToIdx >= 4)
+      howToIdx = 3;
+    else
+      showHowtoImg();
+  } else if (f.x > startPos.x + 200) {
+    isMove = true;
+    if (--howToIdx <= 0)
+      howToIdx = 1;
+    else
+      showHowtoImg();
+  }
+}
+
+// ---------------------------------------------------------------- exit panel and more games
+
+void StageManager::exitGame() {
+  if (auto* ads = AdMobManager::Instance()) ads->bannerShow_2();
+  isExit = true;
+  show(exitPanel, true);
+}
+
+void StageManager::exitCancel() {
+  if (auto* ads = AdMobManager::Instance()) ads->bannerShow_1();
+  isExit = false;
+  show(exitPanel, false);
+}
+
+void StageManager::exitYes() {
+  clickSound();
+  engine::Engine::current().quit();
+}
+
+void StageManager::exitNo() {
+  clickSound();
+  exitCancel();
+}
+
+std::string StageManager::developerPage() {
+  return engine::Settings::get("more.developer_page", "market://search?q=pub:tarnwick");
+}
+
+void StageManager::moreGame() {
+  clickSound();
+  if (!engine::Device::openAddress(developerPage())) engine::log("the developer page could not be opened");
+  engine::log("moreBtn");
+}
+
+// ---------------------------------------------------------------- reward points
+
+void StageManager::updateRewardIcons() {
+  if (imgLoadingObj && imgLoadingObj->activeSelf()) {
+    show(rbBtn_on, false);
+    show(rbBtn_off, false);
+    return;
+  }
+  if (!isKr()) return;
+  auto* rb = RewardBridgeAES::Instance();
+  if (!rb) return;
+  const std::int32_t state = rb->GetRBState();
+  if (state >= RewardBridgeAES::STATE_SIGNIN) {
+    show(rbBtn_on, true);
+    show(rbBtn_off, false);
+  } else {
+    show(rbBtn_off, true);
+    show(rbBtn_on, false);
+    if (state == RewardBridgeAES::STATE_SIGNOUT && !bRBPopup) {
+      show(rbPannel_off, true);
+      bRBPopup = true;
+    }
+  }
+}
+
+void StageManager::pushRB() {
+  if (!isKr()) return;
+  auto* rb = RewardBridgeAES::Instance();
+  if (!rb) return;
+  show(rb->GetRBState() < RewardBridgeAES::STATE_SIGNIN ? rbPannel_off : rbPannel_on, true);
+}
+
+void StageManager::pushGoRB() {
+  if (auto* rb = RewardBridgeAES::Instance()) rb->OnRewerdBridgeButton();
+  show(rbPannel_on, false);
+  show(rbPannel_off, false);
+}
+
+void StageManager::pushCloseRB() { show(rbPannel_on, false); }
+
+void StageManager::pushCloseRBOff() { show(rbPannel_off, false); }
+
+engine::Routine StageManager::Shake() {
+  auto* on = rbBtn_on.get();
+  if (!on) co_return;
+  const engine::Vec3 origin = on->transform().localPosition;
+  bool flag = false;
+  // Twenty moves of 3 units, alternating, 0.1 s apart: the icons end where they began.
+  for (int step = 0; step < 20; ++step) {
+    const float offset = flag ? 3.0f : -3.0f;
+    flag = !flag;
+    if (auto* a = rbBtn_on.get()) a->transform().localPosition.x += offset;
+    if (auto* b = rbBtn_off.get()) b->transform().localPosition.x += offset;
+    co_await engine::seconds(0.1);
+  }
+  if (auto* a = rbBtn_on.get()) a->transform().localPosition = origin;
+  if (auto* b = rbBtn_off.get()) b->transform().localPosition = origin;
+  co_await engine::seconds(5);
+  coShake = startRoutine(Shake(), "Shake");
+}
+
+// ---------------------------------------------------------------- rewarded advert and gold
+
+void StageManager::checkRewardAd() {
+  auto* ads = AdMobManager::Instance();
+  show(adBtn, ads && ads->isRewardAdsReady());
+  if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
+}
+
+void StageManager::showAd() {
+  show(adBtn, false);
+  if (auto* ads = AdMobManager::Instance()) ads->rewardAdsShow();
+}
+
+void StageManager::adBtnEnable() {
+  show(adBtn, true);
+  if (auto* g = adBtn.get())
+    if (auto* col = g->getComponent<engine::Collider>()) col->setEnabled(true);
+}
+
+void StageManager::showAdComplete() {
+  Vars::gold += 50;
+  engine::Engine::current().prefs().setInt("gold", Vars::gold);
+  if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
+}
+
+// ---------------------------------------------------------------- the frame, focus and the end
+
+bool StageManager::anyPanelOpen() const {
+  auto open = [](const engine::ObjectRef& o) { return o && o->activeSelf(); };
+  return isHowTo || isContinue || isExit || open(loadingPanel) || open(rbPannel_on) || open(rbPannel_off);
+}
+
+void StageManager::update() {
+  updateRewardIcons();
+  if (engine::Input::getKeyDown(engine::Key::Back)) {
+    if (isHowTo)
+      hideHowTo();
+    else if (isContinue)
+      continueClose();
+    else if (isExit)
+      exitCancel();
+    else
+      exitGame();
+  }
+  if (isHowTo) trackSwipe();
+  // The list must not scroll (wheel included) under an open panel.
+  if (auto* sv = scroll.get()) {
+    const bool on = !anyPanelOpen();
+    if (sv->enabled() != on) sv->setEnabled(on);
+  }
+}
+
+void StageManager::onApplicationFocus(bool focused) {
+  if (!isKr()) return;  // the reward client only runs in Korea
+  if (auto* rb = RewardBridgeAES::Instance()) focused ? rb->RBFocus() : rb->RBPause();
+}
+
+void StageManager::onApplicationPause(bool paused) {
+  if (!isKr()) return;
+  if (auto* rb = RewardBridgeAES::Instance()) rb->RBPause();
+}
+
+void StageManager::onDestroy() {
+  if (coShake) stopRoutine(coShake);
+}
+
+}  // namespace game

@@ -1,0 +1,142 @@
+#pragma once
+// StageManager: the title screen's controller, on the object "StageManager" of the scene "MAIN".
+//
+// On start it initialises the app when it is the run's first screen, then builds one LEVEL_BTN per
+// picture in the routine loadStage (spread over 99 pauses with a loading bar on the run's first
+// visit, in one step on later visits), sorts the pictures into size groups once per run and lays
+// out the selected group as a two-column list. It also runs the title's panels (continue, how-to,
+// exit, reward points), the sound switch, the rewarded-advert button and the back key.
+//
+// Every widget field is set by the scene builder (title_scene.cpp); a field left empty is skipped.
+// Buttons, the advert manager ("adBtnEnable", "showAdComplete") and the picture buttons
+// ("selectLevel") reach it by the handler names declared in its constructor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/ui/widget.h"
+
+namespace game {
+
+class StageManager : public engine::Behaviour {
+ public:
+  // Grid of the picture list, in the list content's units.
+  static constexpr float kColumnX = 150, kFirstRowY = 267, kRowStep = 300;
+  static constexpr engine::Vec3 kParked{1500, 267, 0};
+  static constexpr int kSmallArea = 900, kMiddleArea = 3600;
+
+  // ---- the list (built by loadStage)
+  engine::ObjectRef btns;
+  std::vector<engine::ObjectRef> btnObj;
+  engine::ComponentRef<engine::ScrollView> scroll;
+  engine::ComponentRef<engine::SpringPanel> spring;
+  engine::ComponentRef<engine::Sprite> tapBtn1, tapBtn2, tapBtn3;
+  engine::ComponentRef<engine::Sprite> loadingBar;
+  engine::ObjectRef imgLoadingObj, loadingPanel;
+  bool firstPlay = false;
+  engine::RoutineHandle c;
+
+  // ---- corner controls and captions
+  engine::ComponentRef<engine::Sprite> sndImg, moreBtn, howtoBtn, rbBtn_on, rbBtn_off, watchAdTxt, titleImg;
+
+  // ---- continue panel
+  engine::ObjectRef continuePanel;
+  engine::ComponentRef<engine::TextureWidget> continueBaseTexture, continueTexture;
+  engine::ComponentRef<engine::Sprite> clearImg, renewImg, continueImg;
+  bool isContinue = false;
+  std::string path;  // full path of the saved painting shown in the continue panel
+
+  // ---- how-to panel
+  engine::ObjectRef howtoPanel;
+  engine::ComponentRef<engine::TextureWidget> howToImg, howToTxt;
+  std::vector<engine::ComponentRef<engine::Sprite>> dots;
+  std::int32_t howToIdx = 1;
+  bool isHowTo = false;
+  bool isMove = false;
+  engine::Vec2 startPos;
+
+  // ---- exit panel
+  engine::ObjectRef exitPanel;
+  engine::ComponentRef<engine::Sprite> exitImg, exitYesImg, exitNoImg, exitMoreImg;
+  bool isExit = false;
+
+  // ---- reward points (country "kr")
+  engine::ObjectRef rbPannel_on, rbPannel_off;
+  bool bRBPopup = false;
+  engine::RoutineHandle coShake;
+
+  // ---- rewarded advert and gold
+  engine::ObjectRef adBtn;
+  engine::ComponentRef<engine::Label> goldTxt;
+
+  StageManager();
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+  void onApplicationFocus(bool focused) override;
+  void onApplicationPause(bool paused) override;
+
+  // ---- list
+  engine::Routine loadStage();
+  void makeBtns();
+  void resetTapBtn();
+  void smallBtnClick();
+  void meddleBtnClick();
+  void largeBtnClick();
+  // num: the decimal picture number, as a picture button names itself.
+  void selectLevel(const std::string& num);
+  // The spring's target y for the list of `count` pictures whose last-opened one is at position a
+  // (-1: not in the list).
+  static float scrollTarget(int a, int count);
+
+  // ---- sound
+  void setSnd();
+  void setSoundImg();
+
+  // ---- panels
+  void setLocale();
+  void showContinue(std::int32_t num);
+  void continueGame();
+  void continueRestart();
+  void continueClose();
+  void showHowTo();
+  void showHowtoImg();
+  void howtoNext();
+  void howtoPrev();
+  void hideHowTo();
+  // One step of a swipe on the how-to panel; f is the pointer in UI units.
+  void touchMove(engine::Vec2 f);
+  void exitGame();
+  void exitCancel();
+  void exitYes();
+  void exitNo();
+  void moreGame();
+  void pushRB();
+  void pushGoRB();
+  void pushCloseRB();
+  void pushCloseRBOff();
+  engine::Routine Shake();
+  void checkRewardAd();
+  void showAd();
+  void adBtnEnable();
+  void showAdComplete();
+
+  // Where the maker's developer page is ("more.developer_page").
+  static std::string developerPage();
+  // A screen pixel to UI units, on a screen of W x H pixels (the logical screen by default).
+  static engine::Vec2 screenToUi(engine::Vec2 pixel);
+  static engine::Vec2 screenToUi(engine::Vec2 pixel, int W, int H);
+
+ private:
+  void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
+              const std::string& tabSprite);
+  void updateRewardIcons();
+  void trackSwipe();
+  bool anyPanelOpen() const;
+  void clickSound();
+  std::string savedFile_;  // the continue panel's painting as a data-folder name
+};
+
+}  // namespace game
