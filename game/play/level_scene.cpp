@@ -204,7 +204,7 @@ void buildLevel(engine::Engine& e) {
   timer->setFillDirection(engine::Sprite::FillDirection::Radial360);
   timer->setColor({1, 0.62f, 0.1f, 1});
   engine::Sprite* track = sprite(&timer->gameObject(), "track", "button_round", {0, 0}, {108, 108}, 1);
-  track->setColor({1, 1, 1, 0.22f});
+  track->setColor({0.2f, 0.2f, 0.3f, 0.3f});
   engine::Label* secs = label(&timer->gameObject(), "magicTimeTxt", {0, 0}, 40, 3);
   secs->setSize(96, 52);
   secs->setOutline({0, 0, 0, 0.8f});
