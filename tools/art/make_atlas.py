@@ -147,8 +147,9 @@ def make_cells(max_colours):
     rect = Image.new("RGBA", (32, 32), WHITE)
     add("rect", rect, stretch=True)
     add("white", Image.new("RGBA", (16, 16), WHITE), stretch=True)
-    for k in range(1, max_colours + 1):
-        t = str(k)
+    # "img_0" is the blank tile a recycled cell shows before it is given its colour number.
+    for k in range(0, max_colours + 1):
+        t = str(k) if k else ""
         size = 64
         # A white tile with a faint grid edge and a dark digit: the board tints the whole tile
         # (grey when its colour is selected, the paint when painted wrong), so the tile must be
