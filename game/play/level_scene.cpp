@@ -168,6 +168,14 @@ void buildLevel(engine::Engine& e) {
   ui->addComponent<engine::Panel>()->depth = 1;
   lm->uiPanel = ui;
 
+  // Bars behind the top controls and the palette hide a panned or zoomed board; the top bar's
+  // collider keeps presses there off the board.
+  engine::Sprite* topBar = sprite(ui, "topBar", "white", {0, 578}, {2000, 124}, -5);
+  topBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  topBar->gameObject().addComponent<engine::Collider>();
+  engine::Sprite* bottomBar = sprite(ui, "bottomBar", "white", {0, -505}, {2000, 270}, -5);
+  bottomBar->setColor({0.88f, 0.92f, 0.97f, 1});
+
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
   title->transform().localScale = {0.4f, 0.4f, 1};
