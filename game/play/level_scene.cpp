@@ -294,7 +294,7 @@ void buildLevel(engine::Engine& e) {
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
   lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -455}, lmObj, "home", {}, 2);
-  button(clearP, "viewBtn", "icon_howto", {250, 470}, lmObj, "showImg", {72, 72}, 2);
+  button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;
 
   // Brings the clear panel back after a look at the finished board.
