@@ -479,24 +479,24 @@ void Engine::endOfFrame() {
   }
 }
 
-void Engine::sendApplicationPause(bool paused) {
+template <class F>
+void Engine::forEachActiveBehaviour(F&& f) {
+  // Ids first: a handler may create or destroy objects.
   std::vector<std::uint64_t> ids;
   for (auto& o : objects_)
     if (!o->destroyed_ && o->activeInHierarchy())
       for (auto& c : o->components_)
         if (c->behaviour_ && !c->removed_) ids.push_back(c->id_);
   for (auto id : ids)
-    if (ownerLive(id)) static_cast<Behaviour*>(componentById(id))->onApplicationPause(paused);
+    if (ownerLive(id)) f(*static_cast<Behaviour*>(componentById(id)));
+}
+
+void Engine::sendApplicationPause(bool paused) {
+  forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(paused); });
 }
 
 void Engine::sendApplicationFocus(bool focused) {
-  std::vector<std::uint64_t> ids;
-  for (auto& o : objects_)
-    if (!o->destroyed_ && o->activeInHierarchy())
-      for (auto& c : o->components_)
-        if (c->behaviour_ && !c->removed_) ids.push_back(c->id_);
-  for (auto id : ids)
-    if (ownerLive(id)) static_cast<Behaviour*>(componentById(id))->onApplicationFocus(focused);
+  forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationFocus(focused); });
 }
 
 // ---------------------------------------------------------------- data

@@ -149,6 +149,8 @@ class Engine {
   void doLoad(const SceneInfo& s);
   bool ownerLive(std::uint64_t componentId) const;
   bool isRunning(std::uint64_t routineId) const;
+  template <class F>
+  void forEachActiveBehaviour(F&& f);
 
   static std::uint64_t nextSerial_;
   std::uint64_t serial_;

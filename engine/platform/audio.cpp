@@ -4,7 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +58,33 @@ Mixer& mixer() {
   return m;
 }
 
+// Seconds of PCM audio in a RIFF/WAVE file, from its "fmt " and "data" chunks.
+std::optional<double> wavLength(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  auto u32 = [](const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); };
+  unsigned char riff[12];
+  if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  double bytesPerSecond = 0;
+  for (int guard = 0; guard < 64; ++guard) {
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8)) return std::nullopt;
+    const std::uint32_t size = u32(head + 4);
+    if (std::memcmp(head, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char fmt[16];
+      if (!in.read(reinterpret_cast<char*>(fmt), 16)) return std::nullopt;
+      bytesPerSecond = static_cast<double>(u32(fmt + 8));  // the byte rate field
+      in.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else if (std::memcmp(head, "data", 4) == 0) {
+      if (bytesPerSecond <= 0) return std::nullopt;
+      return size / bytesPerSecond;
+    } else {
+      in.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& name) {
@@ -63,19 +94,14 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& name) {
     return nullptr;
   }
   // The length comes from the file itself, so it is the same with or without a device.
-  SDL_AudioSpec spec;
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  if (!SDL_LoadWAV(file.string().c_str(), &spec, &buf, &len)) {
+  auto length = wavLength(file);
+  if (!length) {
     log("sound could not be read: " + name);
     return nullptr;
   }
-  SDL_FreeWAV(buf);
-  const double bytesPerSecond =
-      static_cast<double>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
   std::shared_ptr<AudioClip> clip(new AudioClip());
   clip->name_ = name;
-  clip->length_ = bytesPerSecond > 0 ? len / bytesPerSecond : 0;
+  clip->length_ = *length;
   clip->data_ = std::make_unique<Data>();
   if (mixer().ensure()) {
     clip->data_->chunk = Mix_LoadWAV(file.string().c_str());
