@@ -3,8 +3,8 @@
 // render epoch; a frame in which the epoch did not move is drawn from the last frame's picture, so
 // a still screen costs one copy however many widgets it holds.
 //
-// Assign whole values (pos = {x, y, 0}; rotation -= 5): writing a single component of a vector
-// (pos.x = 3) is not seen. Debug builds check for such unseen changes and log them.
+// Vectors are assigned whole (pos = {x, y, 0}); their components are read-only views, so a change
+// cannot bypass the epoch. Debug builds still redraw now and then and log any change that did.
 #include <cstdint>
 
 #include "engine/core/math.h"
@@ -42,38 +42,61 @@ class Tracked {
   T v_{};
 };
 
-// A Vec3 whose whole-value assignments are tracked; its components read as usual.
-class TrackedVec3 : public Vec3 {
+// A Vec3 whose assignments are tracked. Its components read as usual (pos.x) but cannot be
+// written one by one, so no change can slip past the renderer.
+class TrackedVec3 {
  public:
-  constexpr TrackedVec3() = default;
-  constexpr TrackedVec3(const Vec3& v) : Vec3(v) {}  // NOLINT: implicit on purpose
-  TrackedVec3(const TrackedVec3&) = default;
-  TrackedVec3& operator=(const TrackedVec3& o) { return *this = static_cast<const Vec3&>(o); }
+  TrackedVec3() = default;
+  TrackedVec3(const Vec3& v) : v_(v) {}                // NOLINT: implicit on purpose
+  TrackedVec3(const TrackedVec3& o) : v_(o.v_) {}      // the views below bind to this copy's value
+  TrackedVec3& operator=(const TrackedVec3& o) { return *this = o.v_; }
   TrackedVec3& operator=(const Vec3& v) {
-    if (!(static_cast<const Vec3&>(*this) == v)) {
-      Vec3::operator=(v);
+    if (!(v_ == v)) {
+      v_ = v;
       bumpRenderEpoch();
     }
     return *this;
   }
-  const Vec3& get() const { return *this; }
+  operator const Vec3&() const { return v_; }  // NOLINT: implicit on purpose
+  const Vec3& get() const { return v_; }
+  Vec2 xy() const { return v_.xy(); }
+  Vec3 operator+(const Vec3& o) const { return v_ + o; }
+  Vec3 operator-(const Vec3& o) const { return v_ - o; }
+  Vec3 operator*(float f) const { return v_ * f; }
+  bool operator==(const Vec3& o) const { return v_ == o; }
+
+ private:
+  Vec3 v_;
+
+ public:
+  const float& x = v_.x;
+  const float& y = v_.y;
+  const float& z = v_.z;
 };
 
 // The same for a Vec2.
-class TrackedVec2 : public Vec2 {
+class TrackedVec2 {
  public:
-  constexpr TrackedVec2() = default;
-  constexpr TrackedVec2(const Vec2& v) : Vec2(v) {}  // NOLINT: implicit on purpose
-  TrackedVec2(const TrackedVec2&) = default;
-  TrackedVec2& operator=(const TrackedVec2& o) { return *this = static_cast<const Vec2&>(o); }
+  TrackedVec2() = default;
+  TrackedVec2(const Vec2& v) : v_(v) {}            // NOLINT: implicit on purpose
+  TrackedVec2(const TrackedVec2& o) : v_(o.v_) {}  // the views below bind to this copy's value
+  TrackedVec2& operator=(const TrackedVec2& o) { return *this = o.v_; }
   TrackedVec2& operator=(const Vec2& v) {
-    if (!(static_cast<const Vec2&>(*this) == v)) {
-      Vec2::operator=(v);
+    if (!(v_ == v)) {
+      v_ = v;
       bumpRenderEpoch();
     }
     return *this;
   }
-  const Vec2& get() const { return *this; }
+  operator const Vec2&() const { return v_; }  // NOLINT: implicit on purpose
+  const Vec2& get() const { return v_; }
+
+ private:
+  Vec2 v_;
+
+ public:
+  const float& x = v_.x;
+  const float& y = v_.y;
 };
 
 }  // namespace engine

@@ -269,6 +269,7 @@ void SdlRenderer::render(Engine& engine) {
     stats_.widgetsDrawn = drawn;
     showFrame();
     stats_.drawCalls = 1;
+    stats_.reusedFrame = true;
     return;
   }
   ++frame_;
@@ -308,6 +309,7 @@ void SdlRenderer::render(Engine& engine) {
     haveFrame_ = frameTex_ != nullptr;
   } else {
     stats_.drawCalls = 1;
+    stats_.reusedFrame = true;
   }
   SDL_RenderSetClipRect(r_, nullptr);
   // Panels that no longer exist drop their geometry.

@@ -20,6 +20,7 @@ struct RenderStats {
   int drawCalls = 0;
   int widgetsRebuilt = 0;
   int widgetsDrawn = 0;
+  bool reusedFrame = false;  // nothing drawn changed: the last picture was shown again
 };
 
 class Renderer {

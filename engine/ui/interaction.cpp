@@ -77,10 +77,10 @@ void Button::onClick() {
 }
 
 void ButtonScale::onPress(bool pressed) {
-  Vec3& s = transform().localScale;
+  TrackedVec3& s = transform().localScale;
   if (pressed && !held_) {
     base_ = s;
-    s = {base_.x * pressedScale.x, base_.y * pressedScale.y, base_.z * pressedScale.z};
+    s = Vec3{base_.x * pressedScale.x, base_.y * pressedScale.y, base_.z * pressedScale.z};
     held_ = true;
   } else if (!pressed && held_) {
     s = base_;

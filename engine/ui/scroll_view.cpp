@@ -92,9 +92,9 @@ void ScrollView::trackPointer() {
       dragging_ = true;
       if (auto* ui = engine().findObjectOfType<UiInput>()) ui->cancelClick();
     }
-    float& y = c->transform.localPosition.y;
-    const float before = y;
-    if (dy != 0) y = dragged(y, dy);
+    const float before = c->transform.localPosition.y;
+    const float y = dy != 0 ? dragged(before, dy) : before;
+    if (y != before) setContentY(*c, y);
     const double dt = engine().deltaTime();
     // The release frame without a move says nothing about the speed: the finger left during it.
     const bool releasedStill = !in.mouseButton(0) && dy == 0;
@@ -111,24 +111,33 @@ void ScrollView::trackPointer() {
   }
 }
 
+// Moves the content in y only; the whole position is assigned so the change is seen.
+void ScrollView::setContentY(GameObject& c, float y) {
+  Vec3 p = c.transform.localPosition;
+  p.y = y;
+  c.transform.localPosition = p;
+}
+
 void ScrollView::update() {
   trackPointer();
   GameObject* c = content.get();
   if (!c) return;
   InputState& in = engine().input();
-  float& y = c->transform.localPosition.y;
   const float lo = minY, hi = std::max(minY, maxY);
 
   if (const float steps = in.wheelDelta(); steps != 0 && !pressed_) {
     Vec2 min, max;
     auto local = screenToLocal(gameObject(), in.wheelPosition());
-    if (local && viewportRect(min, max) && inside(*local, min, max)) scrollTo(y - steps * wheelStep);
+    if (local && viewportRect(min, max) && inside(*local, min, max))
+      scrollTo(c->transform.localPosition.y - steps * wheelStep);
   }
   if (pressed_) return;
 
+  float y = c->transform.localPosition.y;
   const double dt = engine().deltaTime();
   if (velocity_ != 0 && dt > 0) {
     y += static_cast<float>(velocity_ * dt);
+    setContentY(*c, y);
     const bool outside = y < lo || y > hi;
     velocity_ *= static_cast<float>(std::exp(-(outside ? kDecayOutside : kDecay) * dt));
     if (std::fabs(velocity_) < (outside ? kStopSpeedOutside : kStopSpeed)) velocity_ = 0;
@@ -153,7 +162,7 @@ void ScrollView::scrollTo(float y) {
 }
 
 void SpringPanel::update() {
-  Vec3& p = transform().localPosition;
+  Vec3 p = transform().localPosition;
   const double dt = engine().deltaTime();
   const float k = static_cast<float>(1 - std::exp(-static_cast<double>(strength) * dt));
   p = p + (target - p) * k;
@@ -162,6 +171,7 @@ void SpringPanel::update() {
     p = target;
     setEnabled(false);
   }
+  transform().localPosition = p;
 }
 
 SpringPanel* SpringPanel::begin(GameObject& obj, Vec3 target, float strength) {

@@ -41,6 +41,7 @@ class ScrollView : public Behaviour {
   void trackPointer();
 
  private:
+  static void setContentY(GameObject& c, float y);
   bool viewportRect(Vec2& min, Vec2& max) const;
   bool pressReachesUs(Vec2 screen) const;
   float dragged(float y, float dy) const;

@@ -561,8 +561,8 @@ engine::Routine StageManager::Shake() {
   for (int step = 0; step < 20; ++step) {
     const float offset = flag ? 3.0f : -3.0f;
     flag = !flag;
-    if (auto* a = rbBtn_on.get()) a->transform().localPosition.x += offset;
-    if (auto* b = rbBtn_off.get()) b->transform().localPosition.x += offset;
+    if (auto* a = rbBtn_on.get()) a->transform().localPosition = a->transform().localPosition + engine::Vec3{offset, 0, 0};
+    if (auto* b = rbBtn_off.get()) b->transform().localPosition = b->transform().localPosition + engine::Vec3{offset, 0, 0};
     co_await engine::seconds(0.1);
   }
   if (auto* a = rbBtn_on.get()) a->transform().localPosition = origin;

@@ -239,6 +239,33 @@ TEST_F(RendererTest, StillFramesRebuildNothingAndChangesRebuildOnlyTheirWidget) 
   EXPECT_EQ(renderer->stats().widgetsDrawn, 98);
 }
 
+TEST_F(RendererTest, AStillScreenShowsItsLastPictureAgain) {
+  Sprite* blue = box(ui, "blue", 0, 0, 100, 100, {0, 0, 1});
+  GameObject* spinner = &box(ui, "spinner", 200, 0, 50, 50, {1, 0, 0})->gameObject();
+  spinner->setActive(false);
+  frame();
+  EXPECT_FALSE(renderer->stats().reusedFrame);
+
+  Texture still = frame();
+  EXPECT_TRUE(renderer->stats().reusedFrame);
+  expectColor(still, 0, 0, 0, 0, 255, "the reused picture");
+
+  spinner->transform.localRotation -= 30.0f;
+  frame();
+  EXPECT_TRUE(renderer->stats().reusedFrame) << "a change to nothing drawn draws nothing new";
+
+  blue->gameObject().transform.localPosition = {0, 300, 0};
+  Texture moved = frame();
+  EXPECT_FALSE(renderer->stats().reusedFrame);
+  expectColor(moved, 0, 300, 0, 0, 255, "drawn where it moved");
+  expectColor(moved, 0, 0, 0, 0, 0, "and gone from where it was");
+
+  spinner->setActive(true);
+  Texture shown = frame();
+  EXPECT_FALSE(renderer->stats().reusedFrame);
+  expectColor(shown, 200, 0, 255, 0, 0, "a widget that appears");
+}
+
 TEST_F(RendererTest, CamerasDrawInDepthOrderAndZoom) {
   // A second camera with lower depth draws first, so the UI camera's sprite covers it.
   GameObject* boardCam = e().createObject("Board Camera");
