@@ -297,10 +297,11 @@ void buildLevel(engine::Engine& e) {
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;
 
-  // Brings the clear panel back after a look at the finished board.
+  // Brings the clear panel back after a look at the finished board. It takes the magic pen clock's
+  // place (the clock is gone once the picture is complete), clear of the shop button and the zoom column.
   GameObject* closeHolder = node(uiCam, "showClosePanel");
   closeHolder->addComponent<engine::Panel>()->depth = 25;
-  GameObject* close = &button(closeHolder, "showCloseBtn", "icon_close", {300, 470}, lmObj, "hideImg", {80, 80}, 2)->gameObject();
+  GameObject* close = &button(closeHolder, "showCloseBtn", "icon_close", {-310, 450}, lmObj, "hideImg", {80, 80}, 2)->gameObject();
   close->setActive(false);
   lm->showCloseBtn = close;
 
