@@ -232,6 +232,8 @@ class LevelManager : public engine::Behaviour {
   void declareGoldHandlers();
   // Opens the item panel for an item: flags, gold label, captions, swatch, price.
   void openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price);
+  // True (with a log line) when the picture is complete, so the item's choice is refused.
+  bool refuseItemWhenComplete(const char* item);
   void clearItemTouchState();
   std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
