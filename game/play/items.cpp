@@ -167,7 +167,17 @@ void LevelManager::openItemPanel(std::int32_t item, const char* titlePrefix, con
   if (auto* t = itemCostTxt.get()) t->setText(std::to_string(price));
 }
 
+// A complete picture has nothing left to paint, and its board takes no taps: an item bought now
+// (while the clear panel is on its way, or while the finished board is looked at) would be paid
+// for and never used.
+bool LevelManager::refuseItemWhenComplete(const char* item) {
+  if (!isRestart) return false;
+  engine::log(std::string(item) + ": the picture is complete");
+  return true;
+}
+
 void LevelManager::magicPenClick() {
+  if (refuseItemWhenComplete("magicPenClick")) return;
   openItemPanel(1, "magicpencil_", "magicpencil_howto_", ITEM_PRICE);
   AdMobManager* a = ads();
   const bool ready = a && a->isRewardAdsReady();
@@ -177,12 +187,14 @@ void LevelManager::magicPenClick() {
 
 void LevelManager::bombClick() {
   engine::log("bombClick");
+  if (refuseItemWhenComplete("bombClick")) return;
   num = selectColor;
   openItemPanel(2, "magicbrush_", "magicbrush_howto_", ITEM_PRICE);
 }
 
 void LevelManager::sprayClick() {
   engine::log("sprayClick");
+  if (refuseItemWhenComplete("sprayClick")) return;
   // The button stays up after its colour is finished (and beside the eraser); with no colour
   // that still has cells there is nothing to price or paint, so the choice is refused.
   if (selectColor < 0 || selectColor >= static_cast<int>(checkCnt.size()) ||

@@ -121,6 +121,9 @@ class LevelManager : public engine::Behaviour {
   std::int32_t showAdType = 0;  // where the last rewarded advert was asked for: 1 clear panel, 2 items or shop
   static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
   static constexpr std::int32_t AD_GOLD = 50;      // a rewarded advert watched to its reward
+  // The item panel's gold caption: its right edge just left of the amount, its width at most the
+  // room between there and the card's inner left edge.
+  static constexpr float GOLD_CAPTION_RIGHT = -125, GOLD_CAPTION_MAX = 160;
 
   // ---- lifecycle
   void onEnable() override;
@@ -229,6 +232,8 @@ class LevelManager : public engine::Behaviour {
   void declareGoldHandlers();
   // Opens the item panel for an item: flags, gold label, captions, swatch, price.
   void openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price);
+  // True (with a log line) when the picture is complete, so the item's choice is refused.
+  bool refuseItemWhenComplete(const char* item);
   void clearItemTouchState();
   std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled

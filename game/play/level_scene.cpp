@@ -297,10 +297,11 @@ void buildLevel(engine::Engine& e) {
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;
 
-  // Brings the clear panel back after a look at the finished board.
+  // Brings the clear panel back after a look at the finished board. It takes the magic pen clock's
+  // place (the clock is gone once the picture is complete), clear of the shop button and the zoom column.
   GameObject* closeHolder = node(uiCam, "showClosePanel");
   closeHolder->addComponent<engine::Panel>()->depth = 25;
-  GameObject* close = &button(closeHolder, "showCloseBtn", "icon_close", {300, 470}, lmObj, "hideImg", {80, 80}, 2)->gameObject();
+  GameObject* close = &button(closeHolder, "showCloseBtn", "icon_close", {-310, 450}, lmObj, "hideImg", {80, 80}, 2)->gameObject();
   close->setActive(false);
   lm->showCloseBtn = close;
 
@@ -329,7 +330,10 @@ void buildLevel(engine::Engine& e) {
   lm->itemScript = lm->magicScriptImg;
   engine::Sprite* swatch = sprite(&lm->magicScriptImg->gameObject(), "pixel", "palette_button", {70, -77}, {44, 44}, 2);
   swatch->gameObject().setActive(false);
-  lm->goldImg = sprite(unpick, "goldImg", "gold_en", {-200, 48}, {}, 2);
+  // The gold caption ends just left of the amount and grows leftwards; setLocale keeps a long one
+  // inside the card.
+  lm->goldImg = sprite(unpick, "goldImg", "gold_en", {LevelManager::GOLD_CAPTION_RIGHT, 48}, {}, 2);
+  lm->goldImg->setPivot(engine::pivot::Right);
   engine::Label* have = label(unpick, "myGoldTxt", {-50, 48}, 40);
   have->setSize(130, 52);
   have->setAlign(engine::Label::Align::Left);
@@ -363,7 +367,10 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shopIcon = sprite(shopObj, "shopIcon", "button_round", {0, 300}, {128, 128}, 2);
   shopIcon->setColor({1, 0.62f, 0.1f, 1});
   sprite(shopObj, "icon", "icon_shop", {0, 300}, {96, 96}, 3);
-  sprite(shopObj, "goldImg", "gold_en", {-150, 175}, {}, 2);
+  // Ends left of the coin and grows leftwards, like the item panel's; init keeps it inside the card.
+  engine::Sprite* shopGoldImg = sprite(shopObj, "goldImg", "gold_en", {Panel_shop::GOLD_CAPTION_RIGHT, 175}, {}, 2);
+  shopGoldImg->setPivot(engine::pivot::Right);
+  shopP->goldImg = shopGoldImg;
   sprite(shopObj, "goldIcon", "icon_gold", {-30, 175}, {64, 64}, 2);
   engine::Label* shopGold = label(shopObj, "myGold", {115, 175}, 52);
   shopGold->setSize(200, 64);

@@ -286,6 +286,16 @@ void LevelManager::setLocale() {
       {&LevelManager::shopBtnImg, "shop_"},
   };
   for (const auto& [field, prefix] : table) localise(this->*field, prefix);
+  // The item panel's advert control is its caption.
+  if (auto* o = adBtn.get()) {
+    if (auto* s = o->getComponent<engine::Sprite>()) {
+      s->setSpriteName("watchad_" + Vars::countryCode);
+      s->makePixelPerfect();
+    }
+  }
+  // A long gold caption (Japanese) is scaled down rather than run into the amount or off the card.
+  if (auto* g = goldImg.get(); g && g->width() > GOLD_CAPTION_MAX)
+    g->setSize(GOLD_CAPTION_MAX, g->height() * GOLD_CAPTION_MAX / g->width());
 }
 
 }  // namespace game

@@ -22,6 +22,12 @@ void Panel_shop::init() {
     f->makePixelPerfect();
   }
   if (auto* w = watchImg.get()) w->setSpriteName("watch_" + Vars::countryCode);
+  if (auto* g = goldImg.get()) {
+    g->setSpriteName("gold_" + Vars::countryCode);
+    g->makePixelPerfect();
+    // A long caption (Japanese) is scaled down rather than run into the coin or off the card.
+    if (g->width() > GOLD_CAPTION_MAX) g->setSize(GOLD_CAPTION_MAX, g->height() * GOLD_CAPTION_MAX / g->width());
+  }
   if (!primed_) {
     // An advert loaded before this screen opened sent its "adBtnEnable" to no shop.
     primed_ = true;

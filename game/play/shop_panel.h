@@ -18,6 +18,9 @@ class Panel_shop : public engine::Behaviour {
   engine::ComponentRef<LevelManager> manager;
   engine::ComponentRef<engine::Label> myGold;
   engine::ComponentRef<engine::Sprite> watchImg, freeImg;
+  engine::ComponentRef<engine::Sprite> goldImg;  // the "Gold" caption, right edge at GOLD_CAPTION_RIGHT
+  // The gold caption's slot: from the card's inner left edge to just left of the coin.
+  static constexpr float GOLD_CAPTION_RIGHT = -72, GOLD_CAPTION_MAX = 190;
   engine::ComponentRef<engine::Sprite> adBtn;  // with a collider: the watch-advert control
 
   // Captions by language and the gold label. The advert control keeps its state, except at the

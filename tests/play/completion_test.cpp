@@ -217,7 +217,7 @@ TEST_F(CompletionTest, ViewingTheFinishedBoardMovesTheClearPanelAwayAndBack) {
   m.showImg();
   EXPECT_EQ(m.clearPanel->transform.localPosition, (engine::Vec3{-2000, 0, 0}));
   EXPECT_TRUE(m.showCloseBtn->activeSelf());
-  tap(screenOf({300, 470}));  // the close control
+  tap(screenOf(m.showCloseBtn->transform.localPosition.xy()));  // the close control
   EXPECT_EQ(m.clearPanel->transform.localPosition, (engine::Vec3{0, 0, 0}));
   EXPECT_FALSE(m.showCloseBtn->activeSelf());
 }

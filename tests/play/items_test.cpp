@@ -503,5 +503,37 @@ TEST_F(ItemsTest, EffectsRemoveThemselvesAfterOneAndTwoSeconds) {
   EXPECT_FALSE(mistRef.get());
 }
 
+TEST_F(ItemsTest, ItemsAreRefusedOnceThePictureIsComplete) {
+  writePicture(1, solid(2, 1));
+  setGold(500);
+  LevelManager& m = open(1);
+  selectColour(0);
+  tapCell(0, 0);
+  tapCell(1, 0);
+  ASSERT_TRUE(m.isRestart);
+  auto press = [&](const char* button) {
+    engine::GameObject* b = m.uiPanel->findChild(button);
+    ASSERT_NE(b, nullptr);
+    if (b->activeInHierarchy()) tap(screenOf(b->transform.localPosition.xy()));
+  };
+  // While the clear panel is on its way, then while the finished board is looked at.
+  press("magicBtn");
+  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.unpickPanel->activeSelf());
+  host_->advance(1.1);
+  m.showImg();
+  press("bombBtn");
+  m.magicPenClick();
+  m.sprayClick();
+  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.unpickPanel->activeSelf());
+  EXPECT_FALSE(m.itemLock->activeSelf());
+  m.unpickYes();
+  host_->advance(0.2);
+  EXPECT_FALSE(m.isBomb);
+  EXPECT_EQ(m.magicTime, 0.f);
+  EXPECT_EQ(Vars::gold, 500 + m.getGold);  // the clear's reward only
+}
+
 }  // namespace
 }  // namespace game::testing
