@@ -231,7 +231,8 @@ void buildMoreScene(engine::Engine& e) {
   GameObject* top = ui::node("Top", root);
   ui::panel(*top, 2, false);
   auto* close = spriteButton("closeBtn", top, "icon_close", {}, mgrObj, "next");
-  close->setPivot(engine::pivot::TopRight);
+  // Anchored on the screen's corner with a margin of a fifth of its size, so the whole circle shows.
+  close->setPivot({1.2f, 1.2f});
   mm->closeBtn = &close->gameObject();
 }
 
