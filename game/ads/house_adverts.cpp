@@ -209,6 +209,21 @@ engine::GameObject* makeBannerStrip(AdSize size) {
   return root;
 }
 
+// Finishes a first-network load after the house delay: it fails when the setting says so,
+// otherwise `loaded` marks the core and the owner hears onAdLoaded. Nothing happens once the
+// owner is gone.
+template <class Core, class Loaded>
+void finishLoadLater(const std::shared_ptr<Core>& core, Loaded loaded) {
+  std::weak_ptr<Core> weak = core;
+  after(loadDelay(), [weak, loaded] {
+    auto c = weak.lock();
+    if (!c || !c->owner) return;
+    if (loadsFail()) return fire(c->owner->onAdFailedToLoad, std::string(kFailText));
+    loaded(*c);
+    fire(c->owner->onAdLoaded);
+  });
+}
+
 class HouseBannerView : public BannerView {
  public:
   explicit HouseBannerView(AdSize size) : core_(std::make_shared<Core>()) {
@@ -219,14 +234,9 @@ class HouseBannerView : public BannerView {
 
   void loadAd(AdRequest) override {
     if (!servesEverything()) return;
-    std::weak_ptr<Core> weak = core_;
-    after(loadDelay(), [weak] {
-      auto c = weak.lock();
-      if (!c || !c->owner) return;
-      if (loadsFail()) return fire(c->owner->onAdFailedToLoad, std::string(kFailText));
-      c->loaded = true;
-      c->refresh();
-      fire(c->owner->onAdLoaded);
+    finishLoadLater(core_, [](Core& c) {
+      c.loaded = true;
+      c.refresh();
     });
   }
   void show() override {
@@ -261,14 +271,7 @@ class HouseInterstitial : public InterstitialAd {
 
   void loadAd(AdRequest) override {
     if (!servesEverything()) return;
-    std::weak_ptr<Core> weak = core_;
-    after(loadDelay(), [weak] {
-      auto c = weak.lock();
-      if (!c || !c->owner) return;
-      if (loadsFail()) return fire(c->owner->onAdFailedToLoad, std::string(kFailText));
-      c->loaded = true;
-      fire(c->owner->onAdLoaded);
-    });
+    finishLoadLater(core_, [](Core& c) { c.loaded = true; });
   }
   bool isLoaded() const override { return core_->loaded; }
   void show() override {
@@ -296,14 +299,7 @@ class HouseRewardedVideo : public RewardBasedVideoAd {
   ~HouseRewardedVideo() override { core_->owner = nullptr; }
 
   void loadAd(AdRequest, const std::string&) override {
-    std::weak_ptr<Core> weak = core_;
-    after(loadDelay(), [weak] {
-      auto c = weak.lock();
-      if (!c || !c->owner) return;
-      if (loadsFail()) return fire(c->owner->onAdFailedToLoad, std::string(kFailText));
-      c->loadedIn = runSerial();
-      fire(c->owner->onAdLoaded);
-    });
+    finishLoadLater(core_, [](Core& c) { c.loadedIn = runSerial(); });
   }
   bool isLoaded() const override { return core_->loadedIn != 0 && core_->loadedIn == runSerial(); }
   void show() override {

@@ -177,6 +177,7 @@ class LevelManager : public engine::Behaviour {
   void replayGame();
   void nextGame();
   void next();
+  bool skipInterstitialForSmallPicture();
   void showReview();
   void reviewYesClick();
   void reviewNoClick();

@@ -150,20 +150,24 @@ void LevelManager::replayGame() {
   show(loadingPanel);
   invoke("touchReset", 0.3);
   handBoardBack();
+  if (skipInterstitialForSmallPicture()) return;
   auto& prefs = engine::Engine::current().prefs();
-  if (Vars::tapNum == 1) {
-    ++Vars::playTime;
-    if (Vars::playTime < 2) {
-      if (auto* a = ads()) a->bannerShow_1();
-      loadImg();
-      prefs.setInt("playTime", Vars::playTime);
-      return;
-    }
-  }
   Vars::playTime = 0;
   loadImg();
   if (auto* a = ads()) a->ShowInterstitialAd();
   prefs.setInt("playTime", Vars::playTime);
+}
+
+// Small pictures get an interstitial every second time only: the other time the board is loaded
+// at once under the top banner. True when it did that.
+bool LevelManager::skipInterstitialForSmallPicture() {
+  if (Vars::tapNum != 1) return false;
+  ++Vars::playTime;
+  if (Vars::playTime >= 2) return false;
+  if (auto* a = ads()) a->bannerShow_1();
+  loadImg();
+  engine::Engine::current().prefs().setInt("playTime", Vars::playTime);
+  return true;
 }
 
 void LevelManager::nextGame() {
@@ -234,16 +238,8 @@ void LevelManager::reviewNoClick() {
 }
 
 void LevelManager::next() {
+  if (skipInterstitialForSmallPicture()) return;
   auto& prefs = engine::Engine::current().prefs();
-  if (Vars::tapNum == 1) {
-    ++Vars::playTime;
-    if (Vars::playTime < 2) {
-      if (auto* a = ads()) a->bannerShow_1();
-      loadImg();
-      prefs.setInt("playTime", Vars::playTime);
-      return;
-    }
-  }
   if (auto* a = ads()) a->ShowInterstitialAd();
   Vars::playTime = 0;
   invoke("loadImg", 0.3);
