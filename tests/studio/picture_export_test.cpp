@@ -1,0 +1,137 @@
+#include "game/studio/picture_export.h"
+
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/gfx/png.h"
+#include "engine/io/resources.h"
+#include "game/studio/fill_log.h"
+#include "game/state/picture.h"
+#include "tests/studio/studio_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class ExportTest : public TempDirTest {
+ protected:
+  // Picture 16 of the shipped set, finished, painted in reading order.
+  void SetUp() override {
+    TempDirTest::SetUp();
+    auto t = engine::loadPngFile(std::filesystem::path(TESSERA_ASSETS_DIR) / "LEVEL" / "16.png");
+    ASSERT_TRUE(t);
+    picture_ = *t;
+    order_ = studio::timelapseOrder(scanPicture(picture_).colors, {});
+  }
+  engine::Texture picture_;
+  std::vector<Index> order_;
+};
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST_F(ExportTest, PngIsTheFinishedPictureWithEveryCellAnEvenSquare) {
+  const auto r = studio::exportPicture(16, picture_, order_, dir_ / "out");
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto png = engine::loadPngFile(r.png);
+  ASSERT_TRUE(png);
+  const int cell = studio::exportCellSize(picture_.width(), picture_.height());
+  ASSERT_GE(cell, 16);
+  ASSERT_EQ(png->width(), picture_.width() * cell);
+  ASSERT_EQ(png->height(), picture_.height() * cell);
+  for (int y = 0; y < picture_.height(); ++y)
+    for (int x = 0; x < picture_.width(); ++x) {
+      const engine::Color want = picture_.getPixel(x, y);
+      // Both corners of the square: no grid line, no blending with the neighbour.
+      for (auto [dx, dy] : {std::pair{0, 0}, std::pair{cell - 1, cell - 1}}) {
+        const engine::Color got = png->getPixel(x * cell + dx, y * cell + dy);
+        ASSERT_EQ(got.a, want.a > 0 ? 1.f : 0.f) << x << "," << y;
+        if (want.a > 0) ASSERT_EQ(got, want) << x << "," << y;
+      }
+    }
+  // No temporary left beside the files.
+  for (const auto& f : std::filesystem::directory_iterator(dir_ / "out"))
+    EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+}
+
+TEST_F(ExportTest, AnimationStartsEmptyEndsFinishedAndLoops) {
+  std::atomic<float> progress{0};
+  std::string error;
+  const auto gifPath = dir_ / "t.gif";
+  ASSERT_TRUE(studio::writeTimelapseGif(gifPath, picture_, order_, &progress, error)) << error;
+  EXPECT_EQ(progress.load(), 1.f);
+  int err = 0;
+  GifFileType* gif = DGifOpenFileName(gifPath.c_str(), &err);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  const int cell = studio::animationCellSize(picture_.width(), picture_.height());
+  EXPECT_EQ(gif->SWidth, picture_.width() * cell);
+  EXPECT_EQ(gif->SHeight, picture_.height() * cell);
+  ASSERT_EQ(gif->ImageCount, studio::animationFrameCount(order_.size()));
+  auto colourAt = [&](int frame, int x, int y) {  // cell (x, y), y from the bottom
+    const auto& im = gif->SavedImages[frame];
+    const int idx = im.RasterBits[(gif->SHeight - 1 - y * cell) * gif->SWidth + x * cell];
+    const GifColorType c = gif->SColorMap->Colors[idx];
+    return std::tuple{idx, c.Red, c.Green, c.Blue};
+  };
+  const Index first = order_.front();
+  const engine::Color want = picture_.getPixel(first.x, first.y);
+  auto [idx0, r0, g0, b0] = colourAt(0, first.x, first.y);
+  EXPECT_EQ(idx0, 1) << "the first frame shows the empty board";
+  auto [idx1, r1, g1, b1] = colourAt(gif->ImageCount - 1, first.x, first.y);
+  EXPECT_EQ(r1, static_cast<int>(want.r * 255 + 0.5f));
+  EXPECT_EQ(g1, static_cast<int>(want.g * 255 + 0.5f));
+  EXPECT_EQ(b1, static_cast<int>(want.b * 255 + 0.5f));
+  DGifCloseFile(gif, &err);
+
+  // Another program reads both files with the sizes and frame count they should have.
+  if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  const auto r = studio::exportPicture(16, picture_, order_, dir_ / "out");
+  ASSERT_TRUE(r.ok) << r.error;
+  const int big = studio::exportCellSize(picture_.width(), picture_.height());
+  EXPECT_EQ(run("identify -format '%w %h\\n' '" + r.png.string() + "'"),
+            std::to_string(picture_.width() * big) + " " + std::to_string(picture_.height() * big) + "\n");
+  const std::string frames = run("identify -format '%w\\n' '" + r.gif.string() + "' | wc -l");
+  EXPECT_EQ(std::stoi(frames), studio::animationFrameCount(order_.size()));
+}
+
+TEST_F(ExportTest, RunsOffTheCallingThreadAndReportsWhereItWrote) {
+  studio::ExportJob job(16, picture_, order_, dir_ / "job");
+  while (!job.done()) std::this_thread::yield();
+  ASSERT_TRUE(job.result().ok) << job.result().error;
+  EXPECT_EQ(job.progress(), 1.f);
+  EXPECT_EQ(job.result().png, dir_ / "job" / "tessera-16.png");
+  EXPECT_TRUE(std::filesystem::exists(job.result().gif));
+
+  // An unwritable destination is an error the player can read, not a crash.
+  std::ofstream(dir_ / "file") << "x";
+  const auto bad = studio::exportPicture(16, picture_, order_, dir_ / "file" / "sub");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_FALSE(bad.error.empty());
+}
+
+TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
+  const auto home = dir_ / "home";
+  std::filesystem::create_directories(home / ".config");
+  std::filesystem::create_directories(home / "Bilder");
+  const char* oldHome = std::getenv("HOME");
+  const std::string saved = oldHome ? oldHome : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(studio::defaultExportFolder(), home / "Tessera");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(studio::defaultExportFolder(), home / "Bilder" / "Tessera");
+  ::setenv("HOME", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace game::testing
