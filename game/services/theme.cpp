@@ -1,0 +1,82 @@
+#include "game/services/theme.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/settings.h"
+
+namespace game {
+
+namespace {
+
+constexpr engine::Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1}; }
+
+std::filesystem::path configHome() {
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;  // relative paths are ignored
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return std::filesystem::path(h) / ".config";
+  return {};
+}
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r");
+  const auto b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+const ThemeColours& Theme::day() {
+  static const ThemeColours c{rgb(246, 244, 240), rgb(255, 255, 255), rgb(255, 255, 255),
+                              rgb(70, 62, 58),    rgb(130, 122, 118), rgb(214, 210, 204)};
+  return c;
+}
+
+const ThemeColours& Theme::night() {
+  static const ThemeColours c{rgb(28, 29, 34),    rgb(44, 46, 54),    rgb(38, 40, 47),
+                              rgb(232, 230, 226), rgb(168, 166, 172), rgb(70, 72, 80)};
+  return c;
+}
+
+bool Theme::isNight() { return night_; }
+
+std::optional<bool> Theme::desktopPrefersDark(const std::filesystem::path& config) {
+  if (const char* t = std::getenv("GTK_THEME"); t && *t) {
+    const std::string theme = t;
+    return theme.size() >= 5 && theme.compare(theme.size() - 5, 5, ":dark") == 0;
+  }
+  for (const char* file : {"gtk-4.0/settings.ini", "gtk-3.0/settings.ini"}) {
+    std::ifstream in(config / file);
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos || trim(line.substr(0, eq)) != "gtk-application-prefer-dark-theme") continue;
+      const std::string v = trim(line.substr(eq + 1));
+      return v == "1" || v == "true";
+    }
+  }
+  return std::nullopt;
+}
+
+void Theme::load() {
+  auto& prefs = engine::Engine::current().prefs();
+  if (prefs.hasKey("nightMode")) {
+    night_ = prefs.getInt("nightMode") != 0;
+    return;
+  }
+  const std::string mode = engine::Settings::get("ui.night_mode", "auto");
+  if (mode == "on" || mode == "off") {
+    night_ = mode == "on";
+    return;
+  }
+  night_ = desktopPrefersDark(configHome()).value_or(false);
+}
+
+void Theme::setNight(bool on) {
+  night_ = on;
+  engine::Engine::current().prefs().setInt("nightMode", on ? 1 : 0);
+}
+
+}  // namespace game
