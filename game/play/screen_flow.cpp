@@ -137,9 +137,12 @@ void LevelManager::replayGame() {
   isUnpick = false;
   isBomb = false;
   hide(magicBomb);
-  // A countdown or a spray still running belongs to the board being thrown away.
+  // A countdown or a spray still running belongs to the board being thrown away; one that has
+  // painted nothing yet gives its price back.
   stopRoutine("timerCount");
   stopRoutine("magicSpray");
+  settleOnLeaving();
+  if (penActive()) magicCancel();  // the new board starts with its first colour, not a pen
   cancelInvoke("setBomb");
   if (auto* c = countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
@@ -253,6 +256,8 @@ void LevelManager::home() {
 }
 
 void LevelManager::backToMenu() {
+  stopRoutine("magicSpray");
+  settleOnLeaving();
   handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
   show(savePanel);
