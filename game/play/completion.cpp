@@ -135,25 +135,39 @@ void LevelManager::clearGame() {
   }
   if (auto* i = img.get()) i->setAlpha(cameraSize - 0.4f);
   saveTexture();
+  // Recorded now rather than with the panel a second later: neither the back key nor a kill in
+  // that second may lose the cleared mark or its gold. The painting is written first, so the
+  // store never says cleared while the saved painting lacks cells.
+  recordCompletion();
   if (isStart) invoke("clear", 1);
   else clear();
 }
 
-void LevelManager::clear() {
-  engine::log("clear tap:" + std::to_string(Vars::tapNum));
+void LevelManager::recordCompletion() {
   const int index = Vars::selectLevel - 1;
   const bool clearedBefore =
       index >= 0 && index < static_cast<int>(Vars::clearLevels.size()) && Vars::clearLevels[static_cast<std::size_t>(index)] != 0;
-  if (clearedBefore) {
+  firstClear_ = !clearedBefore;
+  if (!firstClear_) return;
+  if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
+  Vars::gold += getGold;
+  auto& prefs = engine::Engine::current().prefs();
+  engine::KeyValueStore::Batch batch(prefs);
+  Vars::saveClear(Vars::selectLevel);
+  prefs.setInt("gold", Vars::gold);
+  if (!batch.commit()) engine::log("clearGame: the completion of picture " + std::to_string(Vars::selectLevel) + " could not be stored");
+}
+
+void LevelManager::clear() {
+  engine::log("clear tap:" + std::to_string(Vars::tapNum));
+  if (!firstClear_) {
     if (auto* g = clearGold.get()) g->gameObject().setActive(false);
   } else {
     engine::log("new clear");
-    Vars::saveClear(Vars::selectLevel);
-    if (auto* g = clearGold.get()) g->gameObject().setActive(true);
-    if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
-    if (auto* g = clearGold.get()) g->setText("+" + std::to_string(getGold));
-    Vars::gold += getGold;
-    engine::Engine::current().prefs().setInt("gold", Vars::gold);
+    if (auto* g = clearGold.get()) {
+      g->gameObject().setActive(true);
+      g->setText("+" + std::to_string(getGold));
+    }
     if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
   }
   if (auto* b = showAdBtn.get()) {
@@ -196,11 +210,20 @@ void LevelManager::saveTexture() {
     engine::log("saveTexture: " + path + " could not be encoded; the earlier file is kept");
     return;
   }
-  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes))
+  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes)) {
     engine::log("saveTexture: " + path + " could not be written; the earlier file is kept");
+    return;
+  }
+  // What the items paid for is on disk now, unless one is still to paint (the spray's wait, the
+  // magic pen's countdown or clock).
+  if (!itemUnpainted_ && magicTime <= 0) settlePurchases();
 }
 
 void LevelManager::resetPixel() {
+  if (penActive()) {
+    engine::log("resetPixel: the magic pen holds the selection");
+    return;
+  }
   playSound("snd_btn");
   for (auto& b : palletBtns) showChild(b.get(), "select", false);
   showChild(resetPixelBtn.get(), "select", true);
