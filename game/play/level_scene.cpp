@@ -249,19 +249,28 @@ void buildLevel(engine::Engine& e) {
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();
 
-  // The points notice.
+  // The points notice: dark captions on its light card, the points in the gold colour, a limit
+  // in red; RBToast stacks the ones a result shows.
   GameObject* toastObj = node(uiCam, "rbToast", {0, 250});
   auto* toastPanel = toastObj->addComponent<engine::Panel>();
   toastPanel->depth = 40;
   toastPanel->alpha = 0;
   auto* toast = toastObj->addComponent<RBToast>();
-  card(toastObj, {0, 0}, {520, 150});
-  toast->pointLabel = label(toastObj, "pointLabel", {0, 30}, 40);
-  toast->getPointLabel = label(toastObj, "getPointLabel", {0, -25}, 28);
-  toast->noramUserOverLabel = label(toastObj, "noramUserOverLabel", {0, -25}, 26);
-  toast->noramGameOverLabel = label(toastObj, "noramGameOverLabel", {0, -25}, 26);
-  toast->userOverLabel = label(toastObj, "userOverLabel", {0, -25}, 26);
-  toast->gameOverLabel = label(toastObj, "gameOverLabel", {0, -25}, 26);
+  card(toastObj, {0, 0}, {520, 230});
+  auto toastLabel = [&](const char* name, int fontSize, int lines, engine::Color colour) {
+    engine::Label* l = label(toastObj, name, {0, 0}, fontSize);
+    l->setSize(500, static_cast<float>(lines * (fontSize + 14)));
+    l->setColor(colour);
+    return l;
+  };
+  const engine::Color kLimitInk{0.78f, 0.2f, 0.16f, 1};
+  toast->pointLabel = toastLabel("pointLabel", 52, 1, {0.85f, 0.5f, 0.05f, 1});
+  toast->getPointLabel = toastLabel("getPointLabel", 32, 1, kInk);
+  toast->noramUserOverLabel = toastLabel("noramUserOverLabel", 28, 1, kLimitInk);
+  toast->noramGameOverLabel = toastLabel("noramGameOverLabel", 28, 1, kLimitInk);
+  toast->userOverLabel = toastLabel("userOverLabel", 30, 2, kLimitInk);
+  toast->gameOverLabel = toastLabel("gameOverLabel", 30, 2, kLimitInk);
+  toast->setCaptions();
   lm->rbToast = toastObj;
 
   // Pause panel.

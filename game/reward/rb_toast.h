@@ -2,7 +2,11 @@
 // The points notice on the game screen: fades in and straight out again, showing the points the
 // reward service awarded and which limit, if any, was reached. Its object carries a Panel whose
 // alpha the fade drives, so every label below fades together.
+//
+// The labels speak the player's language (Vars::countryCode at the time of the notice); the ones
+// a result shows are stacked from the top of the notice in field order, so no two overlap.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
@@ -21,8 +25,14 @@ class RBToast : public engine::Behaviour {
   // Shows the labels for `over` (0 none passed, 1 the game's limit just passed, 2 the player's,
   // 3 the game's limit reached, 4 the player's) and starts the fade; other values change no label.
   void StartRBTost(std::int32_t point, std::int32_t over);
+  // Sets the five fixed captions in the player's language.
+  void setCaptions();
+
+  // The points as pointLabel shows them ("3 points", "3포인트", "3ポイント").
+  static std::string pointsText(std::int32_t point, const std::string& country);
 
  private:
+  void stackShownLabels();
   engine::Routine fade();
 };
 

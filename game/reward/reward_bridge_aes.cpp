@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kDefaultServer = "https://127.0.0.1:47443/";
 constexpr std::int64_t kDefaultSerial = 1;
 constexpr const char* kDefaultPartnerApp = "com.rewardbridge.app";
-constexpr auto kTimeout = std::chrono::seconds(3);
+constexpr std::int64_t kDefaultTimeoutMs = 3000;
+constexpr double kFirstRefreshRetry = 5, kLastRefreshRetry = 60;  // seconds
 
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -103,6 +104,7 @@ void RewardBridgeAES::awake() {
   _gSN = settingInt64("reward.gsn", kDefaultSerial);
   _partnerApp = engine::Settings::get("reward.partner_app", kDefaultPartnerApp);
   caFile_ = engine::Settings::get("reward.ca_file");
+  timeout_ = std::chrono::milliseconds(std::clamp<std::int64_t>(settingInt64("reward.timeout_ms", kDefaultTimeoutMs), 100, 60000));
   _aesKey = engine::Settings::get("reward.key");
   if (_aesKey.empty()) {
     if (const char* env = std::getenv("TESSERA_RB_KEY")) _aesKey = env;
@@ -205,7 +207,7 @@ bool RewardBridgeAES::lookupFinished(std::uint64_t ticket) {
   return true;
 }
 
-engine::Routine RewardBridgeAES::lookup(std::uint64_t ticket) {
+engine::Routine RewardBridgeAES::lookup(std::uint64_t ticket, bool refresh) {
   // Frees the waiting start-up on every way out of this routine.
   struct Done {
     RewardBridgeAES& self;
@@ -238,12 +240,13 @@ engine::Routine RewardBridgeAES::lookup(std::uint64_t ticket) {
   if (answer->result == 1) {
     _dAccountSN = answer->inner.dAccountSN;
     _authKey = answer->inner.auk;
-    RB_STATE = STATE_SIGNIN;
+    authKeyStale_ = false;
+    if (!(refresh && RB_STATE == STATE_TOAST)) RB_STATE = STATE_SIGNIN;
   } else if (answer->result == 10300) {
     engine::log("비계정");
     RB_STATE = STATE_SIGNOUT;
   } else {
-    RB_STATE = STATE_SIGNOUT;
+    if (!refresh) RB_STATE = STATE_SIGNOUT;
     engine::log("서버로 부터 오류 감지");
   }
 }
@@ -278,7 +281,27 @@ engine::Routine RewardBridgeAES::pointUpdates() {
     ~Clear() { flag = false; }
   } clear{updatesRunning_};
 
+  double retryIn = kFirstRefreshRetry;
   while (!pendingPoints_.empty()) {
+    if (authKeyStale_) {
+      engine::log("reward: renewing the auth key before the next points update");
+      const std::uint64_t ticket = ++lastLookupTicket_;
+      startRoutine(lookup(ticket, true));
+      while (!lookupFinished(ticket)) co_await engine::nextFrame();
+      if (RB_STATE == STATE_SIGNOUT) {
+        engine::log("reward: signed out; " + std::to_string(pendingPoints_.size()) + " points updates dropped");
+        pendingPoints_.clear();
+        break;
+      }
+      if (authKeyStale_) {
+        engine::log("reward: the auth key could not be renewed; trying again in " +
+                    std::to_string(static_cast<int>(retryIn)) + " s");
+        co_await engine::seconds(retryIn);
+        retryIn = std::min(retryIn * 2, kLastRefreshRetry);
+        continue;
+      }
+      retryIn = kFirstRefreshRetry;
+    }
     const std::int32_t points = pendingPoints_.front();
     // Sealed only now, so each update uses the key the previous answer brought.
     const std::string key = _authKey;
@@ -288,12 +311,15 @@ engine::Routine RewardBridgeAES::pointUpdates() {
     if (!body) {
       engine::log("reward: points update not sent: the auth key cannot seal");
       pendingPoints_.pop_front();
+      authKeyStale_ = true;
       continue;
     }
     engine::log("sendStr = " + *body);
     auto request = send(_backendServer + "GameRBUPDDfcry/", *body);
     co_await *request;
     pendingPoints_.pop_front();
+    // Until an answer proves otherwise, the service may have moved on to a key we never saw.
+    authKeyStale_ = true;
     if (exchangeFailed(*request)) continue;
 
     std::string why;
@@ -305,16 +331,19 @@ engine::Routine RewardBridgeAES::pointUpdates() {
     switch (answer->result) {
       case 1:
         _authKey = answer->inner.auk;
+        authKeyStale_ = false;
         REAL_RB_POINT = answer->inner.rb;
         RB_OVER = answer->inner.overUserRB >= 1 ? 2 : answer->inner.overGameRB >= 1 ? 1 : 0;
         RB_STATE = STATE_TOAST;
         break;
       case 10201:
+        authKeyStale_ = false;
         REAL_RB_POINT = 0;
         RB_OVER = 3;
         RB_STATE = STATE_TOAST;
         break;
       case 10202:
+        authKeyStale_ = false;
         REAL_RB_POINT = 0;
         RB_OVER = 4;
         RB_STATE = STATE_TOAST;
@@ -361,7 +390,7 @@ void RewardBridgeAES::excuteApp() {
 
 std::unique_ptr<engine::WebRequest> RewardBridgeAES::send(const std::string& url, const std::string& body) {
   engine::WebRequestOptions options;
-  options.timeout = kTimeout;
+  options.timeout = timeout_;
   options.caFile = caFile_;
   return engine::WebRequest::post(url, body, options);
 }

@@ -7,11 +7,12 @@
 // Settings (engine::Settings, with built-in defaults): reward.backend_server,
 // reward.frontend_server, reward.log_server (https base addresses ending in "/"), reward.csn,
 // reward.gsn, reward.partner_app (package identifier), reward.ca_file (PEM authorities to trust
-// instead of the system store). The service key comes only from reward.key in the settings file or
+// instead of the system store), reward.timeout_ms (how long one exchange may take, default 3000). The service key comes only from reward.key in the settings file or
 // the TESSERA_RB_KEY environment variable; it is never logged, and without a usable one the client
 // stays in its initial state.
 //
 // Every routine runs on this object, so it carries on across scene loads and dies with the app.
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -82,7 +83,11 @@ class RewardBridgeAES : public Singleton<RewardBridgeAES> {
   void SetRbPoint(std::int32_t pt) { GET_RB_POINT = pt; }
   std::int32_t GetRbPoint() const { return GET_RB_POINT; }
   // Queues a points update of GET_RB_POINT. Updates go one at a time, each sealed with the newest
-  // auth key; one asked for while another is in flight waits its turn.
+  // auth key; one asked for while another is in flight waits its turn. An update that fails (on
+  // the network, by time-out, with an answer that cannot be read or an unexpected result) is not
+  // sent again, since the service may have applied it; but its auth key may be stale, so a fresh
+  // account lookup comes before the next update is sealed. While that lookup fails the queue
+  // waits and retries, longer each time.
   void GetRewardBridgePoint();
   std::int32_t GetRealRbPoint() const { return REAL_RB_POINT; }
   void SetRealRbPoint(std::int32_t pt) { REAL_RB_POINT = pt; }
@@ -112,15 +117,19 @@ class RewardBridgeAES : public Singleton<RewardBridgeAES> {
   std::unique_ptr<engine::WebRequest> send(const std::string& url, const std::string& body);
   // Logs a failed exchange as the game does (code, then description); true when it failed.
   static bool exchangeFailed(const engine::WebRequest& request);
-  engine::Routine lookup(std::uint64_t ticket);  // ticket 0: nobody waits
+  // ticket 0: nobody waits. A refresh only renews the auth key: a result waiting for the game
+  // screen (state 2) stays, and an answer other than 1 or 10300 leaves the state alone.
+  engine::Routine lookup(std::uint64_t ticket, bool refresh = false);
   bool lookupFinished(std::uint64_t ticket);
   engine::Routine pointUpdates();
 
   std::string _aesKey;  // never logged
   std::string caFile_;
+  std::chrono::milliseconds timeout_{3000};
   bool keyProblemLogged_ = false;
   bool dailyLoginInFlight_ = false;
   bool updatesRunning_ = false;
+  bool authKeyStale_ = false;
   std::deque<std::int32_t> pendingPoints_;
   std::uint64_t lastLookupTicket_ = 0;
   std::vector<std::uint64_t> finishedLookups_;

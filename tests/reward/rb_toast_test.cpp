@@ -4,6 +4,7 @@
 
 #include "engine/platform/headless_host.h"
 #include "engine/ui/widget.h"
+#include "game/state/vars.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST_F(RBToastTest, LabelsFollowTheLimitReported) {
       {3, {false, false, false, false, false, true}, "old"},
       {4, {false, false, false, false, true, false}, "old"},
   };
+  game::Vars::countryCode = "kr";
   for (const auto& c : cases) {
     SetUp();
     toast->StartRBTost(0, c.over);
@@ -65,6 +67,14 @@ TEST_F(RBToastTest, LabelsFollowTheLimitReported) {
   toast->StartRBTost(9, 5);
   EXPECT_EQ(shown(), before);
   EXPECT_EQ(toast->pointLabel->text(), "7포인트");
+  game::Vars::reset();
+}
+
+TEST(RBToastText, PointsInThePlayersLanguage) {
+  EXPECT_EQ(game::RBToast::pointsText(0, "kr"), "0포인트");
+  EXPECT_EQ(game::RBToast::pointsText(12, "jp"), "12ポイント");
+  EXPECT_EQ(game::RBToast::pointsText(1, "en"), "1 point");
+  EXPECT_EQ(game::RBToast::pointsText(2, "en"), "2 points");
 }
 
 TEST_F(RBToastTest, FadesInThenStraightOut) {

@@ -298,6 +298,43 @@ TEST_F(RewardBridgeTest, UpdatesInFlightTakeTurnsAndNoneIsLost) {
   EXPECT_EQ(rb().GetRealRbPoint(), 3);
 }
 
+TEST_F(RewardBridgeTest, AfterATimedOutUpdateTheNextIsSealedWithAFreshKey) {
+  // The first update is applied by the service but answered only after the client gave up.
+  startService({"--stall-update", "1", "--stall-ms", "1500"});
+  engine::Settings::set("reward.timeout_ms", "400");
+  ASSERT_TRUE(startUp());
+  points(1);
+  points(2);
+  points(3);
+  ASSERT_TRUE(pointsSettled());
+  auto s = stats();
+  EXPECT_EQ(s["rejected"], 0) << "nothing sealed with the key the lost answer replaced";
+  EXPECT_EQ(s["accounts"][rb()._gameAccountTypeID]["points"], 6) << "the timed-out update counted once, none lost";
+  EXPECT_EQ(s["updates"], 3) << "the timed-out update is not sent again";
+  EXPECT_EQ(s["lookups"], 2) << "one fresh lookup after the time-out";
+  EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_TOAST);
+  EXPECT_EQ(rb().GetRealRbPoint(), 3);
+}
+
+TEST_F(RewardBridgeTest, WhileTheKeyCannotBeRenewedQueuedUpdatesWait) {
+  startService();
+  ASSERT_TRUE(startUp());
+  rb()._backendServer = "https://127.0.0.1:1/";  // the service out of reach
+  points(1);
+  points(2);
+  ASSERT_TRUE(pumpUntil([&] { return rb().pendingPointUpdates() == 1 && log_.contains("could not be renewed"); }));
+  host_.advance(2);
+  EXPECT_EQ(rb().pendingPointUpdates(), 1u) << "the second update waits for a fresh key";
+
+  rb()._backendServer = service_->url();  // back
+  ASSERT_TRUE(pointsSettled());
+  auto s = stats();
+  EXPECT_EQ(s["rejected"], 0);
+  EXPECT_EQ(s["accounts"][rb()._gameAccountTypeID]["points"], 2);
+  EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_TOAST);
+  EXPECT_EQ(rb().GetRealRbPoint(), 2);
+}
+
 TEST_F(RewardBridgeTest, FocusRetriesOnlyAfterAPauseAndWhenNotSignedIn) {
   startService({"--no-members"});
   ASSERT_TRUE(startUp());

@@ -74,9 +74,24 @@ HOWTO = {
 # Words the runtime labels may show besides digits and ASCII.
 EXTRA_TEXT = "골드 포인트 적립 로그인 확인 닫기 ゴールド ポイント 確認 閉じる 점 ( ) / + −"
 
+# Captions drawn as text at run time (game/services/localised.h tables), Korean and Japanese:
+# the points notice, the house adverts and banner, the cross-promotion screen, the points panel.
+RUNTIME_TEXT = [
+    "리워드 포인트를 받았어요!", "リワードポイントをゲット！",
+    "오늘의 적립 한도에 도달했어요", "今日の上限に達しました",
+    "이 게임의 적립 한도에 도달했어요", "このゲームの上限に達しました",
+    "오늘의 적립 한도에 도달해서\n이번에는 포인트가 없어요", "今日の上限に達したため、\n今回はポイントがありません",
+    "이 게임의 적립 한도에 도달해서\n이번에는 포인트가 없어요", "このゲームの上限に達したため、\n今回はポイントがありません",
+    "자체 광고", "自社広告", "광고", "広告",
+    "초 후 보상", "あと 秒で報酬", "초 후 닫기", "あと 秒で閉じられます",
+    "보상을 받았어요", "報酬をゲットしました",
+    "다른 게임", "ほかのゲーム", "인기", "人気",
+    "리워드브릿지", "リワードブリッジ", "열기", "ひらく",
+]
+
 
 def all_text():
-    parts = [EXTRA_TEXT]
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():

@@ -35,6 +35,9 @@ constexpr const char* kUsage = R"(usage: tessera_reward_service [options]
   --http-status N       answer every POST with HTTP status N
   --answer-body TEXT    answer every POST with TEXT and status 200
   --delay-ms N          wait N ms before answering a POST
+  --stall-update N      apply the Nth points update (1: the first), then hold its answer
+                        for --stall-ms (repeatable): a client sees a time-out
+  --stall-ms N          how long a stalled answer is held (default 5000)
   --port N              port on 127.0.0.1 (default: a free one)
   --server-name NAME    name or address in the server certificate (repeatable;
                         default 127.0.0.1 and localhost)
@@ -108,6 +111,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--delay-ms") {
       if (!number(n) || n < 0 || n > 600000) return usageError("--delay-ms needs a number");
       config.delayMs = static_cast<int>(n);
+    } else if (arg == "--stall-update") {
+      if (!number(n) || n < 1) return usageError("--stall-update needs a positive number");
+      config.stallUpdates.insert(static_cast<int>(n));
+    } else if (arg == "--stall-ms") {
+      if (!number(n) || n < 0 || n > 600000) return usageError("--stall-ms needs a number");
+      config.stallMs = static_cast<int>(n);
     } else if (arg == "--port") {
       if (!number(port) || port < 0 || port > 65535) return usageError("--port needs a port number");
     } else if (arg == "--server-name") {
@@ -182,6 +191,7 @@ int main(int argc, char** argv) {
     server.Post(route, [&service, handler](const httplib::Request& req, httplib::Response& res) {
       if (service.delayMs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(service.delayMs()));
       tools::Answer a = service.forcedAnswer().value_or((service.*handler)(req.body));
+      if (a.holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.holdMs));
       res.status = a.status;
       res.set_content(a.body, a.contentType.c_str());
     });

@@ -124,7 +124,9 @@ Answer RewardService::update(const std::string& body) {
   // The answer is sealed with the key that sealed the request; it carries the next one.
   auto sealed = game::sealAnswer(out.toJson(), usedKey);
   if (!sealed) return Answer{500, "{\"error\":\"cannot seal\"}"};
-  return Answer{200, *sealed};
+  Answer a{200, *sealed};
+  if (config_.stallUpdates.contains(updates_)) a.holdMs = config_.stallMs;
+  return a;
 }
 
 Answer RewardService::dailyLogin(const std::string& body) {

@@ -23,12 +23,15 @@ struct ServiceConfig {
   std::optional<int> httpStatus;          // forced HTTP status for every POST
   std::optional<std::string> answerBody;  // forced raw answer body for every POST
   int delayMs = 0;                        // wait before answering a POST
+  std::set<int> stallUpdates;             // these points updates (1 = the first) are applied, then
+  int stallMs = 5000;                     // answered only after this long (a client time-out)
 };
 
 struct Answer {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  int holdMs = 0;  // wait this long after the work is done before answering
 };
 
 // The protocol side of the service: bodies in, answers out. Thread-safe (the HTTP server answers

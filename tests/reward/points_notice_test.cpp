@@ -1,0 +1,148 @@
+// The points notice as the player meets it: the game screen picks up a reward result, and the
+// notice it fades in shows the right captions in the player's language, dark on its light card,
+// one row each.
+#include <algorithm>
+#include <memory>
+
+#include "engine/gfx/renderer.h"
+#include "game/reward/rb_toast.h"
+#include "game/reward/reward_bridge_aes.h"
+#include "support/shipped_fonts.h"
+#include "tests/play/level_fixture.h"
+
+namespace game::testing {
+namespace {
+
+struct Rect {
+  float l, b, r, t;
+  bool overlaps(const Rect& o) const { return l < o.r && o.l < r && b < o.t && o.b < t; }
+  bool inside(const Rect& o) const { return l >= o.l && r <= o.r && b >= o.b && t <= o.t; }
+};
+
+// A widget's rectangle in the UI camera's space (which is the logical screen, centred).
+Rect rectOf(const engine::Widget& w) {
+  engine::Vec2 mn = w.localMin(), mx = w.localMax();
+  for (engine::GameObject* g = &w.gameObject(); g && !g->getComponent<engine::Camera>(); g = g->transform.parent()) {
+    const auto& t = g->transform;
+    mn = {mn.x * t.localScale.x + t.localPosition.x, mn.y * t.localScale.y + t.localPosition.y};
+    mx = {mx.x * t.localScale.x + t.localPosition.x, mx.y * t.localScale.y + t.localPosition.y};
+  }
+  return {mn.x, mn.y, mx.x, mx.y};
+}
+
+// Which script a caption is written in: every letter must belong to the language's.
+bool writtenIn(const std::string& text, const std::string& country) {
+  bool anyLetter = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    const bool latin = (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+    const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
+    const bool kanaOrKanji = (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF);
+    if (!latin && !hangul && !kanaOrKanji) continue;
+    anyLetter = true;
+    if (country == "kr" && !hangul) return false;
+    if (country == "jp" && !kanaOrKanji) return false;
+    if (country == "en" && !latin) return false;
+  }
+  return anyLetter;
+}
+
+class PointsNoticeTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(std::filesystem::path(TESSERA_ASSETS_DIR) / "fonts", assets_ / "fonts", ec);
+    renderer_ = engine::Renderer::createHeadless();
+    ASSERT_NE(renderer_, nullptr);
+  }
+  // The reward client's result waits in state 2 until the game screen takes it.
+  void result(std::int32_t point, std::int32_t over) {
+    auto& rb = *RewardBridgeAES::Instance();
+    rb.SetRealRbPoint(point);
+    rb.SetRBOver(over);
+    rb.SetRBState(RewardBridgeAES::STATE_TOAST);
+  }
+  engine::Texture shot() {
+    renderer_->render(host_->engine());
+    auto px = renderer_->readPixels();
+    EXPECT_TRUE(px.has_value());
+    return px ? std::move(*px) : engine::Texture();
+  }
+  std::unique_ptr<engine::Renderer> renderer_;
+};
+
+TEST_F(PointsNoticeTest, EachResultShowsItsCaptionsInThePlayersLanguageLegiblyAndApart) {
+  writePicture(1, solid(6, 6));
+  testsupport::ShippedFonts fonts;
+  ASSERT_TRUE(fonts.loaded());
+  struct Case {
+    std::int32_t over;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+      {0, {"pointLabel", "getPointLabel"}},
+      {1, {"pointLabel", "getPointLabel", "noramGameOverLabel"}},
+      {2, {"pointLabel", "getPointLabel", "noramUserOverLabel"}},
+      {3, {"gameOverLabel"}},
+      {4, {"userOverLabel"}},
+  };
+  const std::map<std::string, std::string> threePoints = {{"en", "3 points"}, {"kr", "3포인트"}, {"jp", "3ポイント"}};
+  for (const char* cc : {"en", "kr", "jp"}) {
+    Vars::countryCode = cc;
+    LevelManager& m = open(1);
+    engine::GameObject* toast = m.rbToast.get();
+    ASSERT_NE(toast, nullptr);
+    const Rect card = rectOf(*toast->findChild("card")->getComponent<engine::Widget>());
+    std::map<std::string, std::string> seen;  // caption per label, to tell the limits apart
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(cc) + " over " + std::to_string(c.over));
+      result(3, c.over);
+      host_->frame();
+      ASSERT_EQ(RewardBridgeAES::Instance()->GetRBState(), RewardBridgeAES::STATE_SIGNIN) << "taken by the screen";
+      host_->advance(3.0);  // the end of the fade-in: fully opaque
+      ASSERT_FLOAT_EQ(toast->getComponent<engine::Panel>()->alpha, 1.0f);
+      const engine::Texture frame = shot();
+      const engine::Color paper = frame.getPixel(static_cast<int>(card.l + 360 + 20), static_cast<int>(card.b + 640 + 8));
+
+      std::vector<Rect> rows;
+      for (auto* child : toast->transform.children()) {
+        auto* l = child->getComponent<engine::Label>();
+        if (!l) continue;
+        const bool expected = std::count(c.shown.begin(), c.shown.end(), child->name) == 1;
+        EXPECT_EQ(child->activeInHierarchy(), expected) << child->name;
+        if (!expected) continue;
+        const std::string& text = l->text();
+        seen[child->name] = text;
+        EXPECT_TRUE(writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
+        EXPECT_EQ(fonts.missing(text), "") << child->name << " has characters no shipped font draws";
+        const Rect r = rectOf(*l);
+        EXPECT_TRUE(r.inside(card)) << child->name << " leaves the card";
+        for (const Rect& o : rows) EXPECT_FALSE(r.overlaps(o)) << child->name << " lies on another caption";
+        rows.push_back(r);
+        // Ink: pixels inside the label's rectangle clearly darker than, or coloured unlike, the card.
+        int ink = 0;
+        for (int y = static_cast<int>(r.b + 640); y < static_cast<int>(r.t + 640); ++y)
+          for (int x = static_cast<int>(r.l + 360); x < static_cast<int>(r.r + 360); ++x) {
+            const engine::Color p = frame.getPixel(x, y);
+            const float d = std::abs(p.r - paper.r) + std::abs(p.g - paper.g) + std::abs(p.b - paper.b);
+            ink += d > 0.9f;
+          }
+        EXPECT_GT(ink, 200) << child->name << " is not legible";
+      }
+      if (c.over <= 2) {
+        EXPECT_EQ(seen["pointLabel"], threePoints.at(cc));
+      }
+      host_->advance(3.5);  // faded out again before the next result
+    }
+    EXPECT_NE(seen["noramGameOverLabel"], seen["noramUserOverLabel"]);
+    EXPECT_NE(seen["gameOverLabel"], seen["userOverLabel"]);
+  }
+}
+
+}  // namespace
+}  // namespace game::testing
