@@ -1153,6 +1153,8 @@ std::optional<Texture> SdlRenderer::readPixels() {
 // ---------------------------------------------------------------- cached layers
 
 float detailAmount(float px, float from, float full) { return std::clamp((px - from) / (full - from), 0.0f, 1.0f); }
+// The font size whose digits are kDigitHeight of a tile h pixels high (digits are about 0.72 em).
+int digitSize(float h) { return std::max(4, static_cast<int>(std::lround(h * kDigitHeight / 0.72f))); }
 
 void SdlRenderer::rebuildItem(LayerItem& it, Widget& w, const Affine2& rel) {
   it.version = w.version();
@@ -1451,6 +1453,23 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
     // Sprites.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;
+      ++stats_.layerItemsDrawn;
+      if (it.detail && it.quad) {
+        // A tile with detail is a plain square of its colour, from the digit atlas's white block,
+        // so tiles and their numbers share one texture.
+        const FRect r = snapped(it);
+        DigitAtlas* a = digitAtlas(digitSize(r.y1 - r.y0));
+        if (!a) continue;
+        if (current != a->record.get()) {
+          use(a->tex);
+          current = a->record.get();
+        }
+        Color c = it.tint;
+        if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(r.y1 - r.y0, kNumberFrom, kNumberFull));
+        const float wu = (static_cast<float>(a->whiteX) + 1.5f) / static_cast<float>(a->texW), wv = 1.5f / static_cast<float>(a->texH);
+        quad(r.x0, r.y0, r.x1, r.y1, wu, wv, wu, wv, toColor(c));
+        continue;
+      }
       refresh(*it.tex);
       it.tex->lastUsed = frame_;
       if (!it.tex->tex) continue;
@@ -1458,15 +1477,11 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         use(it.tex->tex);
         current = it.tex.get();
       }
-      ++stats_.layerItemsDrawn;
       if (it.quad) {
         const FRect r = snapped(it);
-        SDL_Color c = it.local[0].color;
-        if (it.detail && it.detail->farColor.a > 0)
-          c = toColor(mix(it.detail->farColor, it.tint, detailAmount(r.y1 - r.y0, kNumberFrom, kNumberFull)));
         // The builder's corner order: (x0, y1), (x1, y1), (x1, y0), (x0, y0) in panel space.
         const auto& q = it.local;
-        quad(r.x0, r.y0, r.x1, r.y1, q[0].tex_coord.x, q[0].tex_coord.y, q[2].tex_coord.x, q[2].tex_coord.y, c);
+        quad(r.x0, r.y0, r.x1, r.y1, q[0].tex_coord.x, q[0].tex_coord.y, q[2].tex_coord.x, q[2].tex_coord.y, q[0].color);
       } else {
         const int base = static_cast<int>(verts.size());
         for (SDL_Vertex v : it.local) {
@@ -1487,7 +1502,7 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       const float lineAlpha = d.line.a * detailAmount(h, kLineFrom, kLineFull);
       const float numberAlpha = d.ink.a * detailAmount(h, kNumberFrom, kNumberFull);
       if (lineAlpha <= 0 && (numberAlpha <= 0 || d.number.empty())) continue;
-      int size = std::max(4, static_cast<int>(std::lround(h * kDigitHeight / 0.72f)));
+      int size = digitSize(h);
       DigitAtlas* a = digitAtlas(size);
       if (!a) continue;
       if (numberAlpha > 0 && !d.number.empty() && a->h > 0) {

@@ -61,11 +61,12 @@ class Widget : public Behaviour {
   std::uint64_t version_ = 1;
 };
 
-// What a small repeated tile (a board's cell) shows besides its sprite, drawn for the size the tile
-// has on screen: a number centred on it and a hairline on its left and bottom edges. It is drawn
-// where that size is known, inside a cached Panel; elsewhere the sprite draws plain. Below a
-// readable size the number is left out and the tile shows farColor (when set) instead of its colour;
-// between that size and a comfortable one the two fade into each other as the tile grows.
+// A small repeated tile (a board's cell) drawn for the size it has on screen: a plain square of the
+// sprite's colour, a number centred on it and a hairline on its left and bottom edges, all
+// rasterised at that size. It is drawn so where the size is known, inside a cached Panel (an
+// axis-aligned Simple sprite); elsewhere the sprite's own picture shows. Below a readable size the
+// number is left out and the tile shows farColor (when set) instead of its colour; between that
+// size and a comfortable one the two fade into each other as the tile grows.
 struct TileDetail {
   std::string number;  // digits only; anything else is skipped
   Color ink{0, 0, 0, 1};
