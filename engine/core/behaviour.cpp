@@ -7,7 +7,7 @@ namespace engine {
 void Behaviour::setEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  bumpRenderEpoch();
+  bumpRenderEpochFor(RenderChange::Kind::Object, gameObject().id());
   if (!gameObject().activeInHierarchy() || !awoken_) return;
   if (on && !enabledCalled_) {
     enabledCalled_ = true;

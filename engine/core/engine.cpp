@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <limits>
 
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
   byId_[raw->id_] = raw;
   objects_.push_back(std::move(o));
   if (parent) raw->transform.setParent(parent);
-  bumpRenderEpoch();
+  else bumpRenderEpochFor(RenderChange::Kind::Object, raw->id_);
   return raw;
 }
 
@@ -168,7 +169,7 @@ GameObject* Engine::objectById(std::uint64_t id) const {
 void Engine::removeMarked() {
   if (!anyMarked_) return;
   anyMarked_ = false;
-  bumpRenderEpoch();
+  // No epoch step here: the drawing components that die (widgets, panels, cameras) step it.
   // Hooks first, while every object still exists, children before parents.
   std::vector<GameObject*> dying;
   for (auto& o : objects_)
@@ -277,14 +278,14 @@ void Engine::doLoad(const SceneInfo& s) {
 
 // ---------------------------------------------------------------- frame
 
-int Engine::addFramePoller(std::function<void()> poll) {
+int Engine::addFramePoller(std::function<void()> poll, std::function<bool()> busy) {
   int id = nextPoller_++;
-  pollers_.emplace_back(id, std::move(poll));
+  pollers_.push_back({id, std::move(poll), std::move(busy)});
   return id;
 }
 
 void Engine::removeFramePoller(int id) {
-  std::erase_if(pollers_, [&](const auto& p) { return p.first == id; });
+  std::erase_if(pollers_, [&](const Poller& p) { return p.id == id; });
 }
 
 void Engine::frame(double dt) {
@@ -293,7 +294,7 @@ void Engine::frame(double dt) {
   time_ += dt;
   input_.beginFrame(queue_);
   for (std::size_t i = 0; i < pollers_.size(); ++i) {
-    auto poll = pollers_[i].second;
+    auto poll = pollers_[i].poll;
     poll();
   }
   runStarts();
@@ -301,6 +302,22 @@ void Engine::frame(double dt) {
   runInvokes();
   runRoutines();
   endOfFrame();
+}
+
+double Engine::secondsUntilDue() const {
+  if (!pendingScene_.empty() || !pendingStart_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  for (const auto& p : pollers_)
+    if (!p.busy || p.busy()) return 0;
+  double due = std::numeric_limits<double>::infinity();
+  for (const auto& i : invokes_) due = std::min(due, i.due - time_);
+  for (const auto& r : routines_) {
+    if (r.stopped) continue;
+    const RoutineWait& w = r.handle.promise().wait;
+    if (w.kind != RoutineWait::Kind::Seconds) return 0;
+    due = std::min(due, r.due - time_);
+  }
+  for (const auto& d : delayedDestroys_) due = std::min(due, d.due - time_);
+  return std::max(0.0, due);
 }
 
 void Engine::runStarts() {

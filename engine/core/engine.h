@@ -79,9 +79,18 @@ class Engine {
   std::uint64_t frameCount() const { return frameCount_; }
   InputState& input() { return input_; }
   InputQueue& inputQueue() { return queue_; }
-  // Work polled once per frame, before the updates (the web client registers itself here).
-  int addFramePoller(std::function<void()> poll);
+  // Work polled once per frame, before the updates (the web client registers itself here). `busy`
+  // says whether the poller has work in flight, so an idle host may sleep; without it the poller
+  // counts as always busy.
+  int addFramePoller(std::function<void()> poll, std::function<bool()> busy = {});
   void removeFramePoller(int id);
+  // How long the engine can wait before its next frame has work to do, as far as it knows: 0 when
+  // a routine waits for the next frame, a predicate or a web request, when a scene load or a start
+  // is pending, or while a pointer is held; otherwise the time to the next due delayed call, timed
+  // routine or delayed destroy (infinity when there is none). A host that drew nothing new may
+  // sleep that long, or until input arrives. Behaviours' update() cannot be asked: they are run
+  // again when the wait ends or input comes.
+  double secondsUntilDue() const;
   // Asks the host to end the run after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
@@ -174,7 +183,12 @@ class Engine {
   std::uint64_t frameCount_ = 0;
   InputState input_;
   InputQueue queue_;
-  std::vector<std::pair<int, std::function<void()>>> pollers_;
+  struct Poller {
+    int id;
+    std::function<void()> poll;
+    std::function<bool()> busy;
+  };
+  std::vector<Poller> pollers_;
   int nextPoller_ = 1;
   bool quitRequested_ = false;
   std::unique_ptr<KeyValueStore> prefs_;

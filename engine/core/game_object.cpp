@@ -20,10 +20,13 @@ void Transform::setParent(GameObject* parent, bool keepWorld) {
   for (GameObject* p = parent; p; p = p->transform.parent_)
     if (p == self_) return;  // would make a cycle
   Vec3 world = position();
+  // An object leaving a parent may leave a camera's view: only a fresh object's move is told by name.
+  const bool fresh = parent_ == nullptr;
   detachFromParent();
   parent_ = parent;
   if (parent_) parent_->transform.children_.push_back(self_);
-  bumpRenderEpoch();
+  if (fresh && self_) bumpRenderEpochFor(RenderChange::Kind::Object, self_->id());
+  else bumpRenderEpoch();
   if (keepWorld) setPosition(world);
 }
 
@@ -97,7 +100,7 @@ void GameObject::setActive(bool active) {
   if (active == activeSelf_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
-  bumpRenderEpoch();
+  bumpRenderEpochFor(RenderChange::Kind::Object, id_);
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) engine_->activationChanged(*this, nowActive);
 }
@@ -119,7 +122,7 @@ void GameObject::attach(std::unique_ptr<Component> c, bool behaviour, bool overr
   c->behaviour_ = behaviour;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  bumpRenderEpoch();
+  bumpRenderEpochFor(RenderChange::Kind::Object, id_);
   engine_->registerComponent(ref, behaviour, overridesUpdate);
 }
 

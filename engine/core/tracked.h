@@ -6,6 +6,7 @@
 // Vectors are assigned whole (pos = {x, y, 0}); their components are read-only views, so a change
 // cannot bypass the epoch. Debug builds still redraw now and then and log any change that did.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -17,6 +18,27 @@ inline std::uint64_t& renderEpochCounter() {
 }
 inline std::uint64_t renderEpoch() { return renderEpochCounter(); }
 inline void bumpRenderEpoch() { ++renderEpochCounter(); }
+
+// Changes whose subject is known: a widget that changed, or an object that was made, moved to a
+// new parent, shown, hidden or given a component. A renderer that finds one entry here for every
+// step of the epoch since its last frame knows exactly what changed and need not walk the scene;
+// any other change (a transform, a camera, a panel) steps the epoch without an entry and so asks
+// for a full walk. The log is bounded: past its limit it is emptied, which also means a full walk.
+struct RenderChange {
+  enum class Kind : std::uint8_t { Widget, Object };
+  std::uint64_t epoch;
+  std::uint64_t id;  // the widget's component id, or the object's id
+  Kind kind;
+};
+inline std::vector<RenderChange>& renderChanges() {
+  static std::vector<RenderChange> log;
+  return log;
+}
+inline void bumpRenderEpochFor(RenderChange::Kind kind, std::uint64_t id) {
+  auto& log = renderChanges();
+  if (log.size() >= 4096) log.clear();
+  log.push_back({++renderEpochCounter(), id, kind});
+}
 
 template <class T>
 class Tracked {

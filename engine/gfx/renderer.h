@@ -2,9 +2,16 @@
 // Draws what the cameras see. One implementation on SDL_Renderer serves the window (accelerated
 // where possible) and headless runs (a software renderer on a surface).
 //
-// Per Panel it keeps vertex batches grouped by texture and rebuilds a widget's quads only when its
-// version or its transform relative to the panel changed, so a still frame rebuilds nothing;
-// cameras and panel transforms apply as one matrix per batch when drawing.
+// Layout is in the logical 720 x 1280 screen, but drawing happens at the output's real pixel size:
+// the frame is rasterised at pixelScale() = real pixels per logical pixel, text and cached layers at
+// the size they appear, and the window shows the frame letterboxed.
+//
+// The renderer is retained. Per Panel it keeps vertex batches grouped by texture and rebuilds a
+// widget's quads only when its version or its transform relative to the panel changed; a cached
+// Panel keeps its drawing in a texture of its own. When the change log (engine/core/tracked.h)
+// names every change since the last frame, no scene walk happens: the changed widgets are rebuilt,
+// the cached layers redraw their rectangles and the frame is redrawn inside the changed screen
+// rectangles only. A frame in which nothing drawn changed draws and presents nothing.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,25 +26,43 @@ namespace engine {
 struct RenderStats {
   int drawCalls = 0;
   int widgetsRebuilt = 0;
-  int widgetsDrawn = 0;
-  bool reusedFrame = false;  // nothing drawn changed: the last picture was shown again
+  int widgetsDrawn = 0;      // widgets in view in the frame shown
+  bool reusedFrame = false;  // nothing drawn changed: nothing was drawn
+  bool presented = false;    // the last present() showed a new picture
+  bool walked = false;       // the scene was walked (otherwise the change log said what changed)
+  bool partial = false;      // only rectangles of the frame were drawn again
+  int layerItemsDrawn = 0;   // widgets drawn into cached layers
+  int layersRasterised = 0;  // cached layers drawn whole (a new board, a settled zoom)
 };
 
 class Renderer {
  public:
-  // Draws on an existing SDL renderer whose output is the logical 720 x 1280 screen.
+  // Draws on an existing SDL renderer whose output is the logical 720 x 1280 screen (its logical
+  // size is set here, so window events arrive in logical pixels), at the output's pixel size.
   static std::unique_ptr<Renderer> create(SDL_Renderer* target);
-  // A software renderer drawing into its own 720 x 1280 surface.
-  static std::unique_ptr<Renderer> createHeadless();
+  // A software renderer drawing into its own surface of width x height pixels; the logical screen
+  // is fitted into it (1440 x 2560 draws everything at twice the size, for sharp screenshots).
+  static std::unique_ptr<Renderer> createHeadless(int width = 720, int height = 1280);
   virtual ~Renderer() = default;
 
-  // Clears and draws every active camera of the engine.
+  // Draws what changed since the last frame (everything, the first time).
   virtual void render(Engine& engine) = 0;
   // Only clears and presents (the cost of an empty frame, for benchmarks).
   virtual void renderBare() = 0;
+  // Shows the last rendered picture; does nothing when render() drew nothing new.
   virtual void present() = 0;
-  // The last frame as an upright RGBA texture (bottom row first, as textures are).
+  // The next render() draws everything again (the window was exposed or resized).
+  virtual void invalidate() = 0;
+  // A frame is wanted even if nothing changes: a cached layer waits to be drawn at a settled zoom.
+  virtual bool wantsFrame() const = 0;
+  // Real pixels per logical pixel.
+  virtual float pixelScale() const = 0;
+  // The last frame as an upright RGBA texture (bottom row first, as textures are), resampled to
+  // the logical 720 x 1280 screen.
   virtual std::optional<Texture> readPixels() = 0;
+  // The same at the frame's real pixel size.
+  virtual std::optional<Texture> readNativePixels() = 0;
+  // Writes the frame at its real pixel size as a PNG file.
   bool screenshot(const std::filesystem::path& file);
   virtual const RenderStats& stats() const = 0;
 };

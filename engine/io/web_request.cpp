@@ -66,7 +66,7 @@ static void attachToCurrentEngine() {
   Engine& e = Engine::current();
   if (e.serial() == attachedSerial) return;
   attachedSerial = e.serial();
-  e.addFramePoller([] { WebClient::pollAll(); });
+  e.addFramePoller([] { WebClient::pollAll(); }, [] { return WebClient::inFlight() > 0; });
 }
 
 std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, WebRequestOptions options) {

@@ -56,6 +56,18 @@ void Sprite::setSpriteName(const std::string& name) {
   touch();
 }
 
+void Sprite::setDetail(const TileDetail& d) {
+  if (detail_ && *detail_ == d) return;
+  detail_ = d;
+  touch();
+}
+
+void Sprite::clearDetail() {
+  if (!detail_) return;
+  detail_.reset();
+  touch();
+}
+
 void Sprite::makePixelPerfect() {
   if (const AtlasSprite* s = Atlas::main().find(spriteName_)) setSize(static_cast<float>(s->w), static_cast<float>(s->h));
 }

@@ -9,6 +9,7 @@
 // Moving or scaling the object does not bump it; renderers compare transforms themselves.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -43,11 +44,13 @@ class Widget : public Behaviour {
   Vec2 localMax() const { return {(1 - pivot_.x) * width_, (1 - pivot_.y) * height_}; }
   // Opacity including every Panel above (what is drawn).
   float finalAlpha() const;
+  // A widget that goes away changes the picture.
+  void onDestroy() override { bumpRenderEpoch(); }
 
  protected:
   void touch() {
     ++version_;
-    bumpRenderEpoch();
+    bumpRenderEpochFor(RenderChange::Kind::Widget, componentId());
   }
 
  private:
@@ -56,6 +59,20 @@ class Widget : public Behaviour {
   Color color_ = Color::white();
   int depth_ = 0;
   std::uint64_t version_ = 1;
+};
+
+// A small repeated tile (a board's cell) drawn for the size it has on screen: a plain square of the
+// sprite's colour, a number centred on it and a hairline on its left and bottom edges, all
+// rasterised at that size. It is drawn so where the size is known, inside a cached Panel (an
+// axis-aligned Simple sprite); elsewhere the sprite's own picture shows. Below a readable size the
+// number is left out and the tile shows farColor (when set) instead of its colour; between that
+// size and a comfortable one the two fade into each other as the tile grows.
+struct TileDetail {
+  std::string number;  // digits only; anything else is skipped
+  Color ink{0, 0, 0, 1};
+  Color line = Color::clear();        // alpha 0: no hairline
+  Color farColor = Color::clear();    // alpha 0: the sprite's own colour at every size
+  bool operator==(const TileDetail&) const = default;
 };
 
 class Sprite : public Widget {
@@ -74,8 +91,13 @@ class Sprite : public Widget {
   void setFillAmount(float f);  // clamped to 0..1
   FillDirection fillDirection() const { return fillDirection_; }
   void setFillDirection(FillDirection d);
+  // nullptr: no detail.
+  const TileDetail* detail() const { return detail_ ? &*detail_ : nullptr; }
+  void setDetail(const TileDetail& d);
+  void clearDetail();
 
  private:
+  std::optional<TileDetail> detail_;
   std::string spriteName_;
   Type type_ = Type::Simple;
   float fill_ = 1;
@@ -119,12 +141,22 @@ class TextureWidget : public Widget {
 // Groups widgets for drawing: its widgets draw together, after panels of lower depth of the same
 // camera. An optional clip rectangle (in the panel's local space) hides what lies outside it.
 // Its alpha multiplies the opacity of every widget below it.
+//
+// A cached panel keeps its drawing in a texture of its own, at the size it has on screen, on an
+// opaque cacheBackground: a change inside redraws only the changed widgets' rectangles into that
+// texture, and moving or zooming the panel moves or scales the texture (it is drawn again at the new
+// size once the zoom has stood still for a frame). Worth it for many widgets that rarely change
+// (a board of ten thousand cells); the panel's widgets must not overlap other panels' drawing from
+// below, since the cache covers what lies under its bounds.
 class Panel : public Behaviour {
  public:
   Tracked<int> depth = 0;
   Tracked<float> alpha = 1.0f;
   Tracked<bool> clipping = false;
   TrackedVec2 clipMin, clipMax;  // local space of the panel's object
+  Tracked<bool> cached = false;
+  Tracked<Color> cacheBackground = Color::white();
+  void onDestroy() override { bumpRenderEpoch(); }
 };
 
 // An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
@@ -134,6 +166,10 @@ class Camera : public Behaviour {
  public:
   Tracked<float> orthographicSize = 1.0f;
   Tracked<int> depth = 0;
+  // A solid page behind everything: the frame is cleared with the clear colour of the deepest
+  // camera that has one (alpha above 0), which costs nothing next to a full-screen sprite.
+  Tracked<Color> clearColor = Color::clear();
+  void onDestroy() override { bumpRenderEpoch(); }
   // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
   Vec2 screenToWorld(Vec2 screen) const;
   Vec2 worldToScreen(Vec2 world) const;

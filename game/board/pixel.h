@@ -1,8 +1,12 @@
 #pragma once
 // One board cell. It draws through the Sprite on its object: its number ("img_" + num) until it
-// holds its own colour, then a solid square ("rect"). Cells have no per-frame work; they change
-// only when painted, erased, highlighted or recycled. A cell reports correct paint to the running
-// game screen (Vars::manager); with no screen running it reports nothing.
+// holds its own colour, then a solid square ("rect"). While open, the sprite carries a TileDetail
+// (its number, a grid line and its look from far), which the board's cached panel draws at the
+// cell's size on screen. Marks of other features (a hatch, an outline) go on child objects of the
+// cell with sprites of a higher depth: they are drawn in the same cached board and redrawn with the
+// cell. Cells have no per-frame work; they change only when painted, erased, highlighted or
+// recycled. A cell reports correct paint to the running game screen (Vars::manager); with no
+// screen running it reports nothing.
 #include <cstdint>
 
 #include "engine/core/behaviour.h"
@@ -33,6 +37,9 @@ class PIXEL : public engine::Behaviour {
 
  private:
   engine::Sprite* sprite();
+  // Tint and detail of a cell that is not correct; farTint: seen from far it shows its target's
+  // lightness rather than the tint.
+  void showOpen(const Color& tint, bool farTint);
   void becomeCorrect(const Color& c, bool credited);
 };
 

@@ -137,11 +137,13 @@ void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
   auto* lm = lmObj->addComponent<LevelManager>();
 
-  // ---- a light page behind everything, so dimmed (translucent) cells read as pale, not dark
+  // ---- a light page behind everything, so dimmed (translucent) cells read as pale, not dark:
+  // the clear colour, which costs nothing, not a sprite as big as the screen
+  constexpr engine::Color kPage{0.93f, 0.95f, 0.98f, 1};
   GameObject* pageCam = e.createObject("PageCamera");
-  pageCam->addComponent<engine::Camera>()->depth = -10;
-  engine::Sprite* page = sprite(pageCam, "page", "white", {0, 0}, {2000, 2000}, 0);
-  page->setColor({0.93f, 0.95f, 0.98f, 1});
+  auto* pc = pageCam->addComponent<engine::Camera>();
+  pc->depth = -10;
+  pc->clearColor = kPage;
 
   // ---- the board: its own camera, the backdrop under the cell container
   GameObject* boardCam = e.createObject("BoardCamera");
@@ -156,7 +158,13 @@ void buildLevel(engine::Engine& e) {
   bt->setPivot(engine::pivot::BottomLeft);
   bt->setDepth(-1);
   lm->img = bt;
-  lm->parent = node(boardPanel, "parent");
+  // The cells: one cached layer on the light page, so a paint redraws one cell and a pan or a
+  // zoom moves the picture already drawn.
+  GameObject* cells = node(boardPanel, "parent");
+  auto* cellPanel = cells->addComponent<engine::Panel>();
+  cellPanel->cached = true;
+  cellPanel->cacheBackground = kPage;
+  lm->parent = cells;
 
   // ---- the on-screen controls
   GameObject* uiCam = e.createObject("UICamera");
