@@ -82,6 +82,9 @@ void LevelManager::update() {
 
   // 5. Press.
   if (Input::getMouseButtonDown(0)) {
+    // A press right after a release (no frame without a touch in between) is still a new gesture:
+    // nothing of the last one may carry over.
+    resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
     if (p.y < kPaletteZone) {
       isColorDrag = true;

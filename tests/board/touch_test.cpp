@@ -76,6 +76,24 @@ TEST_F(TouchTest, HoldingStillPastTheHoldTimeStartsAStrokeThatPaintsEveryCellEnt
   }
 }
 
+// A release followed at once by a new press (no frame without a touch in between) starts a new
+// gesture: the second tap paints its own cell and moves nothing, whatever the distance.
+TEST_F(TouchTest, APressInTheFrameAfterAReleaseIsANewGesture) {
+  writePicture(1, solid(10, 10));
+  LevelManager& m = open(1);
+  m.zoomIn();  // room to pan, so a wrongly taken pan would show
+  host_->advance(0.3);
+  const engine::Vec3 before = m.parent->transform.localPosition;
+  host_->click(cellPx(1, 1));        // ends on its release frame
+  host_->pointerDown(cellPx(8, 8));  // pressed in the very next frame
+  host_->frame();
+  host_->pointerUp(cellPx(8, 8));
+  host_->frames(2);
+  EXPECT_TRUE(cell(1, 1)->correct);
+  EXPECT_TRUE(cell(8, 8)->correct);
+  EXPECT_EQ(m.parent->transform.localPosition, before);
+}
+
 TEST_F(TouchTest, AFastDragPaintsTheCellsBetweenTwoSamples) {
   writePicture(1, solid(20, 20));
   open(1);
