@@ -18,6 +18,7 @@ enum class Key : std::uint8_t {
   Back,  // Escape, Backspace, the phone's back button
   Home,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  Space, Plus, Minus, Left, Right, Up, Down,
   Count
 };
 

@@ -29,6 +29,16 @@ bool keyFor(SDL_Keycode k, Key& out) {
     case SDLK_AC_HOME:
       out = Key::Home;
       return true;
+    case SDLK_SPACE: out = Key::Space; return true;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:  // + without shift on most layouts
+    case SDLK_KP_PLUS: out = Key::Plus; return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: out = Key::Minus; return true;
+    case SDLK_LEFT: out = Key::Left; return true;
+    case SDLK_RIGHT: out = Key::Right; return true;
+    case SDLK_UP: out = Key::Up; return true;
+    case SDLK_DOWN: out = Key::Down; return true;
     default:
       break;
   }
@@ -122,10 +132,12 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       break;
     }
     case SDL_KEYDOWN: {
-      if (ev.key.repeat) break;
-      if (ev.key.keysym.sym == SDLK_F11) return Action::ToggleFullscreen;
+      if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) return Action::ToggleFullscreen;
       Key k;
-      if (keyFor(ev.key.keysym.sym, k)) q.keyDown(k);
+      if (!keyFor(ev.key.keysym.sym, k)) break;
+      // Held arrows and zoom keys repeat; every other key acts once per press.
+      const bool repeats = k == Key::Plus || k == Key::Minus || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
+      if (!ev.key.repeat || repeats) q.keyDown(k);
       break;
     }
     case SDL_WINDOWEVENT:

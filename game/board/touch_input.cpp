@@ -22,6 +22,9 @@ constexpr float kPaletteZone = -450;  // a press below this belongs to the palet
 constexpr float kBoardZone = -355;    // below this no cell is found and nothing pans
 constexpr float kPanDistance = 15;
 constexpr float kHoldSeconds = 0.15f;
+constexpr float kZoomRatio = 1.25f;     // one zoom step: a quarter larger or smaller
+constexpr float kZoomSeconds = 0.2f;
+constexpr float kArrowPan = 120;        // UI units an arrow key moves the view
 
 engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
 
@@ -82,6 +85,9 @@ void LevelManager::update() {
 
   // 5. Press.
   if (Input::getMouseButtonDown(0)) {
+    // A press right after a release (no frame without a touch in between) is still a new gesture:
+    // nothing of the last one may carry over.
+    resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
     if (p.y < kPaletteZone) {
       isColorDrag = true;
@@ -153,12 +159,20 @@ void LevelManager::desktopKeys() {
   auto& in = engine::Engine::current().input();
   if (const float wheel = in.wheelDelta(); wheel != 0) {
     const engine::Vec2 at = screenToUi(in.wheelPosition());
-    if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) {
-      if (wheel > 0) zoomIn();
-      else zoomOut();
-    }
+    // One step a frame, about the board point under the pointer.
+    if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
   }
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
+  if (Input::getKeyDown(engine::Key::Plus)) zoomIn();
+  if (Input::getKeyDown(engine::Key::Minus)) zoomOut();
+  // An arrow shows more of the board on its side: the board moves the other way.
+  engine::Vec2 pan;
+  if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
+  if (Input::getKeyDown(engine::Key::Right)) pan.x -= kArrowPan;
+  if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
+  if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
+  if (!(pan == engine::Vec2{0, 0}) && !isRestart)
+    if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + pan * cameraSize, kZoomSeconds);
   for (int d = 0; d <= 9; ++d) {
     if (!Input::getKeyDown(static_cast<engine::Key>(static_cast<int>(engine::Key::Digit0) + d))) continue;
     const int slot = d == 0 ? 9 : d - 1;
@@ -275,10 +289,20 @@ void LevelManager::strokeTo(engine::Vec2 f) {
 
 void LevelManager::move(engine::Vec2 pos) {
   if (isZoom || isRestart) return;
-  const float x = std::clamp(pos.x, -2 * canvasSizeX, 0.f);
-  const float y = std::clamp(pos.y, -2 * canvasSizeY, 0.f);
-  if (auto* b = parent.get()) b->transform.localPosition = {x, y, 0};
-  if (auto* b = img.get()) b->transform().localPosition = {x, y, 0};
+  placeBoard(pos, 0);
+}
+
+void LevelManager::placeBoard(engine::Vec2 pos, float seconds) {
+  const engine::Vec3 at{std::clamp(pos.x, -2 * canvasSizeX, 0.f), std::clamp(pos.y, -2 * canvasSizeY, 0.f), 0};
+  for (engine::GameObject* o : {parent.get(), img.get() ? &img->gameObject() : nullptr}) {
+    if (!o) continue;
+    if (seconds > 0) {
+      engine::TweenPosition::begin(*o, seconds, at);
+    } else {
+      engine::TweenPosition::stop(*o);
+      o->transform.localPosition = at;
+    }
+  }
 }
 
 namespace {
@@ -287,61 +311,59 @@ void setBackdropAlpha(engine::TextureWidget* img, float a) {
 }
 }  // namespace
 
+void LevelManager::updateZoomButtons() {
+  setButtonActive(zoomInBtn, cameraSize > pixelSize / 100.f);
+  setButtonActive(zoomOutBtn, cameraSize < 1);
+}
+
 void LevelManager::zoom() {
   isZoom = true;
   isMove = false;
   isDrag = false;
   if (engine::Input::touchCount() < 2) return;
-  const float d = (engine::Input::getTouch(0).position - engine::Input::getTouch(1).position).length();
-  if (startSize == 0) startSize = cameraSize;
+  const engine::Vec2 a = engine::Input::getTouch(0).position, b = engine::Input::getTouch(1).position;
+  const float d = (a - b).length();
+  const engine::Vec2 mid = screenToUi((a + b) * 0.5f);
+  engine::Vec2 board;
+  if (auto* o = parent.get()) board = o->transform.localPosition.xy();
+  if (startSize == 0) {
+    startSize = cameraSize;
+    pinchLocal_ = mid * cameraSize - board;
+  }
   if (startDis == 0) startDis = d;
-  cameraSize = startSize + (d - startDis) / -1200.f;
+  // Fingers twice as far apart show the board twice as large.
   const float closest = pixelSize / 100.f;
-  if (cameraSize < closest) {
-    cameraSize = closest;
-    setButtonActive(zoomInBtn, false);
-  } else {
-    setButtonActive(zoomInBtn, true);
-  }
-  if (cameraSize > 1) {
-    cameraSize = 1;
-    setButtonActive(zoomOutBtn, false);
-  } else {
-    setButtonActive(zoomOutBtn, true);
-  }
+  cameraSize = d > 0 ? std::clamp(startSize * startDis / d, closest, 1.f) : startSize;
+  updateZoomButtons();
   if (auto* c = cam.get()) {
     engine::TweenCameraSize::stop(c->gameObject());
     c->orthographicSize = cameraSize;
   }
+  // The board point first under the fingers' centre stays under it, as the fingers move too.
+  placeBoard(mid * cameraSize - pinchLocal_, 0);
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 
-void LevelManager::zoomIn() {
+void LevelManager::zoomStep(int steps, engine::Vec2 at) {
   const float closest = pixelSize / 100.f;
-  if (cameraSize <= closest) return;
+  const float target = std::clamp(cameraSize * std::pow(kZoomRatio, static_cast<float>(-steps)), closest, 1.f);
+  if (target == cameraSize || steps == 0) return;
   playSound("snd_btn");
-  setButtonActive(zoomOutBtn, true);
-  cameraSize -= 0.1f;
-  if (cameraSize < closest) {
-    cameraSize = closest;
-    setButtonActive(zoomInBtn, false);
-  }
-  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.2f, cameraSize);
+  auto* c = cam.get();
+  const float shown = c ? static_cast<float>(c->orthographicSize) : cameraSize;
+  cameraSize = target;
+  updateZoomButtons();
+  // Camera and board glide together with the same easing, so the board point under `at` stays
+  // under it all the way. About the view's own centre the board need not move at all.
+  if (c) engine::TweenCameraSize::begin(c->gameObject(), kZoomSeconds, cameraSize);
+  if (!(at == engine::Vec2{0, 0}))
+    if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + at * (cameraSize - shown), kZoomSeconds);
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 
-void LevelManager::zoomOut() {
-  if (cameraSize >= 1) return;
-  playSound("snd_btn");
-  setButtonActive(zoomInBtn, true);
-  cameraSize += 0.1f;
-  if (cameraSize >= 1) {
-    cameraSize = 1;
-    setButtonActive(zoomOutBtn, false);
-  }
-  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.2f, cameraSize);
-  setBackdropAlpha(img.get(), cameraSize - 0.6f);
-}
+void LevelManager::zoomIn() { zoomStep(1, {0, 0}); }
+
+void LevelManager::zoomOut() { zoomStep(-1, {0, 0}); }
 
 void LevelManager::zoomReset() {
   setButtonActive(zoomInBtn, true);

@@ -234,6 +234,11 @@ class LevelManager : public engine::Behaviour {
   void setButtonActive(const engine::ObjectRef& button, bool on);
   void clearTouchState();
   void desktopKeys();
+  // Zooms by `steps` equal ratio steps (positive: closer), keeping the board under UI point `at`.
+  void zoomStep(int steps, engine::Vec2 at);
+  // Puts the board and the backdrop at pos within the pan limits, at once or gliding.
+  void placeBoard(engine::Vec2 pos, float seconds);
+  void updateZoomButtons();
   void resetGesture();
   void declareItemHandlers();
   void declareGoldHandlers();
@@ -261,6 +266,7 @@ class LevelManager : public engine::Behaviour {
   bool uiPress_ = false;         // the gesture began on an on-screen control
   bool touchMoveStarted_ = false;
   engine::Vec2 lastStroke_;      // the last stroke sample, for walking the cells in between
+  engine::Vec2 pinchLocal_;      // the board point under the fingers' centre when the pinch began
 };
 
 template <class F>

@@ -1,5 +1,5 @@
 // Touch through the frame handler: taps, strokes, pans, pinches, their thresholds and zones, the
-// pan and zoom limits, the zoom buttons and the desktop wheel and Home key.
+// pan and zoom limits, the zoom buttons, the wheel and the desktop keys.
 #include <cmath>
 
 #include "engine/ui/interaction.h"
@@ -76,6 +76,24 @@ TEST_F(TouchTest, HoldingStillPastTheHoldTimeStartsAStrokeThatPaintsEveryCellEnt
   }
 }
 
+// A release followed at once by a new press (no frame without a touch in between) starts a new
+// gesture: the second tap paints its own cell and moves nothing, whatever the distance.
+TEST_F(TouchTest, APressInTheFrameAfterAReleaseIsANewGesture) {
+  writePicture(1, solid(10, 10));
+  LevelManager& m = open(1);
+  m.zoomIn();  // room to pan, so a wrongly taken pan would show
+  host_->advance(0.3);
+  const engine::Vec3 before = m.parent->transform.localPosition;
+  host_->click(cellPx(1, 1));        // ends on its release frame
+  host_->pointerDown(cellPx(8, 8));  // pressed in the very next frame
+  host_->frame();
+  host_->pointerUp(cellPx(8, 8));
+  host_->frames(2);
+  EXPECT_TRUE(cell(1, 1)->correct);
+  EXPECT_TRUE(cell(8, 8)->correct);
+  EXPECT_EQ(m.parent->transform.localPosition, before);
+}
+
 TEST_F(TouchTest, AFastDragPaintsTheCellsBetweenTwoSamples) {
   writePicture(1, solid(20, 20));
   open(1);
@@ -129,7 +147,7 @@ TEST_F(TouchTest, PanStopsWhereAnEdgeReachesTheCentre) {
   }
 }
 
-TEST_F(TouchTest, ZoomButtonsStepBy0_1WithinTheirLimits) {
+TEST_F(TouchTest, ZoomButtonsStepByEqualRatiosWithinTheirLimits) {
   struct Case {
     int side;
     float closest;
@@ -140,14 +158,18 @@ TEST_F(TouchTest, ZoomButtonsStepBy0_1WithinTheirLimits) {
     writePicture(n, solid(c.side, c.side));
     LevelManager& m = open(n++);
     m.zoomIn();
-    EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+    EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
     EXPECT_FLOAT_EQ(m.zoomOutBtn->getComponent<engine::Widget>()->alpha(), 1);
-    for (int i = 0; i < 20; ++i) m.zoomIn();
+    m.zoomIn();
+    EXPECT_FLOAT_EQ(m.cameraSize, 0.64f);  // the same ratio near as far
+    for (int i = 0; i < 30; ++i) m.zoomIn();
     EXPECT_FLOAT_EQ(m.cameraSize, c.closest);
     EXPECT_FLOAT_EQ(m.zoomInBtn->getComponent<engine::Widget>()->alpha(), 0.5f);
     EXPECT_FALSE(m.zoomInBtn->getComponent<engine::Collider>()->enabled());
     host_->advance(0.25);
     EXPECT_FLOAT_EQ(m.cam->orthographicSize, c.closest);
+    m.zoomOut();
+    EXPECT_FLOAT_EQ(m.cameraSize, c.closest * 1.25f);
     m.cameraSize = 0.95f;
     m.zoomOut();
     EXPECT_FLOAT_EQ(m.cameraSize, 1);
@@ -157,13 +179,13 @@ TEST_F(TouchTest, ZoomButtonsStepBy0_1WithinTheirLimits) {
   }
 }
 
-TEST_F(TouchTest, PinchZoomsWithinLimitsAndPaintsNothing) {
+TEST_F(TouchTest, PinchZoomsByTheFingersRatioWithinLimitsAndPaintsNothing) {
   writePicture(1, solid(30, 30));
   struct Case {
     float spread;  // how much farther apart the fingers end, in pixels
     float size;
   };
-  for (const Case c : {Case{600, 0.5f}, Case{3000, 0.16666666f}, Case{-600, 1}}) {
+  for (const Case c : {Case{100, 0.5f}, Case{3000, 0.16666666f}, Case{-600, 1}}) {
     SCOPED_TRACE(c.spread);
     LevelManager& m = open(1);
     const float half0 = c.spread < 0 ? 350 : 50, half1 = half0 + c.spread / 2;
@@ -180,16 +202,16 @@ TEST_F(TouchTest, WheelOverTheBoardAndHomeKeyActAsTheirButtons) {
   LevelManager& m = open(1);
   host_->wheel(1, screenOf({0, 100}));
   host_->frame();
-  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
-  host_->wheel(3, screenOf({0, 100}));  // one press per turn of the wheel, however far
-  host_->frame();
   EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
+  host_->wheel(3, screenOf({0, 100}));  // one step per turn of the wheel, however far
+  host_->frame();
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.64f);
   host_->wheel(-1, screenOf({0, 100}));
   host_->frame();
-  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
   host_->wheel(1, screenOf({0, -500}));  // over the palette: nothing
   host_->frame();
-  EXPECT_FLOAT_EQ(m.cameraSize, 0.9f);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
 
   m.move({-300, -300});
   host_->key(engine::Key::Home);
@@ -198,6 +220,73 @@ TEST_F(TouchTest, WheelOverTheBoardAndHomeKeyActAsTheirButtons) {
   EXPECT_FLOAT_EQ(m.cam->orthographicSize, 1);
   EXPECT_EQ(m.parent->transform.localPosition, m.homePosition());
   EXPECT_FLOAT_EQ(m.img->alpha(), 0.39999998f);
+}
+
+// The board point under the pointer (or the fingers' centre) as the board is drawn now.
+static Vec2 boardPointUnder(LevelManager& m, Vec2 ui) {
+  return ui * m.cam->orthographicSize - m.parent->transform.localPosition.xy();
+}
+
+TEST_F(TouchTest, WheelAndPinchZoomAboutWhereThePlayerLooks) {
+  writePicture(1, solid(30, 30));
+  {
+    LevelManager& m = open(1);
+    const Vec2 at{120, 250};
+    const Vec2 under = boardPointUnder(m, at);
+    float last = m.cameraSize;
+    for (int step = 0; step < 3; ++step) {
+      host_->wheel(1, screenOf(at));
+      host_->frame();
+      EXPECT_NEAR(m.cameraSize / last, 0.8f, 1e-5) << "equal ratio steps";
+      last = m.cameraSize;
+      host_->advance(0.1);  // half way through the glide the point has not moved either
+      EXPECT_NEAR(boardPointUnder(m, at).x, under.x, 1e-2);
+      EXPECT_NEAR(boardPointUnder(m, at).y, under.y, 1e-2);
+      host_->advance(0.2);
+      EXPECT_NEAR(boardPointUnder(m, at).x, under.x, 1e-2);
+      EXPECT_NEAR(boardPointUnder(m, at).y, under.y, 1e-2);
+    }
+  }
+  {
+    LevelManager& m = open(1);
+    // Fingers spread about (-100, 200) and drift right together: what lay under their centre at
+    // the start is under their centre at the end.
+    const Vec2 c0 = screenOf({-100, 200}), c1 = screenOf({-60, 200});
+    const Vec2 under = boardPointUnder(m, {-100, 200});
+    host_->pinch(c0 - Vec2{50, 0}, c0 + Vec2{50, 0}, c1 - Vec2{100, 0}, c1 + Vec2{100, 0});
+    EXPECT_NEAR(m.cameraSize, 0.5f, 1e-5);
+    EXPECT_NEAR(boardPointUnder(m, {-60, 200}).x, under.x, 1e-2);
+    EXPECT_NEAR(boardPointUnder(m, {-60, 200}).y, under.y, 1e-2);
+  }
+}
+
+TEST_F(TouchTest, PlusMinusZoomAndArrowKeysPan) {
+  writePicture(1, solid(30, 30));
+  LevelManager& m = open(1);
+  host_->key(engine::Key::Plus);
+  host_->advance(0.3);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
+  host_->key(engine::Key::Plus);
+  host_->advance(0.3);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.64f);
+  host_->key(engine::Key::Minus);
+  host_->advance(0.3);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f);
+  m.move({-250, -250});  // the board's centre at the view's centre: room on every side
+  struct Case {
+    engine::Key key;
+    Vec2 boardMoves;  // in UI units on screen
+  };
+  for (const Case c : {Case{engine::Key::Left, {120, 0}}, Case{engine::Key::Right, {-120, 0}},
+                       Case{engine::Key::Up, {0, -120}}, Case{engine::Key::Down, {0, 120}}}) {
+    const Vec2 before = m.parent->transform.localPosition.xy();
+    host_->key(c.key);
+    host_->advance(0.3);
+    const Vec2 moved = (m.parent->transform.localPosition.xy() - before) * (1 / m.cameraSize);
+    EXPECT_NEAR(moved.x, c.boardMoves.x, 1e-3);
+    EXPECT_NEAR(moved.y, c.boardMoves.y, 1e-3);
+    EXPECT_EQ(m.img->transform().localPosition, m.parent->transform.localPosition);
+  }
 }
 
 TEST_F(TouchTest, EraserClearsWrongPaintOnlyAndNoColourPaintsNothing) {
@@ -236,7 +325,7 @@ TEST_F(TouchTest, APressOnAControlOverThePannedBoardPaintsNoCell) {
   ASSERT_TRUE(m.getPixel(LevelManager::screenToUi(btn)).isCell());
   const float before = m.cameraSize;
   tap(btn);
-  EXPECT_FLOAT_EQ(m.cameraSize, before + 0.1f);
+  EXPECT_FLOAT_EQ(m.cameraSize, before * 1.25f);
   EXPECT_EQ(m.checkCnt[0], 100);
 }
 
