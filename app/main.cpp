@@ -14,6 +14,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
+#include "engine/io/xdg.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/sdl_host.h"
 #include "game/ads/house_adverts.h"
@@ -22,8 +23,7 @@
 namespace {
 
 std::filesystem::path defaultDataDir() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::filesystem::path(x) / "tessera";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local" / "share" / "tessera";
+  if (auto base = engine::xdgBaseDir("XDG_DATA_HOME", ".local/share")) return *base / "tessera";
   return std::filesystem::temp_directory_path() / "tessera";
 }
 
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto parsed = app::parseOptions(argc, argv, error);
   if (!parsed) {
-    std::cerr << "tessera: " << error << "\n" << app::usage();
-    return 2;
+    std::cerr << "tessera: " << error << "\n(tessera --help lists the options)\n";
+    return app::kExitUsage;
   }
   const app::Options& o = *parsed;
   if (o.help) {
@@ -65,13 +65,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  engine::Settings::loadFile(o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile());
+  engine::log(std::string("tessera ") + TESSERA_VERSION + " starting");
+  // A settings file the player named must be there; the default one may be missing.
+  const auto settingsFile = o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile();
+  const auto loaded = settingsFile.empty() ? engine::Settings::Load::Missing : engine::Settings::load(settingsFile);
   for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
+  // The lines above are kept until the log opens, then written to it.
+  if (!engine::openLogFile(engine::defaultLogFile()))
+    std::cerr << "tessera: the log file cannot be opened: " << engine::defaultLogFile() << "\n";
+  if (o.settingsFile && loaded != engine::Settings::Load::Read) {
+    if (loaded == engine::Settings::Load::Missing)
+      engine::log("settings: the settings file " + o.settingsFile->string() + " does not exist");
+    std::cerr << "tessera: the settings file given with --settings cannot be used\n";
+    return app::kExitUsage;
+  }
 
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
   if (!prepareDataDir(dataDir)) return 1;
-  engine::openLogFile(dataDir / "tessera.log");
-  engine::log(std::string("tessera ") + TESSERA_VERSION + " starting");
 
   std::unique_ptr<engine::HeadlessHost> headless;
   std::unique_ptr<engine::SdlHost> window;

@@ -2,13 +2,42 @@
 
 #include <charconv>
 
+#include "engine/io/settings.h"
+
 namespace app {
+namespace {
+template <class T>
+bool wholeNumber(const std::string& v, T& out) {
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return ec == std::errc() && end == v.data() + v.size() && !v.empty();
+}
+}  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options o;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+    std::string a = argv[i];
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+      // The game takes no file or word operands; everything it reads is named by an option.
+      error = "unexpected argument '" + a + "'";
+      return std::nullopt;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::optional<std::string> attached;  // the value of "--opt=value"
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      attached = a.substr(eq + 1);
+      a.resize(eq);
+    }
     auto value = [&](std::string& out) {
+      if (attached) {
+        out = *attached;
+        attached.reset();
+        return true;
+      }
       if (i + 1 >= argc) {
         error = a + " needs a value";
         return false;
@@ -16,63 +45,128 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       out = argv[++i];
       return true;
     };
+    auto flag = [&](bool& out) {
+      if (attached) {
+        error = a + " takes no value";
+        return false;
+      }
+      out = true;
+      return true;
+    };
     std::string v;
+    bool ok = true;
     if (a == "--help" || a == "-h") {
-      o.help = true;
+      ok = flag(o.help);
     } else if (a == "--version") {
-      o.version = true;
+      ok = flag(o.version);
     } else if (a == "--fullscreen") {
-      o.fullscreen = true;
+      ok = flag(o.fullscreen);
     } else if (a == "--headless") {
-      o.headless = true;
+      ok = flag(o.headless);
     } else if (a == "--data-dir") {
-      if (!value(v)) return std::nullopt;
-      o.dataDir = v;
+      if ((ok = value(v))) o.dataDir = v;
     } else if (a == "--scene") {
-      if (!value(v)) return std::nullopt;
-      o.scene = v;
+      if ((ok = value(v))) o.scene = v;
     } else if (a == "--frames") {
       if (!value(v)) return std::nullopt;
       int n = 0;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || end != v.data() + v.size() || n < 1) {
+      if (!wholeNumber(v, n) || n < 1) {
         error = "--frames needs a whole number of at least 1, not '" + v + "'";
         return std::nullopt;
       }
       o.frames = n;
     } else if (a == "--screenshot") {
-      if (!value(v)) return std::nullopt;
-      o.screenshot = v;
+      if ((ok = value(v))) o.screenshot = v;
     } else if (a == "--settings") {
-      if (!value(v)) return std::nullopt;
-      o.settingsFile = v;
+      if ((ok = value(v))) o.settingsFile = v;
     } else if (a == "--set") {
       if (!value(v)) return std::nullopt;
       if (v.find('=') == std::string::npos || v.front() == '=') {
         error = "--set needs key=value, not '" + v + "'";
         return std::nullopt;
       }
+      if (const auto* info = engine::findSettingKey(v.substr(0, v.find('=')));
+          info && info->kind == engine::SettingKind::Secret) {
+        engine::Settings::setFromAssignment(v, &error);
+        return std::nullopt;
+      }
       o.settings.push_back(v);
+    } else if (a == "--record") {
+      if ((ok = value(v))) o.record = v;
+    } else if (a == "--replay") {
+      if ((ok = value(v))) o.replay = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      std::uint64_t n = 0;
+      if (!wholeNumber(v, n)) {
+        error = "--seed needs a whole number, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.seed = n;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+    if (!ok) return std::nullopt;
+    if (attached) {
+      error = a + " takes no value";
+      return std::nullopt;
+    }
+  }
+  if (o.record && o.replay) {
+    error = "--record and --replay cannot be used together";
+    return std::nullopt;
   }
   return o;
 }
 
 std::string usage() {
-  return "Usage: tessera [options]\n"
-         "  --help               show this help and exit\n"
+  return "Usage: tessera [OPTION]...\n"
+         "A colour-by-number pixel-art game. Options take their value as '--opt VALUE' or '--opt=VALUE';\n"
+         "'--' ends the options.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
-         "  --data-dir DIR       keep progress in DIR (default $XDG_DATA_HOME/tessera)\n"
+         "  --data-dir DIR       keep progress in DIR (default $XDG_DATA_HOME/tessera, ~/.local/share/tessera)\n"
          "  --fullscreen         start in full screen (F11 toggles)\n"
          "  --scene NAME         start on the scene NAME\n"
          "  --headless           no window: software rendering, 1/60 s per frame\n"
-         "  --frames N           run N frames, then quit (headless default: 60)\n"
+         "  --frames N           run N frames, then quit (headless default: 60; a replay: to its end)\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
-         "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini)\n"
-         "  --set KEY=VALUE      set one setting (after the file)\n";
+         "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"
+         "                       ~/.config/tessera/settings.ini); a FILE that is missing is an error\n"
+         "  --set KEY=VALUE      set one setting (after the file; not reward.key); every key is\n"
+         "                       described in docs/settings.md\n"
+         "  --record FILE        write every input event, its frame, the seed and the settings to FILE\n"
+         "  --replay FILE        play FILE back (headless or in a window) with its seed and settings\n"
+         "  --seed N             seed the run's random choices (shuffles, house-advert pictures)\n"
+         "\n"
+         "Controls (the left mouse button is the finger):\n"
+         "  click                paint a cell; press a control\n"
+         "  hold still, drag     paint a stroke\n"
+         "  quick drag           pan the board (scroll the title list)\n"
+         "  wheel                zoom the board (scroll the title list)\n"
+         "  right button         the second finger's marker (pinch)\n"
+         "  1-9, 0               pick the palette's colours\n"
+         "  Home                 reset the board's view\n"
+         "  Escape, Backspace    the phone's back key\n"
+         "  F11                  toggle full screen\n"
+         "\n"
+         "Environment:\n"
+         "  XDG_CONFIG_HOME      where settings.ini lives (tessera/settings.ini; default ~/.config)\n"
+         "  XDG_DATA_HOME        where progress lives (tessera/; default ~/.local/share)\n"
+         "  XDG_STATE_HOME       where the log lives (tessera/tessera.log; default ~/.local/state)\n"
+         "                       relative XDG paths are ignored\n"
+         "  TESSERA_RB_KEY       the reward service key, when the settings file has no reward.key\n"
+         "  LC_ALL, LC_MESSAGES, LANG\n"
+         "                       the country (and so the captions' language) without device.country\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the game ran and ended normally\n"
+         "  1  it could not run: no window, no data folder, a screenshot or recording not written\n"
+         "  2  a bad command line: an unknown option, a bad value, a missing --settings file, an\n"
+         "     unknown scene, an unreadable --replay file\n";
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the tessera binary.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,9 +19,16 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   std::optional<std::filesystem::path> settingsFile;
   std::vector<std::string> settings;  // "key=value" from --set, applied in order after the file
+  std::optional<std::filesystem::path> record;  // write the run's input here
+  std::optional<std::filesystem::path> replay;  // play this recording back
+  std::optional<std::uint64_t> seed;            // the seed of the run's random choices
 };
 
-// Parses argv; on a bad command line returns nullopt and sets error to a one-line reason.
+// Exit codes of the binary (the help text lists them).
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// Parses argv ("--opt value" and "--opt=value"; "--" ends the options); on a bad command line
+// returns nullopt and sets error to a one-line reason.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 std::string usage();
 

@@ -1,6 +1,9 @@
 #pragma once
-// The log: plain text lines, no levels. Lines go to stderr, to a log file once one is opened,
-// and to every capture sink (tests collect lines this way).
+// The log: plain text lines, no levels. Lines go to stderr, to a log file once one is opened (each
+// line stamped with the local date and time), and to every capture sink (tests collect lines this way).
+// Lines logged before the first log file opens are kept (a bounded number) and written to it when it
+// does, so warnings from reading the settings reach the file too.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,9 +13,14 @@ namespace engine {
 
 void log(std::string_view line);
 
-// Sends later lines to this file too (appending). False if it cannot be opened.
+// Sends later lines to this file too (appending). False if it cannot be opened. When the file grows
+// past the rotation size it is renamed to "<name>.1" (replacing an older one) and a new file begun.
 bool openLogFile(const std::filesystem::path& path);
 void closeLogFile();
+// The size at which the log file rotates (default 1 MiB).
+void setLogRotateBytes(std::uintmax_t bytes);
+// Where the game keeps its log: $XDG_STATE_HOME/tessera/tessera.log (default ~/.local/state/tessera).
+std::filesystem::path defaultLogFile();
 // Silences stderr (the lines still reach the file and the captures); tests use it to keep output short.
 void setLogToStderr(bool on);
 

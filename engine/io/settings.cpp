@@ -1,9 +1,15 @@
 #include "engine/io/settings.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "engine/io/log.h"
+#include "engine/io/xdg.h"
 
 namespace engine {
 namespace {
@@ -11,13 +17,165 @@ std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
 }
-std::string trim(const std::string& s) {
+std::string trim(std::string_view s) {
   auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
+  if (b == std::string_view::npos) return {};
   auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
+  return std::string(s.substr(b, e - b + 1));
+}
+bool keyCharsOk(std::string_view k) {
+  if (k.empty()) return false;
+  for (char c : k)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+bool wholeNumber(std::string_view v) {
+  long long n = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  return !v.empty() && ec == std::errc() && p == v.data() + v.size();
+}
+bool hasScheme(std::string_view v, std::string_view scheme) {
+  auto sep = v.find("://");
+  if (sep == std::string_view::npos || sep == 0 || sep + 3 >= v.size()) return false;
+  if (!scheme.empty()) return v.substr(0, sep) == scheme;
+  for (char c : v.substr(0, sep))
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
+  return true;
+}
+// Shown values are cut short and stripped of control characters, so a hostile file cannot flood
+// or forge log lines.
+std::string shown(std::string_view v) {
+  std::string out;
+  for (char c : v.substr(0, 60)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  if (v.size() > 60) out += "...";
+  return out;
+}
+std::string defaultNote(const SettingInfo& info) {
+  return info.defaultText.empty() ? "; ignored" : "; using the default (" + std::string(info.defaultText) + ")";
 }
 }  // namespace
+
+const SettingInfo* findSettingKey(std::string_view key) {
+  for (const auto& k : settingKeys()) {
+    if (!k.key.empty() && k.key.back() == '*') {
+      auto prefix = k.key.substr(0, k.key.size() - 1);
+      if (key.size() > prefix.size() && key.substr(0, prefix.size()) == prefix) return &k;
+    } else if (k.key == key) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
+std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
+  switch (info.kind) {
+    case SettingKind::Text:
+    case SettingKind::List:
+    case SettingKind::Path:
+      return {};
+    case SettingKind::Secret:
+      return v.empty() ? "a key" : "";
+    case SettingKind::Whole:
+      return wholeNumber(v) ? "" : "a whole number";
+    case SettingKind::Seconds: {
+      std::string s(v);
+      char* end = nullptr;
+      double d = s.empty() ? NAN : std::strtod(s.c_str(), &end);
+      return (!s.empty() && end && *end == '\0' && std::isfinite(d) && d >= 0) ? "" : "a number of seconds, 0 or more";
+    }
+    case SettingKind::Flag:
+      return (v == "0" || v == "1") ? "" : "0 or 1";
+    case SettingKind::Choice: {
+      std::string_view c = info.choices;
+      while (!c.empty()) {
+        auto bar = c.find('|');
+        if (c.substr(0, bar) == v) return {};
+        if (bar == std::string_view::npos) break;
+        c.remove_prefix(bar + 1);
+      }
+      std::string list(info.choices);
+      for (auto& ch : list)
+        if (ch == '|') ch = ',';
+      return "one of " + list;
+    }
+    case SettingKind::Country:
+      return (v.size() == 2 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+              std::isalpha(static_cast<unsigned char>(v[1])))
+                 ? ""
+                 : "a two-letter country code";
+    case SettingKind::Address:
+      return hasScheme(v, "") ? "" : "an address (scheme://...)";
+    case SettingKind::Https:
+      return hasScheme(v, "https") ? "" : "an https:// address";
+  }
+  return {};
+}
+
+SettingsParse parseSettingsText(std::string_view text, const std::string& source) {
+  SettingsParse out;
+  std::vector<std::string> warnings;
+  int number = 0, content = 0, malformed = 0;
+  std::string section;
+  bool binary = text.find('\0') != std::string_view::npos;
+  std::size_t start = 0;
+  while (!binary && start < text.size()) {
+    auto nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    start = nl == std::string_view::npos ? text.size() : nl + 1;
+    ++number;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    ++content;
+    const std::string where = "settings: " + source + ":" + std::to_string(number) + ": ";
+    if (t.front() == '[' && t.back() == ']') {
+      section = trim(t.substr(1, t.size() - 2));
+      if (!keyCharsOk(section)) {
+        ++malformed;
+        warnings.push_back(where + "section '" + shown(section) + "' is not a name; its keys are ignored");
+        section = "\x01";  // matches no key
+      }
+      continue;
+    }
+    auto eq = t.find('=');
+    std::string key = eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
+    if (eq == std::string::npos || !keyCharsOk(key)) {
+      ++malformed;
+      warnings.push_back(where + "expected 'key = value', got '" + shown(t) + "'; ignored");
+      continue;
+    }
+    if (section == "\x01") continue;
+    if (!section.empty()) key = section + "." + key;
+    std::string value = trim(t.substr(eq + 1));
+    const SettingInfo* info = findSettingKey(key);
+    if (!info) {
+      // Kept: an older or newer build may read it, and it does no harm here.
+      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+      out.values.emplace_back(key, value);
+      continue;
+    }
+    if (info->kind == SettingKind::Secret) out.hasSecret = true;
+    if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
+      const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shown(value) + "'";
+      warnings.push_back(where + key + ": expected " + expected + got + defaultNote(*info));
+      continue;
+    }
+    out.values.emplace_back(key, value);
+  }
+  // A file that is mostly not "key = value" (or binary) was probably named by mistake: one line, none of it used.
+  if (binary || (malformed >= 3 && malformed * 2 > content)) {
+    out.values.clear();
+    out.garbage = true;
+    out.hasSecret = false;
+    out.warnings = {"settings: " + source + " is not a settings file (" +
+                    (binary ? std::string("binary data")
+                            : std::to_string(malformed) + " of " + std::to_string(content) +
+                                  " lines are not 'key = value'") +
+                    "); none of it is used"};
+    return out;
+  }
+  out.warnings = std::move(warnings);
+  return out;
+}
 
 std::optional<std::string> Settings::find(const std::string& key) {
   auto it = values().find(key);
@@ -49,49 +207,70 @@ double Settings::getDouble(const std::string& key, double fallback) {
 void Settings::set(const std::string& key, const std::string& value) { values()[key] = value; }
 void Settings::erase(const std::string& key) { values().erase(key); }
 void Settings::clear() { values().clear(); }
+std::map<std::string, std::string> Settings::all() { return values(); }
 
-bool Settings::loadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line, section;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    std::string t = trim(line);
-    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
-    if (t.front() == '[' && t.back() == ']') {
-      section = trim(t.substr(1, t.size() - 2));
-      continue;
-    }
-    auto eq = t.find('=');
-    if (eq == std::string::npos) {
-      log("settings: line " + std::to_string(number) + " of " + path.string() + " has no '='; ignored");
-      continue;
-    }
-    std::string key = trim(t.substr(0, eq));
-    if (!section.empty()) key = section + "." + key;
-    set(key, trim(t.substr(eq + 1)));
+Settings::Load Settings::load(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto st = std::filesystem::status(path, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
+  if (std::filesystem::is_directory(st)) {
+    log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
+    return Load::Failed;
   }
-  return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log("settings: " + path.string() + " cannot be read; no settings read from it");
+    return Load::Failed;
+  }
+  // A settings file is a few lines; a huge file is refused before it is read.
+  constexpr std::uintmax_t kMaxBytes = 1 << 20;
+  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxBytes) {
+    log("settings: " + path.string() + " is " + std::to_string(size) +
+        " bytes, too large for a settings file; none of it is used");
+    return Load::Failed;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  SettingsParse p = parseSettingsText(text.str(), path.string());
+  for (const auto& w : p.warnings) log(w);
+  for (const auto& [k, v] : p.values) set(k, v);
+  struct stat sb {};
+  if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
+    log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
+        path.string());
+  }
+  return Load::Read;
 }
+
+bool Settings::loadFile(const std::filesystem::path& path) { return load(path) == Load::Read; }
 
 std::filesystem::path Settings::defaultFile() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "tessera" / "settings.ini";
+  auto base = xdgBaseDir("XDG_CONFIG_HOME", ".config");
+  return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
-bool Settings::setFromAssignment(const std::string& assignment) {
+bool Settings::setFromAssignment(const std::string& assignment, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
   auto eq = assignment.find('=');
-  if (eq == std::string::npos || eq == 0) return false;
-  set(trim(assignment.substr(0, eq)), trim(assignment.substr(eq + 1)));
+  if (eq == std::string::npos || eq == 0) return fail("--set needs key=value, not '" + shown(assignment) + "'");
+  const std::string key = trim(assignment.substr(0, eq));
+  const std::string value = trim(assignment.substr(eq + 1));
+  const SettingInfo* info = findSettingKey(key);
+  if (info && info->kind == SettingKind::Secret) {
+    return fail(key + " is not taken from the command line, where every user of the machine can read it; put it in "
+                "the settings file (" + defaultFile().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
+                "variable");
+  }
+  if (!info) {
+    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+  } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
+    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + defaultNote(*info));
+    return true;
+  }
+  set(key, value);
   return true;
 }
 

@@ -2,13 +2,58 @@
 // Deployment settings: built-in defaults in the code that asks, overridden by
 // $XDG_CONFIG_HOME/tessera/settings.ini (default ~/.config/tessera/settings.ini) and then by the
 // command line. The file holds "key = value" lines; "[section]" makes later keys "section.key";
-// lines starting with '#' or ';' are comments. Values are never logged by this module.
+// lines starting with '#' or ';' are comments.
+//
+// Every key the game reads is listed in one registry (settingKeys()); docs/settings.md describes the
+// same list and a test keeps the two, and the code's reads, in step. A value that does not fit its
+// key, an unknown key and a line that is not "key = value" each get one log line naming the file,
+// the line, the key and what was expected. Secret values are never logged.
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
+
+enum class SettingKind {
+  Text,      // any text
+  List,      // comma-separated names
+  Whole,     // a whole number
+  Seconds,   // a number of seconds, 0 or more
+  Flag,      // 0 or 1
+  Choice,    // one of `choices` ("a|b")
+  Country,   // two letters
+  Address,   // scheme://...
+  Https,     // https://...
+  Path,      // a file
+  Secret,    // text never echoed, never taken from the command line
+};
+
+struct SettingInfo {
+  std::string_view key;          // a trailing '*' stands for any non-empty rest ("device.app.*")
+  SettingKind kind;
+  std::string_view defaultText;  // as the reference shows it; empty means "none"
+  std::string_view profile;      // "both", "linux" or "android": the device profile that uses it
+  std::string_view meaning;
+  std::string_view choices = {};
+};
+
+const std::vector<SettingInfo>& settingKeys();
+const SettingInfo* findSettingKey(std::string_view key);
+// Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
+std::string settingValueProblem(const SettingInfo& info, std::string_view value);
+
+// The result of reading settings text; nothing is applied.
+struct SettingsParse {
+  std::vector<std::pair<std::string, std::string>> values;  // accepted, in file order
+  std::vector<std::string> warnings;                         // one line per fault, ready to log
+  bool garbage = false;                                      // not a settings file: values is empty
+  bool hasSecret = false;                                    // a secret key was given
+};
+// Parses the text of a settings file; `source` names it in the warnings.
+SettingsParse parseSettingsText(std::string_view text, const std::string& source);
 
 class Settings {
  public:
@@ -19,12 +64,21 @@ class Settings {
   static void set(const std::string& key, const std::string& value);
   static void erase(const std::string& key);
   static void clear();
+  // Every key set now, in key order (a recording keeps the ones that steer a run).
+  static std::map<std::string, std::string> all();
 
-  // Reads a settings file; a missing file is fine (false, no log), a bad line is logged by number.
+  enum class Load { Read, Missing, Failed };
+  // Reads a settings file and applies what fits, logging each fault. A missing file is Missing
+  // with no log line (the caller decides whether that is an error); a directory or an unreadable
+  // file is Failed with one line. A file other users can read that holds a secret gets a warning.
+  static Load load(const std::filesystem::path& path);
+  // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();
-  // Parses "key=value" (from --set); false if there is no '='.
-  static bool setFromAssignment(const std::string& assignment);
+  // Applies "key=value" (from --set); false, with `error` set, for a line that is refused outright
+  // (no '=', or a secret key, which must not sit in the process list). A value that does not fit
+  // its key is logged and ignored; an unknown key is logged and kept.
+  static bool setFromAssignment(const std::string& assignment, std::string* error = nullptr);
 };
 
 }  // namespace engine

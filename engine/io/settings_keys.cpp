@@ -1,0 +1,52 @@
+// The keys the game reads. docs/settings.md describes the same list; tests/app/settings_reference_test
+// checks both against each other and against the reads in the code.
+#include "engine/io/settings.h"
+
+namespace engine {
+
+const std::vector<SettingInfo>& settingKeys() {
+  using K = SettingKind;
+  static const std::vector<SettingInfo> keys = {
+      {"device.platform", K::Choice, "linux", "both",
+       "The device profile: `linux` plays as the desktop game, `android` as the phone build (both advert "
+       "networks, the phone's adverts and captions).",
+       "linux|android"},
+      {"device.country", K::Country, "from the locale", "both",
+       "Two-letter country code that picks the captions' language and the reward client's country; without "
+       "it the country comes from LC_ALL, LC_MESSAGES or LANG."},
+      {"device.installed_apps", K::List, "", "both",
+       "Package ids the device reports as installed; the cross-promotion screen greys them out."},
+      {"device.app.*", K::Address, "", "both",
+       "Address opened to launch the app with that package id (`device.app.com.example.app = https://...`)."},
+      {"app.package_id", K::Text, "com.tarnwick.tessera", "both",
+       "This game's own package id: left out of the cross-promotion list, used in the store address."},
+      {"more.apps", K::List, "the built-in list of 20 games", "both",
+       "Package ids the cross-promotion screen shows, in a shuffled order."},
+      {"more.developer_page", K::Address, "market://search?q=pub:tarnwick", "both",
+       "Address the title's \"MORE\" control opens."},
+      {"ads.load_delay", K::Seconds, "1", "both", "Seconds a house advert takes to load."},
+      {"ads.fail_loads", K::Flag, "0", "both", "`1` makes every house advert fail to load (to try the game without adverts)."},
+      {"ads.banner_unit", K::Text, "house-banner", "both", "Banner advert unit id."},
+      {"ads.interstitial_unit", K::Text, "house-interstitial", "both", "Full-screen advert unit id."},
+      {"ads.reward_unit", K::Text, "house-reward", "both", "Rewarded video advert unit id."},
+      {"ads.second_interstitial_placement", K::Text, "house-second-interstitial", "android",
+       "Full-screen advert placement of the second advert network."},
+      {"ads.second_reward_placement", K::Text, "house-second-reward", "android",
+       "Rewarded video placement of the second advert network."},
+      {"reward.backend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for account lookups."},
+      {"reward.frontend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for points updates."},
+      {"reward.log_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for the daily-login record."},
+      {"reward.csn", K::Whole, "1", "both", "Campaign serial number sent to the reward service."},
+      {"reward.gsn", K::Whole, "1", "both", "Game serial number sent to the reward service."},
+      {"reward.partner_app", K::Text, "com.rewardbridge.app", "both",
+       "Package id of the reward service's own app, launched from the points panel."},
+      {"reward.ca_file", K::Path, "", "both",
+       "Extra certificate authority (PEM file) trusted for the reward service, besides the system's."},
+      {"reward.key", K::Secret, "", "both",
+       "The reward service key (16, 24 or 32 bytes). Only from the settings file (keep it `chmod 600`) or "
+       "TESSERA_RB_KEY; refused on the command line, where every user can read it."},
+  };
+  return keys;
+}
+
+}  // namespace engine

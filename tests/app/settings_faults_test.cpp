@@ -1,0 +1,162 @@
+// Settings faults as the player meets them: the game binary started on a bad settings file or
+// command line says what is wrong in one line, on the terminal and in the log file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/game_process.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
+
+namespace {
+
+using apptest::GameProcess;
+using apptest::runGame;
+using apptest::XdgTree;
+
+int countOf(const std::string& text, const std::string& fragment) {
+  int n = 0;
+  for (auto p = text.find(fragment); p != std::string::npos; p = text.find(fragment, p + 1)) ++n;
+  return n;
+}
+
+// A short headless run on the gallery, which needs no pictures.
+GameProcess quickRun(const XdgTree& xdg, std::vector<std::string> extra = {}) {
+  GameProcess p;
+  p.args = {"--headless", "--frames", "1", "--scene", "GALLERY"};
+  p.args.insert(p.args.end(), extra.begin(), extra.end());
+  p.env = xdg.env();
+  return p;
+}
+
+TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTheLogToo) {
+  struct Case {
+    const char* text;
+    const char* line;  // expected, after "settings.ini:"
+  };
+  const Case cases[] = {
+      {"ads.load_delay=abc\n", "1: ads.load_delay: expected a number of seconds, 0 or more, got 'abc'"},
+      {"# phone\n[device]\nplatform = windows\n", "3: device.platform: expected one of linux,android, got 'windows'"},
+      {"ads.fail_loads = yes\n", "1: ads.fail_loads: expected 0 or 1, got 'yes'"},
+      {"[reward]\nbackend_server = http://example.org/\n", "2: reward.backend_server: expected an https:// address"},
+      {"device.country = Korea\n", "1: device.country: expected a two-letter country code"},
+      {"ads.laod_delay = 2\n", "1: unknown key 'ads.laod_delay'"},
+      {"ads.load_delay = 2\nthis line has no equals sign\n", "2: expected 'key = value', got 'this line has no equals sign'"},
+  };
+  for (const auto& c : cases) {
+    XdgTree xdg;
+    std::ofstream(xdg.root() / "config/tessera/settings.ini") << c.text;
+    auto run = runGame(quickRun(xdg));
+    EXPECT_EQ(run.exitCode, 0) << c.text << run.output;
+    const std::string expected = "settings: " + (xdg.root() / "config/tessera/settings.ini").string() + ":" + c.line;
+    EXPECT_EQ(countOf(run.output, expected), 1) << c.text << "\n" << run.output;
+    // Read before the log opened, still in it once.
+    EXPECT_EQ(countOf(xdg.readLog(), expected), 1) << c.text << "\n" << xdg.readLog();
+  }
+}
+
+TEST(SettingsFaults, AGarbageFileGetsOneSummaryLineAndNoneOfItIsUsed) {
+  XdgTree xdg;
+  std::ofstream f(xdg.root() / "config/tessera/settings.ini");
+  f << "device.platform = android\n";
+  for (int i = 0; i < 40; ++i) f << "lorem ipsum dolor sit amet " << i << "\n";
+  f.close();
+  auto run = runGame(quickRun(xdg));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(countOf(run.output, "settings: "), 1) << run.output;
+  EXPECT_EQ(countOf(xdg.readLog(), "settings: "), 1) << xdg.readLog();
+  EXPECT_NE(run.output.find("is not a settings file (40 of 41 lines are not 'key = value')"), std::string::npos);
+
+  auto binary = engine::parseSettingsText(std::string("device.platform=android\n\0\x01\x02", 28), "f");
+  EXPECT_TRUE(binary.garbage);
+  EXPECT_TRUE(binary.values.empty());
+  EXPECT_EQ(binary.warnings.size(), 1u);
+}
+
+TEST(SettingsFaults, AMissingOrFolderSettingsFileGivenByThePlayerIsAnErrorAtStart) {
+  XdgTree xdg;
+  const auto missing = xdg.root() / "nowhere.ini";
+  auto run = runGame(quickRun(xdg, {"--settings", missing.string()}));
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("settings: the settings file " + missing.string() + " does not exist"), std::string::npos)
+      << run.output;
+  EXPECT_NE(xdg.readLog().find(missing.string() + " does not exist"), std::string::npos);
+
+  run = runGame(quickRun(xdg, {"--settings=" + xdg.root().string()}));
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(countOf(run.output, xdg.root().string() + " is a folder, not a settings file"), 1) << run.output;
+
+  // The default file may be missing: no word about it.
+  run = runGame(quickRun(xdg));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("settings:"), std::string::npos) << run.output;
+}
+
+TEST(SettingsFaults, TheRewardKeyIsRefusedOnTheCommandLineAndNeverEchoed) {
+  XdgTree xdg;
+  const std::string secret = "0123456789abcdef";
+  for (auto args : {std::vector<std::string>{"--set", "reward.key=" + secret},
+                    std::vector<std::string>{"--set=reward.key=" + secret}}) {
+    auto run = runGame(quickRun(xdg, args));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("reward.key is not taken from the command line"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TESSERA_RB_KEY"), std::string::npos);
+    EXPECT_NE(run.output.find((xdg.root() / "config/tessera/settings.ini").string()), std::string::npos);
+    EXPECT_EQ(run.output.find(secret), std::string::npos);
+  }
+}
+
+TEST(SettingsFaults, ASettingsFileWithTheRewardKeyWarnsWhenOtherUsersCanReadIt) {
+  XdgTree xdg;
+  const auto file = xdg.root() / "config/tessera/settings.ini";
+  const std::string secret = "0123456789abcdef";
+  std::ofstream(file) << "[reward]\nkey = " << secret << "\n";
+  for (mode_t mode : {0644, 0640, 0600}) {
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    auto run = runGame(quickRun(xdg));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const bool warned = run.output.find(file.string() + " holds reward.key and other users can read it; make it "
+                                        "private: chmod 600") != std::string::npos;
+    EXPECT_EQ(warned, mode != 0600) << std::oct << mode << "\n" << run.output;
+    EXPECT_EQ(run.output.find(secret), std::string::npos);
+  }
+  // A file that does not hold the key is nobody's secret.
+  std::ofstream(file) << "ads.load_delay = 2\n";
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  EXPECT_EQ(runGame(quickRun(xdg)).output.find("other users can read it"), std::string::npos);
+}
+
+TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
+  engine::Settings::clear();
+  auto p = engine::parseSettingsText(
+      "ads.load_delay = -1\nads.fail_loads=1\n[device]\nplatform=android\ncountry = jp\nfuture_key = x\n"
+      "[bad section!]\nplatform = android\n[reward]\nkey = secretvalue\ncsn = 12x\n",
+      "s.ini");
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {"ads.fail_loads", "1"}, {"device.platform", "android"}, {"device.country", "jp"},
+      {"device.future_key", "x"}, {"reward.key", "secretvalue"}};
+  EXPECT_EQ(p.values, accepted);
+  EXPECT_TRUE(p.hasSecret);
+  ASSERT_EQ(p.warnings.size(), 4u);
+  EXPECT_EQ(p.warnings[0], "settings: s.ini:1: ads.load_delay: expected a number of seconds, 0 or more, got '-1'; using "
+                           "the default (1)");
+  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see "
+                           "docs/settings.md)");
+  EXPECT_EQ(p.warnings[2], "settings: s.ini:7: section 'bad section!' is not a name; its keys are ignored");
+  EXPECT_EQ(p.warnings[3], "settings: s.ini:11: reward.csn: expected a whole number, got '12x'; using the default (1)");
+
+  engine::LogCapture log;
+  std::string error;
+  EXPECT_TRUE(engine::Settings::setFromAssignment("ads.load_delay=abc", &error));
+  EXPECT_FALSE(engine::Settings::find("ads.load_delay"));
+  EXPECT_TRUE(log.contains("settings: --set: ads.load_delay: expected a number of seconds, 0 or more, got 'abc'"));
+  EXPECT_TRUE(engine::Settings::setFromAssignment("device.platform = android", &error));
+  EXPECT_EQ(engine::Settings::get("device.platform"), "android");
+  EXPECT_FALSE(engine::Settings::setFromAssignment("reward.key=abc", &error));
+  EXPECT_FALSE(engine::Settings::find("reward.key"));
+  engine::Settings::clear();
+}
+
+}  // namespace
