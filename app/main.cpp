@@ -12,7 +12,9 @@
 #include "app/gallery_scene.h"
 #include "app/options.h"
 #include "engine/gfx/renderer.h"
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
+#include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/sdl_host.h"
@@ -64,6 +66,13 @@ int main(int argc, char** argv) {
     std::cout << "tessera " << TESSERA_VERSION << "\n";
     return 0;
   }
+
+  const auto assets = engine::findAssetDir();
+  if (!assets.found) {
+    std::cerr << "tessera: " << engine::describeMissingAssets(assets);
+    return 1;
+  }
+  engine::Resources::setRoot(*assets.found);
 
   engine::Settings::loadFile(o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile());
   for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
