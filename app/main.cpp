@@ -12,7 +12,9 @@
 #include "app/gallery_scene.h"
 #include "app/options.h"
 #include "engine/gfx/renderer.h"
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
+#include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/io/xdg.h"
 #include "engine/platform/headless_host.h"
@@ -66,6 +68,12 @@ int main(int argc, char** argv) {
   }
 
   engine::log(std::string("tessera ") + TESSERA_VERSION + " starting");
+  const auto assets = engine::findAssetDir();
+  if (!assets.found) {
+    std::cerr << "tessera: " << engine::describeMissingAssets(assets);
+    return 1;
+  }
+  engine::Resources::setRoot(*assets.found);
   // A settings file the player named must be there; the default one may be missing.
   const auto settingsFile = o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile();
   const auto loaded = settingsFile.empty() ? engine::Settings::Load::Missing : engine::Settings::load(settingsFile);

@@ -1,5 +1,6 @@
 // Test entry point: keeps the log off stderr (tests read it through captures) unless
-// TESSERA_TEST_LOG=1 asks to see it, and makes a call by an unknown handler name a failure.
+// TESSERA_TEST_LOG=1 asks to see it, makes a call by an unknown handler name a failure, and reads
+// the source tree's assets (the test binary has none beside it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,11 +8,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/log.h"
+#include "engine/io/resources.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const char* show = std::getenv("TESSERA_TEST_LOG");
   engine::setLogToStderr(show && std::strcmp(show, "1") == 0);
+  engine::Resources::setRoot(TESSERA_ASSETS_DIR);
   engine::Engine::setUnknownMethodReporter([](const std::string& what) { ADD_FAILURE() << what; });
   return RUN_ALL_TESTS();
 }

@@ -1,18 +1,15 @@
 #include "engine/io/resources.h"
 
-#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/gfx/png.h"
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
 
 namespace engine {
 namespace {
 std::filesystem::path& rootPath() {
-  static std::filesystem::path p = [] {
-    if (const char* env = std::getenv("TESSERA_ASSETS"); env && *env) return std::filesystem::path(env);
-    return std::filesystem::path(TESSERA_ASSETS_DIR);
-  }();
+  static std::filesystem::path p = findAssetDir().found.value_or(std::filesystem::path{});
   return p;
 }
 std::unordered_map<std::string, std::weak_ptr<Texture>>& textureCache() {

@@ -16,7 +16,7 @@ class GameObject;
 
 class Resources {
  public:
-  // The assets folder: TESSERA_ASSETS in the environment, else the folder this build ships with.
+  // The assets folder: as findAssetDir() finds it (asset_dir.h) unless set.
   static const std::filesystem::path& root();
   static void setRoot(std::filesystem::path root);
 

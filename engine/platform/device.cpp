@@ -4,8 +4,13 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 
@@ -16,6 +21,36 @@ namespace {
 Device::Opener& opener() {
   static Device::Opener o;
   return o;
+}
+
+Device::FailureHandler& failureHandler() {
+  static Device::FailureHandler h;
+  return h;
+}
+
+void reportFailure(const std::string& address) {
+  Device::FailureHandler h = failureHandler();  // a copy: the handler may replace itself
+  if (h) h(address);
+}
+
+// xdg-open hands over and ends, or (with no desktop environment) runs the browser to its end:
+// either way it is reaped later, without blocking the frame.
+struct Opening {
+  pid_t pid;
+  std::string address;
+};
+std::vector<Opening>& openings() {
+  static std::vector<Opening> o;
+  return o;
+}
+
+void attachToCurrentEngine() {
+  static std::uint64_t attachedSerial = 0;
+  if (!Engine::hasCurrent()) return;
+  Engine& e = Engine::current();
+  if (e.serial() == attachedSerial) return;
+  attachedSerial = e.serial();
+  e.addFramePoller([] { Device::reapOpeners(); });
 }
 
 bool spawnXdgOpen(const std::string& address) {
@@ -32,10 +67,25 @@ bool spawnXdgOpen(const std::string& address) {
     log("could not start xdg-open to open an address");
     return false;
   }
-  // xdg-open returns quickly after handing over; reap it so no zombie stays.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  openings().push_back({pid, address});
+  attachToCurrentEngine();
   return true;
+}
+
+// Every byte outside the unreserved set of an address is percent-encoded.
+std::string encodeComponent(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 std::string localeCountry() {
@@ -88,10 +138,46 @@ bool Device::isInstalled(const std::string& packageId) {
   return text.find("," + packageId + ",") != std::string::npos;
 }
 
-bool Device::openAddress(const std::string& address) {
-  if (opener()) return opener()(address);
-  return spawnXdgOpen(address);
+std::string Device::storePage(const std::string& packageId) {
+  if (isAndroid()) return "market://details?id=" + packageId;
+  std::string page = Settings::get("store.web_page", "https://tarnwick.games/apps/{id}");
+  if (auto at = page.find("{id}"); at != std::string::npos) page.replace(at, 4, encodeComponent(packageId));
+  return page;
 }
+
+std::string Device::developerPage() {
+  if (isAndroid()) return Settings::get("more.developer_page", "market://search?q=pub:tarnwick");
+  return Settings::get("more.developer_web_page", "https://tarnwick.games/");
+}
+
+bool Device::openAddress(const std::string& address) {
+  reapOpeners();
+  const bool started = opener() ? opener()(address) : spawnXdgOpen(address);
+  if (!started) reportFailure(address);
+  return started;
+}
+
+void Device::reapOpeners() {
+  auto& list = openings();
+  std::vector<std::string> failed;
+  for (auto it = list.begin(); it != list.end();) {
+    int status = 0;
+    const pid_t r = waitpid(it->pid, &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) {
+      ++it;
+      continue;
+    }
+    if (r == it->pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      log("the address could not be opened (xdg-open " +
+          (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : std::string("killed")) + ")");
+      failed.push_back(it->address);
+    }
+    it = list.erase(it);
+  }
+  for (const auto& a : failed) reportFailure(a);
+}
+
+void Device::setOpenFailedHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
 
 bool Device::launchApp(const std::string& packageId) {
   auto address = Settings::find("device.app." + packageId);

@@ -9,6 +9,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/window_icon.h"
 
 namespace engine {
 namespace {
@@ -191,6 +192,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(host->window_, 360, 640);
+  setWindowIcon(host->window_);
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
   if (!host->sdlRenderer_) host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
