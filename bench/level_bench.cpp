@@ -23,9 +23,7 @@ using engine::Vec2;
 
 // The game screen opened on a shipped picture, as the title opens it.
 struct Board : bench::Drawn {
-  std::string error;
   explicit Board(int picture) {
-    error = bench::useRealAssets();
     game::Vars::reset();
     engine().prefs().setInt("firstPlayCheck", 2);
     game::registerGame();
@@ -193,7 +191,15 @@ void BM_Board_StrokeFrame(benchmark::State& state) {
     q.pointerMove(s.cellPx(x, y));
     state.SetIterationTime(s.timedFrame());
   }
-  if (!m.isDrag) state.SkipWithError("the stroke did not start");
+  // The stroke painted: the last cell it entered holds the current colour's paint.
+  const engine::Color pick = game::Vars::pickColor[static_cast<std::size_t>(inUpper[static_cast<std::size_t>(pass % 2)])];
+  for (int i = step - 1; i >= 1; --i) {
+    const auto [x, y] = cellOf(i);
+    game::PIXEL* c = m.pixels.at(x, y);
+    if (!c) continue;
+    if (!m.isDrag || !(c->correct || c->chechColor == pick)) state.SkipWithError("the stroke did not paint");
+    break;
+  }
 }
 BENCHMARK(BM_Board_StrokeFrame)->Arg(491)->UseManualTime()->Unit(benchmark::kMillisecond);
 

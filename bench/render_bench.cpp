@@ -16,12 +16,12 @@
 namespace {
 
 struct Board {
+  std::string error = bench::useRealAssets();  // before the renderer, which opens the fonts
   engine::HeadlessHost host;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::vector<engine::Sprite*> cells;
   int tick = 0;
 
-  std::string error = bench::useRealAssets();
   Board() {
     auto& e = host.engine();
     engine::GameObject* root = e.createObject("UI Root");

@@ -26,8 +26,10 @@ double seconds(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A headless run with the software renderer: frame() is one frame of the game loop.
+// A headless run with the software renderer: frame() is one frame of the game loop. The assets
+// are set first: the renderer opens its fonts from them when it is made.
 struct Drawn {
+  std::string error = useRealAssets();  // empty, or why the figures would not be honest
   engine::HeadlessHost host;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   engine::Engine& engine() { return host.engine(); }
@@ -53,8 +55,9 @@ struct Drawn {
 };
 
 // Empty when the last drawn frame shows the screen's art: the atlas has pages, the fonts are the
-// shipped ones and at least `share` of the screen is not the clear colour. Otherwise what is wrong.
-std::string checkDrawn(engine::Renderer& r, double share = 0.3);
+// shipped ones and at least `share` of the screen is not black (the game's screens fill it; without
+// their sprites a quarter of it is lit). Otherwise what is wrong.
+std::string checkDrawn(engine::Renderer& r, double share = 0.8);
 // The colour of one logical screen pixel (origin bottom-left) of the last drawn frame.
 engine::Color pixelAt(engine::Renderer& r, engine::Vec2 screen);
 

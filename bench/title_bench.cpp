@@ -60,9 +60,7 @@ double runBuild(engine::HeadlessHost& host, double step, engine::Renderer* r = n
 
 // A title on the real assets, past the first start (no how-to), on group `tab`.
 struct Title : bench::Drawn {
-  std::string error;
   explicit Title(int tab, int largeSelect = 0) {
-    error = bench::useRealAssets();
     game::Vars::reset();
     engine().prefs().setInt("firstPlayCheck", 2);
     engine().prefs().setInt("tapNum", tab);
