@@ -1,13 +1,14 @@
-// Frame cost of the board case: 10,000 sprites of one atlas in one panel, software renderer at
-// 720 x 1280. Against a bare frame (clear and present): a still frame, a frame where one widget
-// changed, and a frame where every widget changed. BM_RenderRatios times the four side by side in
-// each iteration and reports the ratios to the bare frame as counters.
+// The renderer alone on the board's case: 10,000 sprites of the real atlas in one panel, software
+// renderer at 720 x 1280. Against a bare frame (clear and present): a still frame, a frame where
+// one widget changed, and a frame where every widget changed. BM_Sprites10k_Ratios times the four
+// side by side in each iteration and reports the ratios to the bare frame as counters.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/support.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/widget.h"
@@ -15,6 +16,7 @@
 namespace {
 
 struct Board {
+  std::string error = bench::useRealAssets();  // before the renderer, which opens the fonts
   engine::HeadlessHost host;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::vector<engine::Sprite*> cells;
@@ -36,6 +38,7 @@ struct Board {
       cells.push_back(s);
     }
     draw();
+    if (error.empty()) error = bench::checkDrawn(*renderer, 0.2);
   }
   void draw() {
     renderer->render(host.engine());
@@ -52,19 +55,16 @@ struct Board {
   }
 };
 
-void BM_BareFrame(benchmark::State& state) {
+void BM_Sprites10k_StillFrame(benchmark::State& state) {
   Board b;
-  for (auto _ : state) b.renderer->renderBare();
-}
-
-void BM_StillFrame(benchmark::State& state) {
-  Board b;
+  if (bench::failed(state, b.error)) return;
   for (auto _ : state) b.draw();
   state.counters["rebuilt"] = b.renderer->stats().widgetsRebuilt;
 }
 
-void BM_OneWidgetChanged(benchmark::State& state) {
+void BM_Sprites10k_OneChanged(benchmark::State& state) {
   Board b;
+  if (bench::failed(state, b.error)) return;
   for (auto _ : state) {
     b.changeOne();
     b.draw();
@@ -72,8 +72,9 @@ void BM_OneWidgetChanged(benchmark::State& state) {
   state.counters["rebuilt"] = b.renderer->stats().widgetsRebuilt;
 }
 
-void BM_AllWidgetsChanged(benchmark::State& state) {
+void BM_Sprites10k_AllChanged(benchmark::State& state) {
   Board b;
+  if (bench::failed(state, b.error)) return;
   for (auto _ : state) {
     b.changeAll();
     b.draw();
@@ -81,8 +82,9 @@ void BM_AllWidgetsChanged(benchmark::State& state) {
   state.counters["rebuilt"] = b.renderer->stats().widgetsRebuilt;
 }
 
-void BM_RenderRatios(benchmark::State& state) {
+void BM_Sprites10k_Ratios(benchmark::State& state) {
   Board b;
+  if (bench::failed(state, b.error)) return;
   using clock = std::chrono::steady_clock;
   double bare = 0, still = 0, one = 0, all = 0;
   auto time = [](auto&& f) {
@@ -109,10 +111,9 @@ void BM_RenderRatios(benchmark::State& state) {
   state.counters["all_x"] = all / bare;
 }
 
-BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StillFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneWidgetChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllWidgetsChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderRatios)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites10k_StillFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites10k_OneChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites10k_AllChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites10k_Ratios)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,18 +1,20 @@
-// The title screen's build: the first visit of a run (993 buttons, grey thumbnails made from the
-// shipped pictures, saved paintings present for 100 of them) against the 99 waits that build
-// schedules, a later visit of the same run (thumbnails cached, no waits), and a still frame of
-// the title with the largest group (middle, 403 buttons) laid out against a bare frame.
+// The title screen with the shipped pictures, atlas and fonts: its first build of a run (993
+// buttons, grey thumbnails made from the pictures, saved paintings for 100 of them) against the 99
+// waits that build schedules; a later build (back from the game screen) without and with its
+// drawing; a still frame of the largest group (middle, 403 buttons) against a bare frame; a frame
+// of a drag scrolling the list; and the tap on the largest picture's button to the first drawn
+// frame of its board.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "bench/support.h"
 #include "engine/gfx/png.h"
-#include "engine/gfx/renderer.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/resources.h"
-#include "engine/platform/headless_host.h"
 #include "game/game.h"
+#include "game/play/level_manager.h"
 #include "game/state/vars.h"
 #include "game/title/stage_manager.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int kPainted = 100;
 constexpr double kStep = 0.1;  // one frame per scheduled pause
+constexpr int kLargest = 491;  // 100 x 100
 
 void savePaintings(engine::HeadlessHost& host) {
   for (int n = 1; n <= kPainted; ++n) {
@@ -34,23 +37,48 @@ game::StageManager* titleManager(engine::Engine& e) {
   return o ? o->getComponent<game::StageManager>() : nullptr;
 }
 
-// Runs frames until the title's list is laid out; returns the game time it took.
-double runBuild(engine::HeadlessHost& host) {
+// Every button exists and the tabs are back (a scene just built has neither).
+bool titleBuilt(engine::Engine& e) {
+  game::StageManager* sm = titleManager(e);
+  return sm && sm->btns && sm->btns->transform.children().size() == static_cast<std::size_t>(game::Vars::maxLevel) &&
+         sm->tapBtn2 && sm->tapBtn2->gameObject().activeSelf();
+}
+
+// Runs frames (drawn when a renderer is given) until the title's list is laid out; returns the
+// game time it took.
+double runBuild(engine::HeadlessHost& host, double step, engine::Renderer* r = nullptr) {
   const double t0 = host.engine().time();
-  for (int i = 0; i < 10000; ++i) {
-    host.frame(kStep);
-    game::StageManager* sm = titleManager(host.engine());
-    // Done when every button exists and the tabs are back (a scene just built has neither).
-    if (sm && sm->btns && sm->btns->transform.children().size() == static_cast<std::size_t>(game::Vars::maxLevel) &&
-        sm->tapBtn2 && sm->tapBtn2->gameObject().activeSelf())
-      break;
+  for (int i = 0; i < 10000 && !titleBuilt(host.engine()); ++i) {
+    host.frame(step);
+    if (r) {
+      r->render(host.engine());
+      r->present();
+    }
   }
   return host.engine().time() - t0;
 }
 
-void BM_TitleFirstBuild(benchmark::State& state) {
+// A title on the real assets, past the first start (no how-to), on group `tab`.
+struct Title : bench::Drawn {
+  explicit Title(int tab, int largeSelect = 0) {
+    game::Vars::reset();
+    engine().prefs().setInt("firstPlayCheck", 2);
+    engine().prefs().setInt("tapNum", tab);
+    engine().prefs().setInt("largeSelect", largeSelect);
+    game::registerGame();
+    engine().loadSceneNow("MAIN");
+    runBuild(host, kStep, renderer.get());
+    advance(2);  // the spring has settled
+    if (error.empty() && !titleBuilt(engine())) error = "the title was not built";
+    if (error.empty()) error = bench::checkDrawn(*renderer);
+  }
+  ~Title() { game::Vars::reset(); }
+  game::StageManager& sm() { return *titleManager(engine()); }
+};
+
+void BM_Title_FirstBuild(benchmark::State& state) {
+  if (bench::failed(state, bench::useRealAssets())) return;
   engine::HeadlessHost host;
-  engine::Resources::setRoot(TESSERA_ASSETS_DIR);
   savePaintings(host);
   double work = 0, waits = 0;
   int runs = 0;
@@ -62,7 +90,7 @@ void BM_TitleFirstBuild(benchmark::State& state) {
     host.engine().loadSceneNow("MAIN");
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    const double gameTime = runBuild(host);
+    const double gameTime = runBuild(host, kStep);
     work += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     waits += gameTime;
     ++runs;
@@ -74,71 +102,117 @@ void BM_TitleFirstBuild(benchmark::State& state) {
   state.counters["work_per_wait"] = (work / runs) / (99 * 0.1 + 0.01);
   game::Vars::reset();
 }
-BENCHMARK(BM_TitleFirstBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Title_FirstBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TitleLaterVisitBuild(benchmark::State& state) {
-  engine::HeadlessHost host;
-  engine::Resources::setRoot(TESSERA_ASSETS_DIR);
-  savePaintings(host);
-  game::Vars::reset();
-  game::registerGame();
-  host.engine().loadSceneNow("MAIN");
-  runBuild(host);
+// Back from the game screen: the title is built again in a frame or two, thumbnails cached.
+// `drawn` adds the renderer's work for each of those frames, the load's frame included.
+void laterBuild(benchmark::State& state, bool drawn) {
+  Title t(2);
+  if (bench::failed(state, t.error)) return;
+  savePaintings(t.host);
+  engine::Renderer* r = drawn ? t.renderer.get() : nullptr;
+  double frames = 0;
   for (auto _ : state) {
-    host.engine().loadScene("MAIN");  // back from the game screen
-    host.frame(kStep);                // the load happens at the end of this frame
-    runBuild(host);
+    const double secs = bench::seconds([&] {
+      t.engine().loadScene("MAIN");
+      t.host.frame();  // the load happens at the end of this frame
+      if (r) t.draw();
+      frames += 1 + runBuild(t.host, t.host.frameSeconds(), r) / t.host.frameSeconds();
+    });
+    state.SetIterationTime(secs);
   }
-  state.counters["buttons"] = static_cast<double>(titleManager(host.engine())->btns->transform.children().size());
-  game::Vars::reset();
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  if (drawn && bench::failed(state, bench::checkDrawn(*t.renderer))) return;
 }
-BENCHMARK(BM_TitleLaterVisitBuild)->Unit(benchmark::kMillisecond);
+void BM_Title_LaterBuild(benchmark::State& state) { laterBuild(state, false); }
+void BM_Title_LaterBuildDrawn(benchmark::State& state) { laterBuild(state, true); }
+BENCHMARK(BM_Title_LaterBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Title_LaterBuildDrawn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Times the two side by side in each iteration: an engine frame plus drawing the title, and a bare
-// clear-and-present; reports the ratio. With `withList` false the list's buttons are switched off,
+// A still frame of the middle group. With `withList` false the list's buttons are switched off,
 // which leaves what the screen's fixed art costs.
-void titleFrameVsBare(benchmark::State& state, bool withList) {
-  engine::HeadlessHost host;
-  engine::Resources::setRoot(TESSERA_ASSETS_DIR);
-  game::Vars::reset();
-  host.engine().prefs().setInt("tapNum", 2);
-  game::registerGame();
-  host.engine().loadSceneNow("MAIN");
-  runBuild(host);
-  host.advance(2);  // the spring has settled
-  if (!withList) titleManager(host.engine())->btns->setActive(false);
-  auto renderer = engine::Renderer::createHeadless();
-  renderer->render(host.engine());
-  using clock = std::chrono::steady_clock;
-  double title = 0, bare = 0, engineOnly = 0;
-  engine::RenderStats stats;
-  for (auto _ : state) {
-    auto t0 = clock::now();
-    host.frame();
-    auto tf = clock::now();
-    renderer->render(host.engine());
-    renderer->present();
-    auto t1 = clock::now();
-    stats = renderer->stats();
-    renderer->renderBare();
-    renderer->present();
-    auto t2 = clock::now();
-    title += std::chrono::duration<double>(t1 - t0).count();
-    engineOnly += std::chrono::duration<double>(tf - t0).count();
-    bare += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["frame_ms"] = title / n * 1e3;
-  state.counters["engine_ms"] = engineOnly / n * 1e3;
-  state.counters["bare_ms"] = bare / n * 1e3;
-  state.counters["frame_per_bare"] = title / bare;
-  state.counters["drawn"] = stats.widgetsDrawn;
-  state.counters["draws"] = stats.drawCalls;
-  game::Vars::reset();
+void titleStill(benchmark::State& state, bool withList) {
+  Title t(2);
+  if (bench::failed(state, t.error)) return;
+  if (!withList) t.sm().btns->setActive(false);
+  t.frame();
+  for (auto _ : state) t.frame();
+  state.counters["drawn"] = t.renderer->stats().widgetsDrawn;
+  state.counters["draws"] = t.renderer->stats().drawCalls;
 }
-void BM_TitleFrameVsBare(benchmark::State& state) { titleFrameVsBare(state, true); }
-void BM_TitleFixedArtFrameVsBare(benchmark::State& state) { titleFrameVsBare(state, false); }
-BENCHMARK(BM_TitleFixedArtFrameVsBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TitleFrameVsBare)->Unit(benchmark::kMillisecond);
+void BM_Title_StillFrame(benchmark::State& state) { titleStill(state, true); }
+void BM_Title_FixedArtStillFrame(benchmark::State& state) { titleStill(state, false); }
+BENCHMARK(BM_Title_FixedArtStillFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Title_StillFrame)->Unit(benchmark::kMillisecond);
+
+// A finger held on the middle group's list, dragging it up and back down 8 pixels a frame.
+void BM_Title_ScrollFrame(benchmark::State& state) {
+  Title t(2);
+  if (bench::failed(state, t.error)) return;
+  auto& q = t.engine().inputQueue();
+  engine::GameObject* content = t.sm().btns.get();
+  const float y0 = content->transform.localPosition.y;
+  float y = 300, dir = 8, moved = 0;
+  q.pointerDown(0, {360, y});
+  t.frame();
+  for (auto _ : state) {
+    if ((y >= 1000 && dir > 0) || (y <= 300 && dir < 0)) dir = -dir;
+    y += dir;
+    q.pointerMove({360, y});
+    state.SetIterationTime(t.timedFrame());
+    moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
+  }
+  q.pointerUp(0, {360, y});
+  t.frames(2);
+  if (state.iterations() > 20 && moved < 50) state.SkipWithError("the list did not scroll");
+}
+BENCHMARK(BM_Title_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The tap on picture 491's button in the large group (the list opens at its row) through every
+// frame to the first drawn frame with its board built; then home again, untimed.
+void BM_Title_TapToBoard(benchmark::State& state) {
+  Title t(3, kLargest - 1);
+  if (bench::failed(state, t.error)) return;
+  auto& q = t.engine().inputQueue();
+  double frames = 0, first = -1;
+  for (auto _ : state) {
+    game::StageManager& sm = t.sm();
+    engine::GameObject* b = sm.btnObj.at(kLargest - 1).get();
+    const engine::Vec3 at = b ? b->transform.position() : engine::Vec3{0, -5000, 0};
+    const engine::Vec2 p{at.x + 360, at.y + 640};
+    if (p.y < 150 || p.y > 1100) {
+      state.SkipWithError("the largest picture's button is not on screen");
+      break;
+    }
+    int n = 1;  // the press
+    bool built = false;
+    const double secs = bench::seconds([&] {
+      q.pointerDown(0, p);
+      t.frame();
+      q.pointerUp(0, p);
+      while (n < 60 && !built) {
+        ++n;
+        t.host.frame();
+        auto* m = game::Vars::manager.get();
+        built = t.engine().activeScene() == "LEVEL" && m && m->pixels.width() == 100 && m->pixels.at(50, 50);
+        t.draw();
+      }
+    });
+    if (!built) {
+      state.SkipWithError("the tap did not open the board of the largest picture");
+      break;
+    }
+    state.SetIterationTime(secs);
+    if (first < 0) first = secs;
+    frames += n;
+    // Home, untimed: the title is built again and settles.
+    engine::notify("LevelManager", "home");
+    runBuild(t.host, t.host.frameSeconds(), t.renderer.get());
+    t.advance(2);
+  }
+  state.counters["frames"] = frames / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["first_ms"] = first * 1e3;
+}
+BENCHMARK(BM_Title_TapToBoard)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// What the benchmarks share: the shipped assets (atlas, fonts, pictures) for every screen, one
+// frame as the game runs it (engine frame, software drawing at 720 x 1280, present), checks that a
+// screen really draws its sprites and text, and timing and memory readings.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/gfx/renderer.h"
+#include "engine/platform/headless_host.h"
+
+namespace bench {
+
+// Makes the shipped assets folder the current one, with its atlas loaded. Every benchmark starts
+// with it, so no figure depends on which benchmark ran before. Empty, or what is missing.
+std::string useRealAssets();
+
+// Seconds f() takes.
+template <class F>
+double seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A headless run with the software renderer: frame() is one frame of the game loop. The assets
+// are set first: the renderer opens its fonts from them when it is made.
+struct Drawn {
+  std::string error = useRealAssets();  // empty, or why the figures would not be honest
+  engine::HeadlessHost host;
+  std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
+  engine::Engine& engine() { return host.engine(); }
+  void draw() {
+    renderer->render(host.engine());
+    renderer->present();
+  }
+  void frame() {
+    host.frame();
+    draw();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Frames for `secs` of game time.
+  void advance(double secs) {
+    const double end = host.engine().time() + secs;
+    while (host.engine().time() < end) frame();
+  }
+  double timedFrame() {
+    return seconds([&] { frame(); });
+  }
+};
+
+// Empty when the last drawn frame shows the screen's art: the atlas has pages, the fonts are the
+// shipped ones and at least `share` of the screen is not black (the game's screens fill it; without
+// their sprites a quarter of it is lit). Otherwise what is wrong.
+std::string checkDrawn(engine::Renderer& r, double share = 0.8);
+// The colour of one logical screen pixel (origin bottom-left) of the last drawn frame.
+engine::Color pixelAt(engine::Renderer& r, engine::Vec2 screen);
+
+// Stops the benchmark with `error` unless it is empty; true when it stopped.
+inline bool failed(benchmark::State& state, const std::string& error) {
+  if (error.empty()) return false;
+  state.SkipWithError(error.c_str());
+  return true;
+}
+
+// The most memory this process has held in RAM (VmHWM), in megabytes; -1 when unknown.
+double peakMegabytes();
+
+// The peak memory scenario in a window, run as its own process (--peak-memory): prints
+// "title_mb N" and "board_mb N". Returns the exit status.
+int peakMemoryRun();
+
+}  // namespace bench
