@@ -129,8 +129,10 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
 
 TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAssetsAreGone) {
   const std::string game = (prefix / "bin/tessera").string();
+  // An empty settings file keeps the player's own settings out of the run.
+  std::ofstream(scratch / "empty.ini").close();
   const std::vector<std::string> args{game,         "--headless", "--frames", "3", "--data-dir", (scratch / "data").string(),
-                                      "--settings", (scratch / "none.ini").string(), "--screenshot", "shot.png"};
+                                      "--settings", (scratch / "empty.ini").string(), "--screenshot", "shot.png"};
   RunResult ok = run(args, scratch / "elsewhere", log());
   ASSERT_EQ(ok.exitCode, 0) << ok.output;
   auto shot = engine::loadPngFile(scratch / "elsewhere" / "shot.png");
