@@ -78,6 +78,7 @@ void LevelManager::loadImg() {
   loadTex = readSavedPainting(path);
   if (auto* m = magicBtn.get()) m->setActive(true);
   makePixel();
+  openFillLog();
 
   // Select the first colour that still has cells to paint and show its page.
   auto open = std::find_if(checkCnt.begin(), checkCnt.end(), [](std::int32_t c) { return c != 0; });
@@ -138,6 +139,7 @@ void LevelManager::makePixel() {
     b->transform().localScale = {canvasSizeX, canvasSizeY, 1};
     b->transform().localPosition = home;
     b->setColor({0.3f, 0.3f, 0.3f, 0.4f});
+    b->setDepth(-1);  // under the cells again after a finished picture showed it above them
   }
   if (auto* board = parent.get()) board->transform.localPosition = home;
 
@@ -163,6 +165,7 @@ void LevelManager::makePixel() {
       o->transform.localScale = {scale, scale, 1};
       pixels.ref(x, y) = cell;
       if (cell) {
+        cell->cell = {x, y};
         cell->clear();
         cell->setInit(k + 1, c, false);
       }

@@ -61,7 +61,10 @@ void PIXEL::becomeCorrect(const Color& c, bool credited) {
     s->setColor(c);
     s->setDepth(1);
   }
-  if (auto* m = Vars::manager.get()) m->correct(num, credited);
+  if (auto* m = Vars::manager.get()) {
+    if (credited) m->paintedRight(cell);
+    m->correct(num, credited);
+  }
 }
 
 void PIXEL::setColor(const Color& c) {

@@ -23,6 +23,7 @@ class PIXEL : public engine::Behaviour {
   std::int32_t num = 0;               // 1-based colour number
   bool correct = false;
   Color chechColor = Color::white();  // the paint shown while not correct
+  Index cell;                         // where the cell sits on the board
 
   void awake() override;
 

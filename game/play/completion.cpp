@@ -134,6 +134,7 @@ void LevelManager::clearGame() {
     if (auto* i = img.get()) engine::TweenPosition::begin(i->gameObject(), 0.5f, home);
   }
   if (auto* i = img.get()) i->setAlpha(cameraSize - 0.4f);
+  celebrate();
   saveTexture();
   // Recorded now rather than with the panel a second later: neither the back key nor a kill in
   // that second may lose the cleared mark or its gold. The painting is written first, so the
@@ -177,12 +178,13 @@ void LevelManager::clear() {
   magicCancel();
   if (auto* m = magicBtn.get()) m->setActive(false);
 
+  if (auto* t = exportTxt.get()) t->setText("");
   if (auto* t = clearTexture.get()) {
-    auto pic = engine::Resources::loadTexture("LEVEL/" + std::to_string(Vars::selectLevel));
+    auto pic = Vars::img;
     t->setTexture(pic);
     if (pic && !pic->empty()) {
       const float W = static_cast<float>(pic->width()), H = static_cast<float>(pic->height());
-      const float s = 512.f / std::max(W, H);
+      const float s = 460.f / std::max(W, H);
       t->setSize(evenFloor(s * W), evenFloor(s * H));
     }
   }

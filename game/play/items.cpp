@@ -427,6 +427,7 @@ engine::Routine LevelManager::magicSpray() {
       if (!c->correct) {
         ++correctCount;
         engine::log("correct : " + std::to_string(correctCount));
+        paintedRight({x, y});
       }
       c->correct = true;
       if (auto* s = c->img.get()) {

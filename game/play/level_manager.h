@@ -15,6 +15,7 @@
 // declared in the constructor. Lifetime: dies with the scene; Vars::manager refers to it while
 // it lives.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
 #include "game/state/picture.h"
+#include "game/studio/fill_log.h"
+#include "game/studio/picture_export.h"
 
 namespace game {
 
@@ -171,6 +174,20 @@ class LevelManager : public engine::Behaviour {
   void showImg();
   void hideImg();
 
+  // ---- the finish and the time-lapse (finish.cpp)
+  // A cell painted right by the player or an item: appended to the picture's fill log.
+  void paintedRight(Index cell);
+  // Starts the picture's fill log; a picture without a saved painting starts a new log.
+  void openFillLog();
+  // The finished picture without numbers or grid, confetti and a sweep of light.
+  void celebrate();
+  // The clear panel's picture painted again in the order it was painted.
+  void replayTimelapse();
+  // The finished picture and its time-lapse written to the pictures folder, off the frame loop.
+  void exportPicture();
+  engine::Routine exportProgress();
+  engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
+
   // ---- screen flow (screen_flow.cpp)
   void pauseGame();
   void resumeGame();
@@ -258,6 +275,8 @@ class LevelManager : public engine::Behaviour {
   // The board is being left or thrown away: an item paid for that has painted nothing yet (the
   // spray in its wait, the magic pen in its 3-2-1) is refunded, anything else is settled.
   void settleOnLeaving();
+  std::unique_ptr<studio::FillLog> fillLog_;
+  std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
   std::int32_t unsettledGold_ = 0;
   bool itemUnpainted_ = false;   // the spray's wait or the magic pen's countdown is running

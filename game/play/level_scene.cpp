@@ -10,6 +10,7 @@
 // Every on-screen control has a collider, and the frame handler leaves a press that starts on a
 // control to that control, so a control over a panned board never paints a cell.
 #include <string>
+#include <tuple>
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
@@ -21,6 +22,8 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/services/localised.h"
+#include "game/studio/timelapse_player.h"
 
 namespace game {
 
@@ -129,6 +132,9 @@ GameObject* makePagePoint(GameObject* parent) {
   s->setDepth(1);
   return o;
 }
+
+const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
+const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
@@ -294,11 +300,26 @@ void buildLevel(engine::Engine& e) {
   GameObject* clearP = overlay(uiCam, "clearPanel", 20);
   card(clearP, {0, 0}, {640, 1080});
   lm->clearImg = sprite(clearP, "clearImg", "clear_en", {0, 470}, {}, 2);
-  GameObject* pic = node(clearP, "clearTexture", {0, 150});
+  GameObject* pic = node(clearP, "clearTexture", {0, 180});
   auto* picW = pic->addComponent<engine::TextureWidget>();
   picW->setDepth(2);
+  pic->addComponent<studio::TimelapsePlayer>();
   lm->clearTexture = picW;
-  engine::Label* gold = label(clearP, "clearGold", {0, -150}, 48);
+  // Under the picture: its time-lapse and the export, then where the export went.
+  for (auto [name, method, x, text] : {std::tuple{"replayBtn", "replayTimelapse", -120.f, &kReplayCaption},
+                                       std::tuple{"exportBtn", "exportPicture", 120.f, &kExportCaption}}) {
+    engine::Sprite* pill = button(clearP, name, "button_bg", {x, -95}, lmObj, method, {210, 64}, 2);
+    pill->setType(engine::Sprite::Type::Sliced);
+    pill->setColor({0.36f, 0.56f, 0.9f, 1});
+    engine::Label* caption = label(&pill->gameObject(), "Label", {0, 0}, 30, 3);
+    caption->setText(localised(*text));
+    caption->setColor({1, 1, 1, 1});
+  }
+  engine::Label* exported = label(clearP, "exportTxt", {0, -142}, 24);
+  exported->setSize(600, 36);
+  exported->setColor(kInk);
+  lm->exportTxt = exported;
+  engine::Label* gold = label(clearP, "clearGold", {0, -188}, 44);
   gold->setColor({1, 0.75f, 0.1f, 1});
   gold->setOutline({0, 0, 0, 0.7f});
   lm->clearGold = gold;

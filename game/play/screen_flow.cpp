@@ -48,6 +48,8 @@ LevelManager::LevelManager() {
   handles("saveTexture", &LevelManager::saveTexture);
   handles("resetPixel", &LevelManager::resetPixel);
   handles("showImg", &LevelManager::showImg);
+  handles("replayTimelapse", &LevelManager::replayTimelapse);
+  handles("exportPicture", &LevelManager::exportPicture);
   handles("hideImg", &LevelManager::hideImg);
   handles("pauseGame", &LevelManager::pauseGame);
   handles("resumeGame", &LevelManager::resumeGame);

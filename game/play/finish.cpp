@@ -1,0 +1,99 @@
+// The finish of a picture: the celebration over the finished board, the fill log behind the
+// time-lapse, the clear panel's replay and the export for sharing.
+#include <algorithm>
+
+#include "engine/io/data_folder.h"
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "engine/ui/widget.h"
+#include "game/play/level_manager.h"
+#include "game/services/audio_manager.h"
+#include "game/services/localised.h"
+#include "game/state/vars.h"
+#include "game/studio/celebration.h"
+#include "game/studio/timelapse_player.h"
+
+namespace game {
+
+namespace {
+
+const Localised kExporting{"Exporting… ", "내보내는 중… ", "書き出し中… "};
+const Localised kExported{"Saved in ", "저장한 곳: ", "保存先: "};
+const Localised kExportFailed{"Export failed: ", "내보내지 못했어요: ", "書き出せませんでした: "};
+
+constexpr int kCelebrationDepth = 40;  // over the clear panel as it arrives
+
+std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().root(); }
+
+}  // namespace
+
+void LevelManager::paintedRight(Index cell) {
+  if (fillLog_) fillLog_->append(cell);
+}
+
+void LevelManager::openFillLog() {
+  fillLog_.reset();
+  if (pixels.width() <= 0 || pixels.height() <= 0) return;
+  // Without a saved painting the picture starts over, and so does the order it is painted in.
+  if (!loadTex) studio::FillLog::remove(dataDir(), Vars::selectLevel);
+  fillLog_ = std::make_unique<studio::FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
+}
+
+void LevelManager::celebrate() {
+  // The finished picture itself, crisp and without numbers or grid, over the cells.
+  if (auto* i = img.get()) {
+    i->setColor(Color::white());
+    i->setDepth(50);
+  }
+  engine::GameObject* ui = uiPanel.get();
+  engine::GameObject* root = ui ? ui->transform.parent() : nullptr;
+  if (!root || !Vars::img) return;
+  const engine::Vec3 home = homePosition();
+  const engine::Vec2 boardMin{home.x, home.y};
+  const engine::Vec2 boardMax{home.x + size * static_cast<float>(Vars::img->width()),
+                              home.y + size * static_cast<float>(Vars::img->height())};
+  studio::Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
+                             static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
+}
+
+void LevelManager::replayTimelapse() {
+  playSound("snd_btn");
+  auto* w = clearTexture.get();
+  auto* player = w ? w->gameObject().getComponent<studio::TimelapsePlayer>() : nullptr;
+  if (!player || !Vars::img || Vars::img->empty()) return;
+  const auto logged = studio::FillLog::read(dataDir(), Vars::selectLevel, Vars::img->width(), Vars::img->height());
+  auto target = std::make_shared<engine::Texture>();
+  w->setTexture(target);
+  player->play(target, *Vars::img, studio::timelapseOrder(Vars::colors, logged));
+}
+
+void LevelManager::exportPicture() {
+  playSound("snd_btn");
+  if (exportJob_ && !exportJob_->done()) return;  // one at a time
+  if (!Vars::img || Vars::img->empty()) return;
+  const auto logged = studio::FillLog::read(dataDir(), Vars::selectLevel, Vars::img->width(), Vars::img->height());
+  exportJob_ = std::make_unique<studio::ExportJob>(Vars::selectLevel, *Vars::img,
+                                                   studio::timelapseOrder(Vars::colors, logged),
+                                                   studio::defaultExportFolder());
+  stopRoutine("exportProgress");
+  startRoutine(exportProgress(), "exportProgress");
+}
+
+engine::Routine LevelManager::exportProgress() {
+  while (exportJob_ && !exportJob_->done()) {
+    if (auto* t = exportTxt.get())
+      t->setText(localised(kExporting) + std::to_string(static_cast<int>(exportJob_->progress() * 100)) + " %");
+    co_await engine::nextFrame();
+  }
+  if (!exportJob_) co_return;
+  const studio::ExportResult& r = exportJob_->result();
+  if (r.ok) {
+    engine::log("exported picture " + std::to_string(Vars::selectLevel) + " to " + r.png.parent_path().string());
+    if (auto* t = exportTxt.get()) t->setText(localised(kExported) + r.png.parent_path().string());
+  } else {
+    engine::log("export of picture " + std::to_string(Vars::selectLevel) + " failed: " + r.error);
+    if (auto* t = exportTxt.get()) t->setText(localised(kExportFailed) + r.error);
+  }
+}
+
+}  // namespace game
