@@ -21,6 +21,7 @@
 #include "engine/platform/sdl_host.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
+#include "game/studio/commands.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
   if (!prepareDataDir(dataDir)) return 1;
+  // The share and import commands only read the data folder or add a picture of one's own to it:
+  // they run beside a game that is already open and need no window.
+  if (o.exportPicture) return game::studio::exportCommand(*o.exportPicture, o.exportDir, dataDir, std::cout, std::cerr);
+  if (o.importFile) {
+    return game::studio::importCommand(*o.importFile, *game::studio::parseBoardSize(o.importSize), dataDir, std::cout,
+                                       std::cerr);
+  }
 
   std::unique_ptr<engine::HeadlessHost> headless;
   std::unique_ptr<engine::SdlHost> window;

@@ -103,6 +103,24 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.seed = n;
+    } else if (a == "--export") {
+      if (!value(v)) return std::nullopt;
+      int n = 0;
+      if (!wholeNumber(v, n) || n < 1 || i + 1 >= argc) {
+        error = "--export needs a picture number and a folder: --export N DIR";
+        return std::nullopt;
+      }
+      o.exportPicture = n;
+      o.exportDir = argv[++i];
+    } else if (a == "--import") {
+      if ((ok = value(v))) o.importFile = v;
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      if (v != "small" && v != "middle" && v != "large") {
+        error = "--size needs small, middle or large, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.importSize = v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -112,6 +130,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       error = a + " takes no value";
       return std::nullopt;
     }
+  }
+  if (o.exportPicture && o.importFile) {
+    error = "--export and --import cannot be used together";
+    return std::nullopt;
   }
   if (o.record && o.replay) {
     error = "--record and --replay cannot be used together";
@@ -141,6 +163,9 @@ std::string usage() {
          "  --record FILE        write every input event, its frame, the seed and the settings to FILE\n"
          "  --replay FILE        play FILE back (headless or in a window) with its seed and settings\n"
          "  --seed N             seed the run's random choices (shuffles, house-advert pictures)\n"
+         "  --export N DIR       write finished picture N as a PNG and its time-lapse as a GIF into DIR\n"
+         "  --import FILE        make a PNG or JPEG into a picture of your own (no window opens)\n"
+         "  --size GROUP         the board size of an import: small, middle (default) or large\n"
          "\n"
          "Controls (the left mouse button is the finger):\n"
          "  click                paint a cell; press a control\n"
@@ -152,6 +177,7 @@ std::string usage() {
          "  Home                 reset the board's view\n"
          "  Escape, Backspace    the phone's back key\n"
          "  F11                  toggle full screen\n"
+         "  drop a PNG or JPEG   on the title: it becomes a picture of the group shown\n"
          "\n"
          "Environment:\n"
          "  XDG_CONFIG_HOME      where settings.ini lives (tessera/settings.ini; default ~/.config)\n"

@@ -22,6 +22,11 @@ struct Options {
   std::optional<std::filesystem::path> record;  // write the run's input here
   std::optional<std::filesystem::path> replay;  // play this recording back
   std::optional<std::uint64_t> seed;            // the seed of the run's random choices
+  // --export N DIR and --import FILE [--size GROUP]: run that command on the data folder, then quit.
+  std::optional<int> exportPicture;
+  std::filesystem::path exportDir;
+  std::optional<std::filesystem::path> importFile;
+  std::string importSize = "middle";
 };
 
 // Exit codes of the binary (the help text lists them).

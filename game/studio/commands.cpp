@@ -29,8 +29,10 @@ bool finished(int number, const engine::Texture& picture, const std::filesystem:
       if (number <= static_cast<int>(flags.size()) && flags[number - 1] != 0) return true;
     }
   }
-  const auto painting = engine::loadPngFile(dataDir / (std::to_string(number) + ".PNG"),
-                                            {picture.width(), picture.height()});
+  const auto file = dataDir / (std::to_string(number) + ".PNG");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  const auto painting = engine::loadPngFile(file, {picture.width(), picture.height()});
   if (!painting || painting->width() != picture.width() || painting->height() != picture.height()) return false;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
