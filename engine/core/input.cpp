@@ -11,6 +11,8 @@ void InputState::beginFrame(InputQueue& queue) {
   for (auto& b : buttons_) b.down = b.up = false;
   std::fill(std::begin(keys_), std::end(keys_), false);
   wheel_ = 0;
+  dropped_.clear();
+  dropped_.swap(queue.drops_);
   mousePrev_ = mouse_;
   std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
   for (auto& f : fingers_) {
@@ -115,6 +117,7 @@ int Input::touchCount() { return cur().touchCount(); }
 const Touch& Input::getTouch(int i) { return cur().touch(i); }
 bool Input::getKeyDown(Key k) { return cur().keyDown(k); }
 float Input::wheelDelta() { return cur().wheelDelta(); }
+const std::vector<std::string>& Input::droppedFiles() { return cur().droppedFiles(); }
 
 int Screen::width() { return 720; }
 int Screen::height() { return 1280; }

@@ -8,6 +8,7 @@
 // split over two frames, so a quick click still counts as a tap.
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -51,12 +52,15 @@ class InputQueue {
   void fingerUp(int id, Vec2 p) { push({InputEvent::Type::FingerUp, id, p}); }
   void wheel(float steps, Vec2 p) { push({InputEvent::Type::Wheel, 0, p, steps}); }
   void keyDown(Key k) { push({InputEvent::Type::KeyDown, 0, {}, 0, k}); }
+  // A file dropped onto the window (its path), for the next frame.
+  void fileDropped(std::string path) { drops_.push_back(std::move(path)); }
   bool empty() const { return events_.empty(); }
   void clear() { events_.clear(); }
 
  private:
   friend class InputState;
   std::deque<InputEvent> events_;
+  std::vector<std::string> drops_;
 };
 
 class InputState {
@@ -76,6 +80,8 @@ class InputState {
 
   bool keyDown(Key k) const { return keys_[static_cast<int>(k)]; }
   float wheelDelta() const { return wheel_; }
+  // Files dropped onto the window since the last frame.
+  const std::vector<std::string>& droppedFiles() const { return dropped_; }
   Vec2 wheelPosition() const { return wheelPos_; }
 
  private:
@@ -93,6 +99,7 @@ class InputState {
   bool keys_[static_cast<int>(Key::Count)] = {};
   float wheel_ = 0;
   Vec2 wheelPos_;
+  std::vector<std::string> dropped_;
 };
 
 // Read-only access for game code; reads the running engine's state.
@@ -105,6 +112,7 @@ struct Input {
   static const Touch& getTouch(int i);
   static bool getKeyDown(Key k);
   static float wheelDelta();
+  static const std::vector<std::string>& droppedFiles();
 };
 
 // The logical screen: 720 x 1280 on every host.

@@ -42,6 +42,7 @@ class HeadlessHost {
   void pinch(Vec2 a0, Vec2 b0, Vec2 a1, Vec2 b1, int steps = 10);
   void backKey() { engine_->inputQueue().keyDown(Key::Back); }
   void key(Key k) { engine_->inputQueue().keyDown(k); }
+  void dropFile(const std::string& path) { engine_->inputQueue().fileDropped(path); }
   void wheel(float steps, Vec2 at) { engine_->inputQueue().wheel(steps, at); }
   void appPause(bool paused) { engine_->sendApplicationPause(paused); }
   void appFocus(bool focused) { engine_->sendApplicationFocus(focused); }

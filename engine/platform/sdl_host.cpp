@@ -103,6 +103,12 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
     case SDL_MOUSEMOTION:
       if (ev.motion.which != SDL_TOUCH_MOUSEID) q.pointerMove(logical(ev.motion.x, ev.motion.y));
       break;
+    case SDL_DROPFILE:
+      if (ev.drop.file) {
+        q.fileDropped(ev.drop.file);
+        SDL_free(ev.drop.file);
+      }
+      break;
     case SDL_MOUSEWHEEL: {
       if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
       int mx = 0, my = 0;

@@ -71,7 +71,7 @@ void LevelManager::loadImg() {
   getGold = 0;
   if (Vars::selectLevel == 0) Vars::selectLevel = 244;
   Vars::loadImg(Vars::selectLevel);
-  Vars::clearLevel = Vars::selectLevel - 1;
+  Vars::clearLevel = Vars::indexOf(Vars::selectLevel);
   rememberInGroup();
   path = std::to_string(Vars::selectLevel) + ".PNG";
   makePallet();

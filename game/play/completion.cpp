@@ -145,7 +145,7 @@ void LevelManager::clearGame() {
 }
 
 void LevelManager::recordCompletion() {
-  const int index = Vars::selectLevel - 1;
+  const int index = Vars::indexOf(Vars::selectLevel);
   const bool clearedBefore =
       index >= 0 && index < static_cast<int>(Vars::clearLevels.size()) && Vars::clearLevels[static_cast<std::size_t>(index)] != 0;
   firstClear_ = !clearedBefore;

@@ -194,7 +194,7 @@ void LevelManager::nextGame() {
       engine::log("nextGame: picture " + std::to_string(selectNum + 1) + " is the last of its group");
       return;
     }
-    nextLevel = *nextIt + 1;
+    nextLevel = Vars::numberAt(*nextIt);
   }
   playSound("snd_btn");
   isStart = false;

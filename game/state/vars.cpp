@@ -1,10 +1,13 @@
 #include "game/state/vars.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
+#include "game/studio/own_pictures.h"
 
 namespace game {
 
@@ -20,8 +23,12 @@ void Vars::init() {
   smallSelectNum = prefs.getInt("smallSelect");
   middleSelectNum = prefs.getInt("middleSelect");
   largeSelectNum = prefs.getInt("largeSelect");
-  loadedImg.assign(static_cast<std::size_t>(maxLevel), nullptr);
+  ownPictures = studio::OwnPictures(engine::Engine::current().dataFolder().root()).numbers();
+  loadedImg.assign(static_cast<std::size_t>(pictureCount()), nullptr);
   clearLevels = parseClears(prefs.getString("clears"), maxLevel);
+  const auto ownCleared = parseNumbers(prefs.getString("ownClears"));
+  for (std::int32_t n : ownPictures)
+    clearLevels.push_back(std::find(ownCleared.begin(), ownCleared.end(), n) != ownCleared.end() ? 1 : 0);
   clearTime = prefs.getInt("clearTime");
 }
 
@@ -67,16 +74,99 @@ std::string Vars::clearsText(const std::vector<std::int32_t>& flags) {
 }
 
 void Vars::saveClear(std::int32_t num) {
-  if (num < 1 || num > static_cast<std::int32_t>(clearLevels.size())) {
+  const std::int32_t index = indexOf(num);
+  if (index < 0 || index >= static_cast<std::int32_t>(clearLevels.size())) {
     engine::log("saveClear: no picture " + std::to_string(num));
     return;
   }
-  clearLevels[static_cast<std::size_t>(num - 1)] = 1;
-  engine::Engine::current().prefs().setString("clears", clearsText(clearLevels));
+  clearLevels[static_cast<std::size_t>(index)] = 1;
+  auto& prefs = engine::Engine::current().prefs();
+  if (index >= maxLevel) {
+    prefs.setString("ownClears", ownClearsText());
+    return;
+  }
+  prefs.setString("clears", clearsText({clearLevels.begin(), clearLevels.begin() + maxLevel}));
+}
+
+std::string Vars::ownClearsText() {
+  std::string s;
+  for (std::size_t k = 0; k < ownPictures.size(); ++k) {
+    const std::size_t i = static_cast<std::size_t>(maxLevel) + k;
+    if (i < clearLevels.size() && clearLevels[i] != 0) s += std::to_string(ownPictures[k]) + ",";
+  }
+  return s;
+}
+
+std::vector<std::int32_t> Vars::parseNumbers(const std::string& text) {
+  std::vector<std::int32_t> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + comma, v);
+    if (ec == std::errc() && end == text.data() + comma) out.push_back(v);
+    at = comma + 1;
+  }
+  return out;
+}
+
+std::int32_t Vars::numberAt(std::int32_t index) {
+  if (index < 0) return 0;
+  if (index < maxLevel) return index + 1;
+  const auto k = static_cast<std::size_t>(index - maxLevel);
+  return k < ownPictures.size() ? ownPictures[k] : 0;
+}
+
+std::int32_t Vars::indexOf(std::int32_t number) {
+  if (number >= 1 && number <= maxLevel) return number - 1;
+  const auto it = std::find(ownPictures.begin(), ownPictures.end(), number);
+  return it == ownPictures.end() ? -1 : maxLevel + static_cast<std::int32_t>(it - ownPictures.begin());
+}
+
+std::shared_ptr<engine::Texture> Vars::loadPicture(std::int32_t number) {
+  if (studio::isOwnPicture(number))
+    return studio::OwnPictures(engine::Engine::current().dataFolder().root()).load(number);
+  return engine::Resources::loadTexture("LEVEL/" + std::to_string(number));
+}
+
+namespace {
+std::vector<std::int32_t>& groupListOf(int area) {
+  return area <= 900 ? Vars::smallList : area <= 3600 ? Vars::middleList : Vars::largeList;
+}
+}  // namespace
+
+std::int32_t Vars::addOwnPicture(std::int32_t number) {
+  if (indexOf(number) >= 0) return indexOf(number);
+  ownPictures.push_back(number);
+  const std::int32_t index = pictureCount() - 1;
+  loadedImg.resize(static_cast<std::size_t>(pictureCount()));
+  clearLevels.resize(static_cast<std::size_t>(pictureCount()), 0);
+  // The groups are made once per run from the pictures' sizes; a new one joins its group's end.
+  if (!smallList.empty() || !middleList.empty() || !largeList.empty())
+    if (auto t = loadPicture(number)) groupListOf(t->width() * t->height()).push_back(index);
+  return index;
+}
+
+void Vars::removeOwnPicture(std::int32_t number) {
+  const std::int32_t index = indexOf(number);
+  if (index < maxLevel) return;
+  ownPictures.erase(ownPictures.begin() + (index - maxLevel));
+  if (static_cast<std::size_t>(index) < loadedImg.size()) loadedImg.erase(loadedImg.begin() + index);
+  if (static_cast<std::size_t>(index) < clearLevels.size()) clearLevels.erase(clearLevels.begin() + index);
+  for (auto* list : {&smallList, &middleList, &largeList}) {
+    std::erase(*list, index);
+    for (auto& i : *list)
+      if (i > index) --i;
+  }
+  for (auto* sel : {&smallSelectNum, &middleSelectNum, &largeSelectNum, &clearLevel})
+    if (*sel == index) *sel = 0;
+    else if (*sel > index) --*sel;
+  engine::Engine::current().prefs().setString("ownClears", ownClearsText());
 }
 
 void Vars::loadImg(std::int32_t num) {
-  img = engine::Resources::loadTexture("LEVEL/" + std::to_string(num));
+  img = loadPicture(num);
   if (!img) img = std::make_shared<engine::Texture>();
   PictureModel m = scanPicture(*img);
   colors = std::move(m.colors);
@@ -99,6 +189,7 @@ void Vars::reset() {
   gold = 0;
   clearTime = 0;
   loadedImg = {nullptr};
+  ownPictures.clear();
   smallList.clear();
   middleList.clear();
   largeList.clear();

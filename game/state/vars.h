@@ -43,6 +43,21 @@ struct Vars {
   static inline ColorGrid colors{1, 1};
   static inline std::vector<Color> pickColor;
 
+  // The player's own pictures (game/studio/own_pictures.h), listed after the built-in ones:
+  // picture index maxLevel + k is the picture number ownPictures[k]. Their cleared marks are kept
+  // under "ownClears" (their numbers, comma separated), so "clears" keeps its maxLevel entries.
+  static inline std::vector<std::int32_t> ownPictures;
+  static std::int32_t pictureCount() { return maxLevel + static_cast<std::int32_t>(ownPictures.size()); }
+  // The picture number at a list index (0 for none) and the index of a number (-1 for none).
+  static std::int32_t numberAt(std::int32_t index);
+  static std::int32_t indexOf(std::int32_t number);
+  // A built-in picture from the assets or an own picture from the data folder; nullptr if missing.
+  static std::shared_ptr<engine::Texture> loadPicture(std::int32_t number);
+  // Adds an own picture that was just stored, in its size group's list; returns its index.
+  static std::int32_t addOwnPicture(std::int32_t number);
+  // Forgets an own picture: later indices move down by one in every list that holds indices.
+  static void removeOwnPicture(std::int32_t number);
+
   // Loads stored progress and settings; once per run, by the first screen to start.
   static void init();
   // Marks picture num (1-based) cleared and stores every flag under "clears".
@@ -54,6 +69,9 @@ struct Vars {
   // The "clears" text of the flags, and the flags read back from one (maxLevel entries).
   static std::string clearsText(const std::vector<std::int32_t>& flags);
   static std::vector<std::int32_t> parseClears(const std::string& text, std::int32_t maxLevel);
+  // The "ownClears" text, and the whole numbers of a comma-separated text (others skipped).
+  static std::string ownClearsText();
+  static std::vector<std::int32_t> parseNumbers(const std::string& text);
 
   // Back to the values before start-up (a new run; tests use it between cases).
   static void reset();

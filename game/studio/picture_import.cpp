@@ -227,21 +227,28 @@ ImportResult importPicture(std::span<const std::uint8_t> bytes, BoardSize size) 
   ImportResult r;
   if (bytes.size() > kMaxImportFileBytes) {
     r.error = "This file is too large (at most " + std::to_string(kMaxImportFileBytes >> 20) + " MB).";
+    r.problem = ImportProblem::TooLarge;
     return r;
   }
   std::optional<engine::Texture> img;
   if (isPng(bytes)) {
     img = engine::decodePng(bytes, {kMaxImportSide, kMaxImportSide});
-    if (!img) r.error = "This PNG file is damaged or too large.";
+    if (!img) {
+      r.error = "This PNG file is damaged or too large.";
+      r.problem = ImportProblem::Damaged;
+    }
   } else if (isJpeg(bytes)) {
     img = decodeJpeg(bytes, r.error);
+    if (!img) r.problem = r.error.find("too large") != std::string::npos ? ImportProblem::TooLarge : ImportProblem::Damaged;
   } else {
     r.error = "This file is not a PNG or JPEG image.";
+    r.problem = ImportProblem::NotAnImage;
   }
   if (!img) return r;
   const auto box = opaqueBox(*img);
   if (!box) {
     r.error = "This image is fully transparent.";
+    r.problem = ImportProblem::Transparent;
     return r;
   }
   const Sampled s = sample(*img, *box, static_cast<int>(size));
@@ -260,6 +267,7 @@ ImportResult importPicture(std::span<const std::uint8_t> bytes, BoardSize size) 
   const std::vector<Lab> palette = reduce(colours);
   if (palette.size() < 2) {
     r.error = "This image has only one colour: there would be nothing to paint by number.";
+    r.problem = ImportProblem::OneColour;
     return r;
   }
   std::vector<Rgb8> rgb;
@@ -287,18 +295,21 @@ ImportResult importPictureFile(const std::filesystem::path& file, BoardSize size
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     r.error = "There is no file at " + file.string() + ".";
+    r.problem = ImportProblem::Unreadable;
     return r;
   }
   const auto n = std::filesystem::file_size(file, ec);
   if (ec || n > kMaxImportFileBytes) {
     r.error = ec ? file.string() + " cannot be read." : "This file is too large (at most " +
                                                           std::to_string(kMaxImportFileBytes >> 20) + " MB).";
+    r.problem = ec ? ImportProblem::Unreadable : ImportProblem::TooLarge;
     return r;
   }
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n))) {
     r.error = file.string() + " cannot be read.";
+    r.problem = ImportProblem::Unreadable;
     return r;
   }
   return importPicture(bytes, size);

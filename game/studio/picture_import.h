@@ -20,9 +20,13 @@ inline constexpr int kMaxImportColours = 24;
 inline constexpr std::uintmax_t kMaxImportFileBytes = 64u << 20;
 inline constexpr int kMaxImportSide = 8192;
 
+// Why an image could not become a picture, for callers that word it in the player's language.
+enum class ImportProblem { None, NotAnImage, Damaged, TooLarge, Transparent, OneColour, Unreadable };
+
 struct ImportResult {
   std::optional<engine::Texture> picture;  // 8-bit RGBA, alpha 0 or 255, bottom row first
   std::string error;                       // a sentence for the player when picture is empty
+  ImportProblem problem = ImportProblem::None;
 };
 
 ImportResult importPicture(std::span<const std::uint8_t> bytes, BoardSize size);

@@ -4,12 +4,16 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
+#include "game/services/localised.h"
 #include "game/state/vars.h"
+#include "game/studio/own_pictures.h"
 #include "game/title/ui_build.h"
 
 namespace game {
 
 namespace {
+const Localised kMine{"Mine", "내 그림", "マイ"};
+
 // Marks a picture that could not be loaded in the grey cache, so it is not retried on every visit.
 const std::shared_ptr<engine::Texture>& missingPicture() {
   static const auto none = std::make_shared<engine::Texture>();
@@ -48,15 +52,16 @@ LEVEL_BTN::LEVEL_BTN() { handles("selectLevel", &LEVEL_BTN::selectLevel); }
 
 void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   if (auto* s = savedImg.get()) s->gameObject().setActive(false);
-  if (num < 1) {
+  if (auto* m = ownMark.get()) m->gameObject().setActive(studio::isOwnPicture(num));
+  if (Vars::indexOf(num) < 0) {
     engine::log("setImg: no picture " + std::to_string(num));
     return;
   }
-  const auto index = static_cast<std::size_t>(num - 1);
+  const auto index = static_cast<std::size_t>(Vars::indexOf(num));
   if (Vars::loadedImg.size() <= index) Vars::loadedImg.resize(index + 1);
   auto& cached = Vars::loadedImg[index];
   if (!cached) {
-    auto picture = engine::Resources::loadTexture("LEVEL/" + std::to_string(num));
+    auto picture = Vars::loadPicture(num);
     cached = picture ? greyCopy(*picture) : missingPicture();
   }
   const std::shared_ptr<engine::Texture> grey = cached->empty() ? nullptr : cached;
@@ -116,6 +121,11 @@ engine::GameObject* LEVEL_BTN::make(engine::GameObject* parent) {
   btn->img = ui::texture("img", root, {}, 1);
   btn->savedImg = ui::texture("savedImg", root, {}, 2);
   btn->clearImg = ui::sprite("clearImg", root, "check", {100, -100, 0}, {}, 3);
+  auto* mark = ui::label("ownMark", root, localised(kMine), {-78, -112, 0}, 24, {1, 1, 1, 1}, 5);
+  mark->setSize(110, 36);
+  ui::sliced("bg", &mark->gameObject(), "button_bg", {}, {110, 40}, 4)->setColor({0.55f, 0.36f, 0.85f, 1});
+  mark->gameObject().setActive(false);
+  btn->ownMark = mark;
   return root;
 }
 

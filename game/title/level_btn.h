@@ -28,6 +28,7 @@ class LEVEL_BTN : public engine::Behaviour {
   engine::ComponentRef<engine::Sprite> clearImg;  // the cleared mark
   engine::ComponentRef<engine::TextureWidget> img;       // grey thumbnail at half opacity
   engine::ComponentRef<engine::TextureWidget> savedImg;  // the saved painting, when its file exists
+  engine::ComponentRef<engine::Label> ownMark;           // shown on the player's own pictures
 
   LEVEL_BTN();
   // Shows picture num (1-based); clear is true for a picture not yet cleared. Makes and caches the

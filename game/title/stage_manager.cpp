@@ -16,6 +16,7 @@
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/state/vars.h"
+#include "game/studio/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
@@ -93,6 +94,9 @@ StageManager::StageManager() {
   handles("checkRewardAd", &StageManager::checkRewardAd);
   handles("showAd", &StageManager::showAd);
   handles("adBtnEnable", &StageManager::adBtnEnable);
+  handles("replayTimelapse", &StageManager::replayTimelapse);
+  handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
+  handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
 }
 
@@ -104,7 +108,7 @@ void StageManager::start() {
     Vars::init();
     if (auto* ads = AdMobManager::Instance()) ads->Init();
   }
-  btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::maxLevel)), {});
+  btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
   show(tapBtn1, false);
   show(tapBtn2, false);
@@ -145,9 +149,9 @@ engine::Routine StageManager::loadStage() {
     coShake = startRoutine(Shake(), "Shake");
   }
 
-  const std::int32_t maxLevel = std::max(0, Vars::maxLevel);
+  const std::int32_t maxLevel = std::max(0, Vars::pictureCount());
   for (std::int32_t i = 0; i < maxLevel; ++i) {
-    const std::int32_t n = i + 1;
+    const std::int32_t n = Vars::numberAt(i);
     engine::GameObject* parent = btns.get();
     if (!parent) {
       engine::log("loadStage: the list has no container; no buttons made");
@@ -176,7 +180,7 @@ engine::Routine StageManager::loadStage() {
                                                                              : nullptr;
       if (!t || t->empty()) {
         // Offering a picture that cannot be loaded would open an empty board.
-        engine::log("picture " + std::to_string(i + 1) + " is missing; it is left out of the list");
+        engine::log("picture " + std::to_string(Vars::numberAt(i)) + " is missing; it is left out of the list");
         continue;
       }
       const int area = t->width() * t->height();
@@ -297,12 +301,12 @@ void StageManager::selectLevel(const std::string& num) {
   clickSound();
   std::int32_t n = 0;
   auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
-  if (ec != std::errc() || end != num.data() + num.size() || n < 1 || n > Vars::maxLevel) {
+  if (ec != std::errc() || end != num.data() + num.size() || Vars::indexOf(n) < 0) {
     engine::log("selectLevel: no picture \"" + num + "\"");
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(n - 1)) == 1) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -353,11 +357,15 @@ void StageManager::setLocale() {
 
 void StageManager::showContinue(std::int32_t num) {
   isContinue = true;
+  continueNum_ = num;
+  armDelete(false);
+  show(timelapseBtn, flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1);
+  show(deleteBtn, studio::isOwnPicture(num));
   savedFile_ = std::to_string(num) + ".PNG";
   auto& folder = engine::Engine::current().dataFolder();
   path = (folder.root() / savedFile_).string();
 
-  auto picture = engine::Resources::loadTexture("LEVEL/" + std::to_string(num));
+  auto picture = Vars::loadPicture(num);
   engine::Vec2 size;
   if (auto* base = continueBaseTexture.get()) {
     base->setTexture(picture);
@@ -605,6 +613,7 @@ bool StageManager::anyPanelOpen() const {
 
 void StageManager::update() {
   updateRewardIcons();
+  for (const std::string& file : engine::Input::droppedFiles()) importDropped(file);
   if (engine::Input::getKeyDown(engine::Key::Back)) {
     if (isHowTo)
       hideHowTo();

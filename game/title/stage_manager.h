@@ -67,6 +67,17 @@ class StageManager : public engine::Behaviour {
   bool bRBPopup = false;
   engine::RoutineHandle coShake;
 
+  // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)
+  engine::ObjectRef timelapseBtn, deleteBtn;
+  engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
+  // A PNG or JPEG dropped on the window becomes a picture of the group shown.
+  void importDropped(const std::string& file);
+  void replayTimelapse();
+  // The first press arms the control, the second deletes the picture with its painting and log.
+  void deleteOwnPicture();
+  void hideNotice();
+  void showNotice(const std::string& text);
+
   // ---- rewarded advert and gold
   engine::ObjectRef adBtn;
   engine::ComponentRef<engine::Label> goldTxt;
@@ -137,6 +148,9 @@ class StageManager : public engine::Behaviour {
   bool anyPanelOpen() const;
   void clickSound();
   std::string savedFile_;  // the continue panel's painting as a data-folder name
+  void armDelete(bool armed);
+  std::int32_t continueNum_ = 0;
+  bool deleteArmed_ = false;
 };
 
 }  // namespace game

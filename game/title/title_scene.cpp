@@ -1,5 +1,7 @@
 // The title screen "MAIN" built in code: the UI camera, the list, the tabs, the corner controls,
 // the bottom bar with the gold and the advert button, and the panels, all wired to StageManager.
+#include <tuple>
+
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
@@ -9,6 +11,8 @@
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
 #include "game/title/ui_build.h"
+#include "game/services/localised.h"
+#include "game/studio/timelapse_player.h"
 
 namespace game {
 
@@ -20,6 +24,8 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
+const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
+const Localised kDeleteCaption{"Delete", "삭제", "削除"};
 
 // The list's viewport, in the scroll view's own space: below the tabs, above the bottom bar.
 constexpr Vec3 kListAt{0, -137, 0};
@@ -154,6 +160,17 @@ void buildMainScene(engine::Engine& e) {
   sm->renewImg = spriteButton("renewImg", cont, "renew_en", {-150, -350, 0}, mgrObj, "continueRestart");
   sm->continueImg = spriteButton("continueImg", cont, "continue_en", {150, -350, 0}, mgrObj, "continueGame");
   spriteButton("close", cont, "icon_close", {285, 435, 0}, mgrObj, "continueClose");
+  sm->continueTexture->gameObject().addComponent<studio::TimelapsePlayer>();
+  // A finished picture's time-lapse and, for the player's own pictures, their deletion.
+  for (auto [name, method, x, text, colour] :
+       {std::tuple{"timelapseBtn", "replayTimelapse", -130.f, &kReplayCaption, engine::Color{0.36f, 0.56f, 0.9f, 1}},
+        std::tuple{"deleteBtn", "deleteOwnPicture", 130.f, &kDeleteCaption, engine::Color{0.86f, 0.33f, 0.3f, 1}}}) {
+    auto* pill = ui::sliced(name, cont, "button_bg", {x, -262, 0}, {240, 60}, 1);
+    pill->setColor(colour);
+    ui::button(pill->gameObject(), mgrObj, method);
+    ui::label("Label", &pill->gameObject(), localised(*text), {}, 26, {1, 1, 1, 1}, 2)->setSize(230, 50);
+    (std::string(name) == "timelapseBtn" ? sm->timelapseBtn : sm->deleteBtn) = &pill->gameObject();
+  }
   sm->continuePanel = cont;
 
   // ---- how-to panel
@@ -179,6 +196,15 @@ void buildMainScene(engine::Engine& e) {
   // ---- reward-points panels
   sm->rbPannel_off = rbPanel("rbPannel_off", root, "rb_off", "pushCloseRBOff", mgrObj);
   sm->rbPannel_on = rbPanel("rbPannel_on", root, "rb_on", "pushCloseRB", mgrObj);
+
+  // ---- what became of a file dropped on the window
+  GameObject* notice = ui::node("notice", root, {0, 330, 0});
+  ui::panel(*notice, 8, false);
+  sm->noticeTxt = ui::label("noticeTxt", notice, "", {}, 28, {1, 1, 1, 1}, 1);
+  sm->noticeTxt->setSize(600, 56);
+  // The strip is the caption's child, so both show and hide together.
+  ui::sliced("bg", &sm->noticeTxt->gameObject(), "button_bg", {}, {620, 64}, 0)->setColor({0.2f, 0.24f, 0.3f, 0.92f});
+  sm->noticeTxt->gameObject().setActive(false);
 
   // ---- overlay while the game screen loads
   GameObject* overlay = ui::node("loadingPanel", root);

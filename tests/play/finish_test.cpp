@@ -7,6 +7,7 @@
 #include "engine/gfx/png.h"
 #include "game/studio/celebration.h"
 #include "game/studio/fill_log.h"
+#include "game/studio/own_pictures.h"
 #include "game/studio/timelapse_player.h"
 #include "tests/play/level_fixture.h"
 
@@ -96,6 +97,23 @@ TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
   EXPECT_EQ(m.exportTxt->text(), "Saved in " + (home / "Tessera").string());
   EXPECT_TRUE(engine::loadPngFile(home / "Tessera" / "tessera-1.png"));
   EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / "tessera-1.gif"));
+}
+
+TEST_F(FinishTest, OwnPicturePlaysAndFinishesLikeAShippedOne) {
+  std::string error;
+  const auto n = studio::OwnPictures(data()).add(picture(2, 2, [](int x, int) { return x == 0 ? kRed : kBlue; }), error);
+  ASSERT_TRUE(n) << error;
+  const int gold = Vars::gold;
+  LevelManager& m = open(*n, 1);
+  ASSERT_EQ(m.pixels.width(), 2);
+  paint({{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+  host_->advance(1.2);
+  EXPECT_TRUE(m.clearPanel->activeSelf());
+  EXPECT_EQ(Vars::gold, gold + 5);
+  EXPECT_EQ(host_->engine().prefs().getString("ownClears"), std::to_string(*n) + ",");
+  EXPECT_EQ(host_->engine().prefs().getString("clears"), "") << "the shipped pictures' record is left alone";
+  Vars::init();
+  EXPECT_EQ(Vars::clearLevels.at(static_cast<std::size_t>(Vars::indexOf(*n))), 1);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The title's side of the player's own pictures: a dropped image joins the list of the group
+// shown, an own picture can be deleted from its panel, and a finished picture's time-lapse plays
+// in the continue panel.
+#include "engine/io/data_folder.h"
+#include "engine/io/log.h"
+#include "engine/io/resources.h"
+#include "engine/ui/widget.h"
+#include "game/services/audio_manager.h"
+#include "game/services/localised.h"
+#include "game/state/vars.h"
+#include "game/studio/fill_log.h"
+#include "game/studio/own_pictures.h"
+#include "game/studio/picture_import.h"
+#include "game/studio/timelapse_player.h"
+#include "game/title/level_btn.h"
+#include "game/title/stage_manager.h"
+
+namespace game {
+
+namespace {
+
+constexpr double kNoticeSeconds = 4;
+
+const Localised kAdded{"Your picture joined the list", "내 그림을 목록에 넣었어요", "マイ作品をリストに入れました"};
+const Localised kNotImage{"Only PNG and JPEG images can become pictures", "PNG나 JPEG 그림만 넣을 수 있어요",
+                          "PNGかJPEGの画像だけ使えます"};
+const Localised kDamaged{"This image file is damaged", "그림 파일이 손상되었어요", "画像ファイルが壊れています"};
+const Localised kTooLarge{"This image is too large", "그림이 너무 커요", "画像が大きすぎます"};
+const Localised kTransparent{"This image is fully transparent", "그림이 모두 투명해요", "画像がすべて透明です"};
+const Localised kOneColour{"This image has only one colour", "그림에 색이 하나뿐이에요", "画像の色がひとつだけです"};
+const Localised kUnreadable{"This file cannot be read", "파일을 읽을 수 없어요", "ファイルを読めません"};
+const Localised kNotSaved{"Your picture could not be saved", "내 그림을 저장하지 못했어요", "マイ作品を保存できませんでした"};
+const Localised kDelete{"Delete", "삭제", "削除"};
+const Localised kDeleteAgain{"Tap again to delete", "한 번 더 누르면 삭제", "もう一度で削除"};
+
+const Localised& wordsFor(studio::ImportProblem p) {
+  switch (p) {
+    case studio::ImportProblem::NotAnImage: return kNotImage;
+    case studio::ImportProblem::Damaged: return kDamaged;
+    case studio::ImportProblem::TooLarge: return kTooLarge;
+    case studio::ImportProblem::Transparent: return kTransparent;
+    case studio::ImportProblem::OneColour: return kOneColour;
+    default: return kUnreadable;
+  }
+}
+
+studio::BoardSize sizeOfGroup(std::int32_t tapNum) {
+  return tapNum == 1 ? studio::BoardSize::Small : tapNum == 3 ? studio::BoardSize::Large : studio::BoardSize::Middle;
+}
+
+std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().root(); }
+
+}  // namespace
+
+void StageManager::showNotice(const std::string& text) {
+  if (auto* t = noticeTxt.get()) {
+    t->setText(text);
+    t->gameObject().setActive(true);
+  }
+  cancelInvoke("hideNotice");
+  invoke("hideNotice", kNoticeSeconds);
+}
+
+void StageManager::hideNotice() {
+  if (auto* t = noticeTxt.get()) t->gameObject().setActive(false);
+}
+
+void StageManager::importDropped(const std::string& file) {
+  const auto r = studio::importPictureFile(file, sizeOfGroup(Vars::tapNum));
+  if (!r.picture) {
+    engine::log("import of a dropped file refused: " + r.error);
+    showNotice(localised(wordsFor(r.problem)));
+    return;
+  }
+  std::string error;
+  const auto number = studio::OwnPictures(dataDir()).add(*r.picture, error);
+  if (!number) {
+    engine::log("import of a dropped file failed: " + error);
+    showNotice(localised(kNotSaved));
+    return;
+  }
+  engine::log("imported a dropped file as picture " + std::to_string(*number));
+  const std::int32_t index = Vars::addOwnPicture(*number);
+  if (engine::GameObject* parent = btns.get()) {
+    if (engine::GameObject* b = engine::Resources::instantiate(LEVEL_BTN::kTemplate, parent)) {
+      b->transform.localPosition = kParked;
+      b->name = std::to_string(*number);
+      if (auto* lb = b->getComponent<LEVEL_BTN>()) lb->setImg(*number, true);
+      if (btnObj.size() <= static_cast<std::size_t>(index)) btnObj.resize(static_cast<std::size_t>(index) + 1);
+      btnObj[static_cast<std::size_t>(index)] = b;
+    }
+  }
+  // Show the group the picture joined, scrolled to it.
+  const int area = r.picture->width() * r.picture->height();
+  Vars::tapNum = area <= kSmallArea ? 1 : area <= kMiddleArea ? 2 : 3;
+  (Vars::tapNum == 1 ? Vars::smallSelectNum : Vars::tapNum == 2 ? Vars::middleSelectNum : Vars::largeSelectNum) = index;
+  makeBtns();
+  showNotice(localised(kAdded));
+}
+
+void StageManager::armDelete(bool armed) {
+  deleteArmed_ = armed;
+  if (auto* d = deleteBtn.get())
+    if (engine::GameObject* l = d->findChild("Label"))
+      if (auto* label = l->getComponent<engine::Label>()) label->setText(localised(armed ? kDeleteAgain : kDelete));
+}
+
+void StageManager::deleteOwnPicture() {
+  playSound("snd_btn");
+  const std::int32_t num = continueNum_;
+  if (!studio::isOwnPicture(num)) return;
+  if (!deleteArmed_) {
+    armDelete(true);
+    return;
+  }
+  armDelete(false);
+  const std::int32_t index = Vars::indexOf(num);
+  if (!studio::OwnPictures(dataDir()).remove(num)) engine::log("deleting own picture " + std::to_string(num) + " left files behind");
+  if (index >= 0 && static_cast<std::size_t>(index) < btnObj.size()) {
+    if (engine::GameObject* b = btnObj[static_cast<std::size_t>(index)].get()) engine::Engine::current().destroy(b);
+    btnObj.erase(btnObj.begin() + index);
+  }
+  Vars::removeOwnPicture(num);
+  isContinue = false;
+  if (auto* p = continuePanel.get()) p->setActive(false);
+  makeBtns();
+}
+
+void StageManager::replayTimelapse() {
+  playSound("snd_btn");
+  auto* w = continueTexture.get();
+  auto* player = w ? w->gameObject().getComponent<studio::TimelapsePlayer>() : nullptr;
+  const auto picture = Vars::loadPicture(continueNum_);
+  if (!player || !picture || picture->empty()) return;
+  const auto logged = studio::FillLog::read(dataDir(), continueNum_, picture->width(), picture->height());
+  auto target = std::make_shared<engine::Texture>();
+  w->setTexture(target);
+  if (auto* base = continueBaseTexture.get()) w->setSize(base->width(), base->height());
+  w->gameObject().setActive(true);
+  player->play(target, *picture, studio::timelapseOrder(scanPicture(*picture).colors, logged));
+}
+
+}  // namespace game
