@@ -293,7 +293,17 @@ void BoardAids::syncMarkers() {
     if (d.y > 0) t = std::min(t, (kMarkerTop - kViewCentre.y) / d.y);
     if (d.y < 0) t = std::min(t, (kMarkerBottom - kViewCentre.y) / d.y);
     if (!std::isfinite(t)) t = 0;
-    const engine::Vec2 p = kViewCentre + d * t;
+    engine::Vec2 p = kViewCentre + d * t;
+    // Cells off in nearly the same direction would stack their markers: slide along the edge.
+    const bool sideEdge = std::abs(p.x) >= kMarkerRight - 0.5f;
+    for (std::size_t j = 0; j < i; ++j) {
+      const engine::GameObject* before = markers_[j].get();
+      if (!before) continue;
+      const engine::Vec2 q{before->transform.localPosition.x * sx, before->transform.localPosition.y};
+      if ((p - q).length() >= kMarkerSize) continue;
+      if (sideEdge) p = {p.x, std::clamp(q.y + (p.y >= q.y ? kMarkerSize : -kMarkerSize), kMarkerBottom, kMarkerTop)};
+      else p = {std::clamp(q.x + (p.x >= q.x ? kMarkerSize : -kMarkerSize), kMarkerLeft, kMarkerRight), p.y};
+    }
     o->transform.localPosition = {p.x / sx, p.y, 0};
     o->transform.localRotation = std::atan2(d.y, d.x) * 180.f / std::numbers::pi_v<float>;
     if (auto* click = o->getComponent<engine::ClickListener>()) {

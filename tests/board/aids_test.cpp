@@ -218,6 +218,24 @@ TEST_F(AidsTest, AStillBoardWithEveryAidShownDrawsNothingNew) {
   EXPECT_EQ(m.selectColor, 1);
 }
 
+TEST_F(AidsTest, MarkersForCellsInOneDirectionLieSideBySide) {
+  // Three blue cells together in the top right corner and one far from them.
+  const Index blue[] = {{2, 2}, {57, 57}, {58, 57}, {57, 58}};
+  writePicture(1, picture(60, 60, [&](int x, int y) {
+    for (Index b : blue)
+      if (b == Index{x, y}) return kBlue;
+    return kRed;
+  }));
+  LevelManager& m = open(1);
+  selectColour(1);
+  m.glideTo({2, 2});
+  host_->advance(0.6);
+  ASSERT_EQ(aids().markedOffscreen().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = i + 1; j < 3; ++j)
+      EXPECT_GE((uiOf(aids().marker(i)) - uiOf(aids().marker(j))).length(), 51.9f) << i << " and " << j;
+}
+
 TEST_F(AidsTest, PaletteRingsFillWithEachColoursProgressAndATickMarksADoneColour) {
   // Ten pale yellow cells and two blue; three yellow restored from the saved painting.
   const Color pale = rgb(250, 240, 170);
