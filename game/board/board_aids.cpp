@@ -20,6 +20,7 @@ const engine::Vec2 kFindAt{150, -405};  // right of the count label
 constexpr float kMarkerSize = 52;
 constexpr float kRingSize = 80;        // the palette button's own size
 constexpr int kRingDepth = 2;          // over the button's colour, under its number
+constexpr float kRingSteps = 256;      // arc steps in a turn: about a pixel each at the rim
 // The board area as the player sees it, between the top bar and the count label, and the
 // rectangle the edge markers sit on: inside it, clear of the side columns and the shop button.
 constexpr float kAreaLeft = -360, kAreaRight = 360, kAreaBottom = -355, kAreaTop = 516;
@@ -119,6 +120,39 @@ void BoardAids::syncMarks(bool force) {
     }
   }
   markCells_.resize(keep);
+  reslot();
+}
+
+std::int32_t* BoardAids::slotOf(Index c) {
+  if (!c.isCell() || slotH_ <= 0 || c.y >= slotH_) return nullptr;
+  const std::size_t i = static_cast<std::size_t>(c.x) * static_cast<std::size_t>(slotH_) + static_cast<std::size_t>(c.y);
+  return i < markSlot_.size() ? &markSlot_[i] : nullptr;
+}
+
+void BoardAids::reslot() {
+  LevelManager* m = manager();
+  slotH_ = m ? m->pixels.height() : 0;
+  markSlot_.assign(m ? static_cast<std::size_t>(m->pixels.width()) * static_cast<std::size_t>(slotH_) : 0, -1);
+  for (std::size_t i = 0; i < markCells_.size(); ++i)
+    if (std::int32_t* s = slotOf(markCells_[i])) *s = static_cast<std::int32_t>(i);
+}
+
+void BoardAids::cellPainted(Index at) {
+  LevelManager* m = manager();
+  std::int32_t* slot = slotOf(at);
+  if (!m || !slot || *slot < 0 || markColour_ < 0) return;
+  PIXEL* c = m->pixels.at(at.x, at.y);
+  if (c && !c->correct) return;
+  // The last placed mark takes the freed slot; the freed mark joins the hidden ones behind.
+  const std::size_t i = static_cast<std::size_t>(*slot), last = markCells_.size() - 1;
+  if (auto* w = marks_[i].get()) w->gameObject().setActive(false);
+  std::swap(marks_[i], marks_[last]);
+  markCells_[i] = markCells_[last];
+  markCells_.pop_back();
+  *slot = -1;
+  if (i < markCells_.size())
+    if (std::int32_t* moved = slotOf(markCells_[i])) *moved = static_cast<std::int32_t>(i);
+  --markCount_;
 }
 
 void BoardAids::remark(std::int32_t colour) {
@@ -138,6 +172,7 @@ void BoardAids::remark(std::int32_t colour) {
   for (std::size_t i = cells.size(); i < marks_.size(); ++i)
     if (auto* w = marks_[i].get()) w->gameObject().setActive(false);
   markCells_ = std::move(cells);
+  reslot();
 }
 
 void BoardAids::placeMark(std::size_t i, Index cell) {
@@ -332,6 +367,7 @@ void BoardAids::syncRings() {
     ringButtons_ = m->palletBtns;
     rings_.assign(n, {});
     ringDrawn_.assign(n, -1.f);
+    ringQuantum_.assign(n, -1);
     ringTotals_.assign(n, 0);
     m->forEachCell([&](PIXEL& c, int, int) {
       const std::size_t k = static_cast<std::size_t>(c.num - 1);
@@ -355,7 +391,11 @@ void BoardAids::syncRings() {
     const float done = static_cast<float>(total - m->checkCnt[k]) / static_cast<float>(total);
     if (done == ringDrawn_[k]) continue;
     ringDrawn_[k] = done;
-    w->setTexture(shared(board_sprites::progressRing(static_cast<int>(kRingSize), done), true));
+    // Drawn again only when the arc's end moves by a step the eye can see (a pixel at the rim).
+    const int quantum = static_cast<int>(std::lround(done * kRingSteps));
+    if (w->texture() && quantum == ringQuantum_[k]) continue;
+    ringQuantum_[k] = quantum;
+    w->setTexture(shared(board_sprites::progressRing(static_cast<int>(kRingSize), static_cast<float>(quantum) / kRingSteps), true));
   }
 }
 

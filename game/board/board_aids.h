@@ -40,6 +40,9 @@ class BoardAids : public engine::Behaviour {
   const engine::TextureWidget* markAt(int x, int y) const;
   // The pixel size the marks are drawn at (the cell's size on screen, by level).
   int markPixels() const { return markPx_; }
+  // A player's paint made cell `at` correct: its mark goes at once, without a look at the others.
+  // Cells made correct any other way (bomb, spray) are found by sync from the counts.
+  void cellPainted(Index at);
 
   // ---- find
   // Glides and zooms to the nearest open cell of the chosen colour that this run of finds has
@@ -61,6 +64,8 @@ class BoardAids : public engine::Behaviour {
   void syncMarks(bool force);
   void remark(std::int32_t colour);
   void placeMark(std::size_t i, Index cell);
+  std::int32_t* slotOf(Index c);
+  void reslot();
   void syncMarkSize();
   void syncFindControl();
   void syncMarkers();
@@ -71,6 +76,8 @@ class BoardAids : public engine::Behaviour {
   engine::ObjectRef markLayer_;  // under the backdrop, which moves with the board container
   std::vector<engine::ComponentRef<engine::TextureWidget>> marks_;
   std::vector<Index> markCells_;  // the cell under marks_[i]; open cells of markColour_
+  std::vector<std::int32_t> markSlot_;  // by cell (x * height + y): its index in markCells_, or -1
+  int slotH_ = 0;
   std::int32_t markColour_ = -1;
   std::int32_t markCount_ = -1;  // checkCnt of markColour_ when the marks were last brought in line
   std::shared_ptr<engine::Texture> markTex_;
@@ -90,6 +97,7 @@ class BoardAids : public engine::Behaviour {
   std::vector<engine::ComponentRef<engine::TextureWidget>> rings_;
   std::vector<std::int32_t> ringTotals_;
   std::vector<float> ringDrawn_;
+  std::vector<int> ringQuantum_;  // the arc step each ring's texture shows
 };
 
 }  // namespace game

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <vector>
 
 namespace game::board_sprites {
 
@@ -94,18 +96,58 @@ engine::Texture cellMark(int px) {
   });
 }
 
+namespace {
+
+// For each pixel of a ring px across: how much of it the ring covers, and where on the turn it
+// lies (its centre and half its width, in turns clockwise from twelve o'clock). Made once per
+// size, so drawing a ring again as its colour is painted is a blend per pixel.
+struct RingPixel {
+  float cover = 0, turn = 0, halfWidth = 0;
+};
+
+const std::vector<RingPixel>& ringTable(int px) {
+  static std::map<int, std::vector<RingPixel>> tables;
+  auto [it, made] = tables.try_emplace(px);
+  if (!made) return it->second;
+  const float outer = 0.5f, inner = 0.5f - 0.11f;
+  const engine::Texture rim = paint(px, [=](float u, float v) {
+    const float r = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
+    return r > outer || r < inner ? kNone : kWhite;
+  });
+  const float step = 1.f / static_cast<float>(px);
+  it->second.resize(static_cast<std::size_t>(px) * static_cast<std::size_t>(px));
+  for (int y = 0; y < px; ++y)
+    for (int x = 0; x < px; ++x) {
+      RingPixel& p = it->second[static_cast<std::size_t>(y) * static_cast<std::size_t>(px) + static_cast<std::size_t>(x)];
+      p.cover = rim.getPixel(x, y).a;
+      if (p.cover <= 0) continue;
+      const float dx = (static_cast<float>(x) + 0.5f) * step - 0.5f, dy = (static_cast<float>(y) + 0.5f) * step - 0.5f;
+      p.turn = std::atan2(dx, dy) / (2 * std::numbers::pi_v<float>);
+      if (p.turn < 0) p.turn += 1;
+      p.halfWidth = 0.5f * step / (2 * std::numbers::pi_v<float> * std::sqrt(dx * dx + dy * dy));
+    }
+  return it->second;
+}
+
+}  // namespace
+
 engine::Texture progressRing(int px, float progress) {
   progress = std::clamp(progress, 0.f, 1.f);
-  const float outer = 0.5f, inner = 0.5f - 0.11f;
-  return paint(px, [=](float u, float v) {
-    const float dx = u - 0.5f, dy = v - 0.5f;
-    const float r = std::sqrt(dx * dx + dy * dy);
-    if (r > outer || r < inner) return kNone;
-    float turn = std::atan2(dx, dy) / (2 * std::numbers::pi_v<float>);  // clockwise from twelve o'clock
-    if (turn < 0) turn += 1;
-    if (turn <= progress) return kWhite;
-    return engine::Color{1, 1, 1, 0.3f};
-  });
+  px = std::max(px, 1);
+  const std::vector<RingPixel>& table = ringTable(px);
+  engine::Texture t(px, px);
+  constexpr float kTrack = 0.3f;
+  for (int y = 0; y < px; ++y)
+    for (int x = 0; x < px; ++x) {
+      const RingPixel& p = table[static_cast<std::size_t>(y) * static_cast<std::size_t>(px) + static_cast<std::size_t>(x)];
+      if (p.cover <= 0) continue;
+      // The share of the pixel's width the arc reaches over.
+      const float arc = progress >= 1 ? 1.f
+                        : progress <= 0 ? 0.f
+                        : std::clamp((progress - (p.turn - p.halfWidth)) / (2 * p.halfWidth), 0.f, 1.f);
+      t.setPixel(x, y, {1, 1, 1, p.cover * (arc + (1 - arc) * kTrack)});
+    }
+  return t;
 }
 
 engine::Texture edgeArrow(int px) {

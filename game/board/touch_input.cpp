@@ -141,7 +141,7 @@ void LevelManager::update() {
     if (isBomb) {
       useBomb(curPixel.x, curPixel.y);
     } else if (PIXEL* cell = pixels.at(curPixel.x, curPixel.y)) {
-      paintCell(*cell);
+      paintCell(curPixel, *cell);
     }
   }
 
@@ -205,7 +205,7 @@ Index LevelManager::getPixel(engine::Vec2 _f) const {
   return {x, y};
 }
 
-void LevelManager::paintCell(PIXEL& cell) {
+void LevelManager::paintCell(Index at, PIXEL& cell) {
   if (selectColor == 100) {
     cell.reset();
   } else if (selectColor == 99) {
@@ -213,6 +213,7 @@ void LevelManager::paintCell(PIXEL& cell) {
   } else if (selectColor >= 0 && selectColor < static_cast<int>(Vars::pickColor.size())) {
     cell.setColor(Vars::pickColor[static_cast<std::size_t>(selectColor)]);
   }
+  if (cell.correct) BoardAids::of(*this).cellPainted(at);
 }
 
 void LevelManager::touchMove(engine::Vec2 f) {
@@ -231,7 +232,7 @@ void LevelManager::touchMove(engine::Vec2 f) {
         isDrag = true;
         lastStroke_ = f;
         curPixel = getPixel(f);
-        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(*cell);
+        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(curPixel, *cell);
       }
     }
   }
@@ -254,7 +255,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
       return;
     }
     if (selectColor < 0) return;
-    paintCell(*cell);
+    paintCell(p, *cell);
   };
 
   engine::Vec2 a = lastStroke_, b = f;

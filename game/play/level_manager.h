@@ -225,7 +225,7 @@ class LevelManager : public engine::Behaviour {
   static std::string storeAddress();
 
  private:
-  void paintCell(PIXEL& cell);
+  void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();
   void setButtonActive(const engine::ObjectRef& button, bool on);
