@@ -79,10 +79,21 @@ engine::Color contrastInk(const engine::Color& under) {
 
 engine::Texture cellMark(int px) {
   const float n = static_cast<float>(std::max(px, 1));
-  // A frame of under a tenth of the cell (at least one pixel) and three thin stripes; on a cell
-  // large enough to show its digit the stripes leave the digit's middle clear.
+  if (n < 16) {
+    // Too small for a frame to read as anything but a grid: a plain hatch of whole stripes, which
+    // runs on unbroken across neighbouring marked cells.
+    const float stripes = std::max(1.f, std::round(n / 3.5f));
+    const float period = 1.f / stripes;
+    const float halfStripe = 0.6f / n;
+    return paint(px, [=](float u, float v) {
+      const float s = (u + v) / period;
+      const float d = std::abs(s - std::round(s)) * period / std::numbers::sqrt2_v<float>;
+      return d < halfStripe ? engine::Color{1, 1, 1, 0.85f} : kNone;
+    });
+  }
+  // A frame of under a tenth of the cell and three thin stripes that leave the digit's middle clear.
   const float frame = std::clamp(n * 0.08f, 1.f, 6.f) / n;
-  const float period = std::max(4.f, n / 3.f) / n;
+  const float period = 1.f / 3.f;
   const float halfStripe = std::max(0.55f, n * 0.03f) / n;
   const float clearMiddle = n >= 24 ? 0.3f : 0.f;
   return paint(px, [=](float u, float v) {

@@ -11,7 +11,8 @@
 namespace game::board_sprites {
 
 // The mark over one open cell, `px` pixels square (the cell's size on screen): a solid frame
-// and thinner diagonal hatching, clear in between so the digit and any wrong paint show through.
+// and thinner diagonal hatching, clear in between so the digit and any wrong paint show through;
+// on cells too small for a frame, the hatching alone.
 engine::Texture cellMark(int px);
 
 // A ring of `px` pixels across, lying on the rim of a round button: a faint full track, and
