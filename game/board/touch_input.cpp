@@ -378,6 +378,7 @@ void LevelManager::zoomOut() { zoomStep(-1, {0, 0}); }
 
 void LevelManager::glideTo(Index c) {
   if (!c.isCell() || pixelSize <= 0 || isRestart) return;
+  playSound("snd_btn");
   const float closest = pixelSize / 100.f;
   cameraSize = std::max(closest, std::min(cameraSize, pixelSize / kTappableCell));
   updateZoomButtons();
