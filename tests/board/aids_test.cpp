@@ -132,6 +132,25 @@ TEST_F(AidsTest, MarksFollowTheSelectionAfterThePenEndsAndAfterABombWithNoColour
   expectMarksMatchSelection();
 }
 
+// A replay takes the same cells back from the pool: painted ones are open again, and the marks
+// are placed for the new board, not left from the old one.
+TEST_F(AidsTest, MarksAreMadeAfreshForEachBoard) {
+  writePicture(1, picture(6, 6, [](int x, int) { return x < 3 ? kRed : kBlue; }));
+  LevelManager& m = open(1);
+  selectColour(1);
+  for (int y = 0; y < 6; ++y) tapCell(4, y);
+  selectColour(0);
+  tapCell(0, 0);
+  ASSERT_TRUE(cell(0, 0)->correct);
+  m.replayGame();
+  host_->advance(0.5);
+  ASSERT_FALSE(cell(0, 0)->correct);
+  ASSERT_EQ(m.selectColor, 0);
+  expectMarksMatchSelection();
+  selectColour(1);
+  expectMarksMatchSelection();
+}
+
 TEST_F(AidsTest, FindGlidesToTheNearestOpenCellAndSpaceGoesOnToTheNext) {
   // A 60 x 60 field of red with three blue cells far apart.
   const Index blue[] = {{30, 58}, {57, 57}, {2, 2}};
