@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
+#include "game/board/board_aids.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
@@ -89,8 +90,11 @@ void LevelManager::colorBtnClick(engine::GameObject* obj) {
   showChild(resetPixelBtn.get(), "select", false);
   showChild(obj, "select", true);
 
+  // Every open cell shows its own look (its number, or its wrong paint); the chosen colour's
+  // open cells get the board's marks over that, so a wrong paint stays visible under its mark.
   const Color& pick = Vars::pickColor[static_cast<std::size_t>(selectColor)];
-  forEachCell([&](PIXEL& c, int, int) { c.setActive(!c.correct && colorsMatch(c.color, pick)); });
+  forEachCell([&](PIXEL& c, int, int) { c.setActive(false); });
+  BoardAids::of(*this).sync(true);
 
   if (auto* t = mistakeTxt.get()) {
     t->gameObject().setActive(true);

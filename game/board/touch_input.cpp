@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
+#include "game/board/board_aids.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
@@ -24,7 +25,10 @@ constexpr float kPanDistance = 15;
 constexpr float kHoldSeconds = 0.15f;
 constexpr float kZoomRatio = 1.25f;     // one zoom step: a quarter larger or smaller
 constexpr float kZoomSeconds = 0.2f;
+constexpr float kGlideSeconds = 0.45f;
+constexpr float kTappableCell = 56;     // UI units a found cell is shown at, at least
 constexpr float kArrowPan = 120;        // UI units an arrow key moves the view
+const engine::Vec2 kViewCentre{0, 80};  // centre of the board area between the bars
 
 engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
 
@@ -68,8 +72,12 @@ void LevelManager::update() {
   // 2. Back key.
   if (Input::getKeyDown(engine::Key::Back)) callHandler(std::string(backKeyAction()));
 
-  // 3. Panels that stop play.
-  if (isPause || isUnpick) return;
+  // 3. Panels that stop play. The board's marks follow the selection whatever set it.
+  BoardAids& aids = BoardAids::of(*this);
+  if (isPause || isUnpick) {
+    aids.sync();
+    return;
+  }
 
   // 4. Magic pen clock.
   if (magicTime > 0) {
@@ -133,13 +141,14 @@ void LevelManager::update() {
     if (isBomb) {
       useBomb(curPixel.x, curPixel.y);
     } else if (PIXEL* cell = pixels.at(curPixel.x, curPixel.y)) {
-      paintCell(*cell);
+      paintCell(curPixel, *cell);
     }
   }
 
   // 9. Gesture end. The mouse's release frame still counts one touch, so this runs the frame after,
   // for a mouse as for fingers.
   if (Input::touchCount() == 0) resetGesture();
+  aids.sync();
 }
 
 void LevelManager::resetGesture() {
@@ -165,6 +174,7 @@ void LevelManager::desktopKeys() {
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
   if (Input::getKeyDown(engine::Key::Plus)) zoomIn();
   if (Input::getKeyDown(engine::Key::Minus)) zoomOut();
+  if (Input::getKeyDown(engine::Key::Space)) BoardAids::of(*this).findNext();
   // An arrow shows more of the board on its side: the board moves the other way.
   engine::Vec2 pan;
   if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
@@ -195,7 +205,7 @@ Index LevelManager::getPixel(engine::Vec2 _f) const {
   return {x, y};
 }
 
-void LevelManager::paintCell(PIXEL& cell) {
+void LevelManager::paintCell(Index at, PIXEL& cell) {
   if (selectColor == 100) {
     cell.reset();
   } else if (selectColor == 99) {
@@ -203,6 +213,7 @@ void LevelManager::paintCell(PIXEL& cell) {
   } else if (selectColor >= 0 && selectColor < static_cast<int>(Vars::pickColor.size())) {
     cell.setColor(Vars::pickColor[static_cast<std::size_t>(selectColor)]);
   }
+  if (cell.correct) BoardAids::of(*this).cellPainted(at);
 }
 
 void LevelManager::touchMove(engine::Vec2 f) {
@@ -221,7 +232,7 @@ void LevelManager::touchMove(engine::Vec2 f) {
         isDrag = true;
         lastStroke_ = f;
         curPixel = getPixel(f);
-        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(*cell);
+        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(curPixel, *cell);
       }
     }
   }
@@ -244,7 +255,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
       return;
     }
     if (selectColor < 0) return;
-    paintCell(*cell);
+    paintCell(p, *cell);
   };
 
   engine::Vec2 a = lastStroke_, b = f;
@@ -364,6 +375,18 @@ void LevelManager::zoomStep(int steps, engine::Vec2 at) {
 void LevelManager::zoomIn() { zoomStep(1, {0, 0}); }
 
 void LevelManager::zoomOut() { zoomStep(-1, {0, 0}); }
+
+void LevelManager::glideTo(Index c) {
+  if (!c.isCell() || pixelSize <= 0 || isRestart) return;
+  playSound("snd_btn");
+  const float closest = pixelSize / 100.f;
+  cameraSize = std::max(closest, std::min(cameraSize, pixelSize / kTappableCell));
+  updateZoomButtons();
+  if (auto* k = cam.get()) engine::TweenCameraSize::begin(k->gameObject(), kGlideSeconds, cameraSize);
+  const engine::Vec2 centre{(static_cast<float>(c.x) + 0.5f) * pixelSize, (static_cast<float>(c.y) + 0.5f) * pixelSize};
+  placeBoard(kViewCentre * cameraSize - centre, kGlideSeconds);
+  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+}
 
 void LevelManager::zoomReset() {
   setButtonActive(zoomInBtn, true);

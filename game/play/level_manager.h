@@ -163,6 +163,9 @@ class LevelManager : public engine::Behaviour {
   void touchReset();
   // The handler the back key runs now, by the order of the open panels.
   std::string_view backKeyAction() const;
+  // Glides and zooms the board so that cell c lies at the board area's centre, large enough to
+  // tap (a closer zoom is kept).
+  void glideTo(Index c);
 
   // ---- progress and completion (completion.cpp)
   void correct(std::int32_t cNum, bool bCount);
@@ -245,7 +248,7 @@ class LevelManager : public engine::Behaviour {
   static std::string storeAddress();
 
  private:
-  void paintCell(PIXEL& cell);
+  void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();
   void setButtonActive(const engine::ObjectRef& button, bool on);

@@ -2,6 +2,7 @@
 // palette bar and its pages.
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
+#include "game/board/board_aids.h"
 #include "game/board/object_pool.h"
 #include "play/level_fixture.h"
 
@@ -209,7 +210,12 @@ TEST_F(BoardTest, ColourButtonSelectsAndHighlightsItsOpenCells) {
   Vec2 btn = screenOf(Vec2{m.palletBtns[1]->transform.localPosition.x, m.palletBtns[1]->transform.localPosition.y - 500});
   tap(btn);
   EXPECT_EQ(m.selectColor, 1);
-  EXPECT_EQ(cell(2, 0)->img->color(), (Color{0.7f, 0.7f, 0.7f, 1}));
+  // The open blue cell carries the board's mark over its own look; the others are plain.
+  const BoardAids& aids = BoardAids::of(m);
+  EXPECT_NE(aids.markAt(2, 0), nullptr);
+  EXPECT_EQ(aids.markAt(1, 0), nullptr);
+  EXPECT_EQ(aids.markAt(0, 0), nullptr);
+  EXPECT_EQ(cell(2, 0)->img->color(), (Color{1, 1, 1, 0.6f}));
   EXPECT_EQ(cell(1, 0)->img->color(), (Color{1, 1, 1, 0.6f}));
   EXPECT_EQ(cell(0, 0)->img->color(), kRed);  // correct cells keep their square
   EXPECT_TRUE(m.palletBtns[1]->findChild("select")->activeSelf());

@@ -1,0 +1,34 @@
+#pragma once
+// Small textures the board's aids draw at run time (the atlas stays as it is): the mark of the
+// chosen colour's open cells, a palette button's progress ring, the edge marker's arrow and the
+// find control's icon. All are white (or white and grey) on transparent, so a widget's tint gives
+// them their colour; edges are anti-aliased by coverage.
+#include <memory>
+
+#include "engine/core/math.h"
+#include "engine/gfx/texture.h"
+
+namespace game::board_sprites {
+
+// The mark over one open cell, `px` pixels square (the cell's size on screen): a solid frame
+// and thinner diagonal hatching, clear in between so the digit and any wrong paint show through;
+// on cells too small for a frame, the hatching alone.
+engine::Texture cellMark(int px);
+
+// A ring of `px` pixels across, lying on the rim of a round button: a faint full track, and
+// from twelve o'clock clockwise a solid arc over `progress` (0..1) of the turn.
+engine::Texture progressRing(int px, float progress);
+
+// A round badge `px` across with an arrow pointing right (+x): rotate the widget to aim it.
+engine::Texture edgeArrow(int px);
+
+// A magnifier over a target dot, `px` across: the find-the-next-cell control.
+engine::Texture findIcon(int px);
+
+// The on-screen size levels at which cell marks are drawn: the level at or above `px`.
+int markLevel(float px);
+
+// Ink for a mark or ring over a surface of colour `under`: dark over light, white over dark.
+engine::Color contrastInk(const engine::Color& under);
+
+}  // namespace game::board_sprites
