@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::size_t kAddressShown = 56;  // bytes of the address on the card, about one line
 
-// A long address keeps its start and end, cut on character boundaries.
-std::string shortened(const std::string& a) {
+// Where, not what: the query (account details of the reward page, say) stays off the screen, and
+// a long address keeps its start and end, cut on character boundaries.
+std::string shortened(std::string a) {
+  if (auto q = a.find_first_of("?#"); q != std::string::npos) a.resize(q);
   if (a.size() <= kAddressShown) return a;
   auto boundary = [&](std::size_t i) {
     while (i > 0 && i < a.size() && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --i;

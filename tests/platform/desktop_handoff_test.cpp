@@ -71,9 +71,9 @@ TEST_F(HandoffTest, AnAddressThatCannotBeOpenedIsToldOnScreenInThePlayersLanguag
     const char* address;
   };
   for (const Case& c : {Case{"linux", "KR", "This page could not be opened", "https://tarnwick.games/"},
-                        Case{"android", "US", "This page could not be opened", "market://search?q=pub:tarnwick"},
-                        Case{"android", "KR", "이 주소로 이동이 안 돼요", "market://search?q=pub:tarnwick"},
-                        Case{"android", "JP", "ページに移動できなかった", "market://search?q=pub:tarnwick"}}) {
+                        Case{"android", "US", "This page could not be opened", "market://search"},
+                        Case{"android", "KR", "이 주소로 이동이 안 돼요", "market://search"},
+                        Case{"android", "JP", "ページに移動できなかった", "market://search"}}) {
     SCOPED_TRACE(std::string(c.platform) + " " + c.country);
     engine::Settings::set("device.platform", c.platform);
     engine::Settings::set("device.country", c.country);
@@ -102,7 +102,7 @@ TEST_F(HandoffTest, AnAddressThatCannotBeOpenedIsToldOnScreenInThePlayersLanguag
 
 TEST_F(HandoffTest, ALongAddressIsShortenedOnTheCardNotInTheOpen) {
   captureOpens(false);
-  const std::string page = "https://tarnwick.games/" + std::string(200, 'a') + "/end";
+  const std::string page = "https://tarnwick.games/" + std::string(200, 'a') + "/end?account=12345&n=1";
   engine::Settings::set("more.developer_web_page", page);
   openMore();
   clickObject("moreBtn");
@@ -110,7 +110,7 @@ TEST_F(HandoffTest, ALongAddressIsShortenedOnTheCardNotInTheOpen) {
   const std::string shown = notice()->detail->text();
   EXPECT_LT(shown.size(), 70u);
   EXPECT_EQ(shown.rfind("https://tarnwick.games/", 0), 0u);
-  EXPECT_EQ(shown.substr(shown.size() - 4), "/end");
+  EXPECT_EQ(shown.substr(shown.size() - 4), "/end") << "the query stays off the screen";
   engine::Settings::erase("more.developer_web_page");
 }
 
