@@ -44,7 +44,7 @@ bool prepareDataDir(const std::filesystem::path& dir) {
 // The first scene: the one asked for, else the game's first screen, else the gallery.
 std::string startScene(engine::Engine& e, const app::Options& o) {
   if (o.scene) return *o.scene;
-  if (std::string first = e.sceneNameAt(0); !first.empty()) return first;
+  if (std::string first = game::firstScene(e); !first.empty()) return first;
   if (e.hasScene("MAIN")) return "MAIN";
   return "GALLERY";
 }

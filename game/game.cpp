@@ -1,5 +1,8 @@
 #include "game/game.h"
 
+#include "engine/core/engine.h"
+#include "engine/io/settings.h"
+#include "engine/platform/device.h"
 #include "game/play/items.h"
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
@@ -13,6 +16,12 @@ void registerGame() {
   registerLevel();
   registerTitle();
   refundUnsavedItemGold();
+}
+
+std::string firstScene(const engine::Engine& e) {
+  if (!engine::Device::isAndroid() && engine::Settings::getInt("more.show_at_start", 1) == 0)
+    if (std::string next = e.sceneNameAt(1); !next.empty()) return next;
+  return e.sceneNameAt(0);
 }
 
 }  // namespace game

@@ -225,7 +225,7 @@ void LevelManager::showReview() {
 }
 
 std::string LevelManager::storeAddress() {
-  return "market://details?id=" + engine::Settings::get("app.package_id", "com.tarnwick.tessera");
+  return engine::Device::storePage(engine::Settings::get("app.package_id", "com.tarnwick.tessera"));
 }
 
 void LevelManager::reviewYesClick() {

@@ -2,11 +2,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
+#include "game/services/address_notice.h"
 #include "game/services/sound_source.h"
 
 namespace game {
 
 void registerServices() {
+  installAddressNotice();
   engine::Resources::registerTemplate("soundSource", [](engine::GameObject* parent) {
     engine::GameObject* o = engine::Engine::current().createObject("soundSource", parent);
     auto* holder = o->addComponent<SoundSource>();

@@ -120,7 +120,7 @@ void MoreManager::btnClick(engine::GameObject& obj) {
     engine::log("btnClick: no app for slot \"" + name + "\"");
     return;
   }
-  const std::string address = "market://details?id=" + appname[static_cast<std::size_t>(n - 1)];
+  const std::string address = engine::Device::storePage(appname[static_cast<std::size_t>(n - 1)]);
   if (!engine::Device::openAddress(address)) engine::log("the store page could not be opened");
 }
 

@@ -508,13 +508,16 @@ void StageManager::exitNo() {
   exitCancel();
 }
 
-std::string StageManager::developerPage() {
-  return engine::Settings::get("more.developer_page", "market://search?q=pub:tarnwick");
-}
+std::string StageManager::developerPage() { return engine::Device::developerPage(); }
 
 void StageManager::moreGame() {
   clickSound();
-  if (!engine::Device::openAddress(developerPage())) engine::log("the developer page could not be opened");
+  if (!engine::Device::isAndroid()) {
+    // A desktop has no store listing the maker's games: the cross-promotion screen shows them.
+    engine::Engine::current().loadScene("MORE");
+  } else if (!engine::Device::openAddress(developerPage())) {
+    engine::log("the developer page could not be opened");
+  }
   engine::log("moreBtn");
 }
 

@@ -2,14 +2,10 @@
 // needs: the files in their places, valid launcher and AppStream files, icons at their sizes, and
 // a game that runs from the prefix alone.
 #if defined(TESSERA_CMAKE) && defined(TESSERA_BUILD_DIR)
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,17 +14,11 @@
 #include <vector>
 
 #include "engine/gfx/png.h"
-
-extern char** environ;
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
 
 bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -38,32 +28,9 @@ bool onPath(const std::string& program) {
   return false;
 }
 
-// Runs argv in `cwd` with TESSERA_ASSETS taken out of the environment, so only the program's own
-// lookup can find the assets.
-RunResult run(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& outFile) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TESSERA_ASSETS=", 15) != 0) env.push_back(*e);
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  RunResult r;
-  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), env.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  std::ifstream in(outFile);
-  r.output.assign(std::istreambuf_iterator<char>(in), {});
-  return r;
+// TESSERA_ASSETS is taken out of the environment, so only the game's own lookup can find the assets.
+testsupport::ProgramRun run(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& scratch) {
+  return testsupport::runIn(argv, cwd, {{"TESSERA_ASSETS", std::nullopt}}, scratch);
 }
 
 class InstallTest : public ::testing::Test {
@@ -73,12 +40,10 @@ class InstallTest : public ::testing::Test {
     fs::remove_all(scratch);
     fs::create_directories(scratch / "elsewhere");
     prefix = scratch / "prefix";
-    RunResult r = run({TESSERA_CMAKE, "--install", TESSERA_BUILD_DIR, "--prefix", prefix.string()}, scratch, log());
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto r = run({TESSERA_CMAKE, "--install", TESSERA_BUILD_DIR, "--prefix", prefix.string()}, scratch, scratch);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
   void TearDown() override { fs::remove_all(scratch); }
-  fs::path log() const { return scratch / "out.txt"; }
-
   fs::path scratch, prefix;
   const std::string id = "com.tarnwick.tessera";
 };
@@ -119,10 +84,10 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
       std::cout << "[ SKIPPED  ] " << c.tool << " is not installed (scripts/setup installs it)\n";
       continue;
     }
-    RunResult r = run(c.argv, scratch, log());
-    EXPECT_EQ(r.exitCode, 0) << c.tool << ":\n" << r.output;
+    auto r = run(c.argv, scratch, scratch);
+    EXPECT_EQ(r.exitCode, 0) << c.tool << ":\n" << r.out << r.err;
     if (std::string(c.tool) == "desktop-file-validate") {
-      EXPECT_EQ(r.output, "") << "warnings:\n" << r.output;
+      EXPECT_EQ(r.out + r.err, "") << "warnings";
     }
   }
 }
@@ -133,8 +98,8 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   std::ofstream(scratch / "empty.ini").close();
   const std::vector<std::string> args{game,         "--headless", "--frames", "3", "--data-dir", (scratch / "data").string(),
                                       "--settings", (scratch / "empty.ini").string(), "--screenshot", "shot.png"};
-  RunResult ok = run(args, scratch / "elsewhere", log());
-  ASSERT_EQ(ok.exitCode, 0) << ok.output;
+  auto ok = run(args, scratch / "elsewhere", scratch);
+  ASSERT_EQ(ok.exitCode, 0) << ok.err;
   auto shot = engine::loadPngFile(scratch / "elsewhere" / "shot.png");
   ASSERT_TRUE(shot) << "the screenshot lands in the caller's folder";
   std::set<std::uint32_t> colours;
@@ -144,10 +109,10 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   EXPECT_GT(colours.size(), 50u) << "the first screen is drawn, not a blank frame";
 
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
-  RunResult missing = run(args, scratch / "elsewhere", log());
-  EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.output.find((prefix / "share/tessera").string()), std::string::npos) << missing.output;
-  EXPECT_NE(missing.output.find("TESSERA_ASSETS"), std::string::npos) << missing.output;
+  auto missing = run(args, scratch / "elsewhere", scratch);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find((prefix / "share/tessera").string()), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("TESSERA_ASSETS"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
   EXPECT_EQ(host_->engine().prefs().getInt("review"), 25);
   EXPECT_EQ(host_->engine().prefs().getInt("isShowReview"), 1);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].rfind("market://details?id=", 0), 0u);
+  EXPECT_EQ(opened[0], "https://tarnwick.games/apps/com.tarnwick.tessera") << "the desktop opens the web page";
   // Accepted once: the 20th count does not come again, and a later due count passes by.
   host_->engine().prefs().setInt("review", 19);
   m.nextGame();

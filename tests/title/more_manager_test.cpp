@@ -102,7 +102,7 @@ TEST_F(MoreTest, SlotOpensItsStorePageInstalledSlotDoesNothing) {
     if (mm.appname[i] == "com.tarnwick.pixelzoo")
       EXPECT_TRUE(opened.empty());
     else
-      EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=" + mm.appname[i]}) << i;
+      EXPECT_EQ(opened, std::vector<std::string>{"https://tarnwick.games/apps/" + mm.appname[i]}) << i;
   }
   opened.clear();
   engine::LogCapture logs;
@@ -118,7 +118,7 @@ TEST_F(MoreTest, MoreOpensTheDeveloperPageNextAndBackLeaveForTheTitle) {
   captureOpens();
   MoreManager& mm = openMore();
   mm.more();
-  EXPECT_EQ(opened, std::vector<std::string>{"market://search?q=pub:tarnwick"});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://tarnwick.games/"});
   EXPECT_EQ(mm.closeBtn->transform.localPosition, engine::Vec3(360, 640, 0));
   EXPECT_EQ(mm.gamePanel->transform.localScale, engine::Vec3(1, 1, 1));
 

@@ -380,6 +380,7 @@ TEST_F(TitleTest, BackKeyClosesHowToThenContinueThenExitElseOpensExit) {
 }
 
 TEST_F(TitleTest, MoreGamesOpensTheDeveloperPage) {
+  engine::Settings::set("device.platform", "android");  // the desktop shows the cross-promotion screen instead
   std::vector<std::string> opened;
   engine::Device::setOpener([&](const std::string& a) {
     opened.push_back(a);

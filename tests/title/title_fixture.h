@@ -73,7 +73,8 @@ class TitleTest : public ::testing::Test {
   void TearDown() override {
     engine::Resources::setRoot(TESSERA_ASSETS_DIR);
     std::filesystem::remove_all(assets_);
-    for (const char* k : {"device.country", "device.installed_apps", "more.apps", "app.package_id", "more.developer_page"})
+    for (const char* k : {"device.country", "device.installed_apps", "more.apps", "app.package_id", "more.developer_page",
+                          "device.platform"})
       engine::Settings::erase(k);
     engine::Device::setOpener(nullptr);
     game::Vars::reset();
