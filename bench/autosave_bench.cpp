@@ -1,7 +1,7 @@
 // The autosave's cost on the largest picture (491, 100 x 100 cells) on the real game screen with
 // the real atlas. In the same iterations, side by side: a bare frame (engine frame, clear and
 // present, nothing drawn), a still frame of the game screen, a frame of the game screen in which
-// the autosave falls due and writes (one cell painted just before, as a tap paints it), and the
+// the autosave falls due and writes (one cell painted a frame before, as a tap paints it), and the
 // save alone (snapshot of the board, PNG encoding, atomic replace with its syncs). The ratios
 // say how much of a frame the save takes, whatever the machine's speed.
 #include <benchmark/benchmark.h>
@@ -69,6 +69,7 @@ void BM_AutosaveOnTheLargestPicture(benchmark::State& state) {
       game::PIXEL* c = unpainted[next++];
       c->setColor(c->color);
     }
+    frame(1.0 / 60);  // the painted cell's own redraw, which is not the autosave's cost
     auto t3 = Clock::now();
     frame(game::LevelManager::AUTOSAVE_IDLE + game::LevelManager::AUTOSAVE_TICK);
     auto t4 = Clock::now();
@@ -87,6 +88,8 @@ void BM_AutosaveOnTheLargestPicture(benchmark::State& state) {
   state.counters["save_per_bare_frame"] = save / bare;
   state.counters["save_per_still_frame"] = save / still;
   state.counters["autosave_frame_per_still_frame"] = autosaveFrame / still;
+  // The share of a 60 Hz frame the autosaving frame takes: below 1 it shows no hitch.
+  state.counters["autosave_frame_per_60hz_frame"] = autosaveFrame / it * 60;
   game::Vars::reset();
 }
 // Fixed iterations: each paints one more of the 5000 open cells, and the picture must not complete.
