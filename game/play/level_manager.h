@@ -228,8 +228,6 @@ class LevelManager : public engine::Behaviour {
   static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
   void autosave();
   bool paintingUnsaved() const { return paintingDirty_; }
-  // Gold paid for an item whose cells are not yet in the saved painting (see payForItem).
-  std::int32_t unsavedItemGold() const { return unsettledGold_; }
 
   // The store page address the review prompt opens.
   static std::string storeAddress();
