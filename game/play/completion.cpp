@@ -66,6 +66,7 @@ float evenFloor(float v) {
 }  // namespace
 
 void LevelManager::correct(std::int32_t cNum, bool bCount) {
+  if (isStart) markPaintingChanged();  // cells restored while building are on disk already
   if (bCount) {
     ++correctCount;
     SendGetRewardBridgePoint(false);
@@ -198,9 +199,31 @@ void LevelManager::clear() {
   }
 }
 
+void LevelManager::markPaintingChanged() {
+  const double now = engine().time();
+  if (!paintingDirty_) dirtySince_ = now;
+  paintingDirty_ = true;
+  lastChange_ = now;
+}
+
+void LevelManager::autosave() {
+  if (!paintingDirty_ || !isStart) return;
+  const double now = engine().time();
+  if (now - lastChange_ < AUTOSAVE_IDLE && now - dirtySince_ < AUTOSAVE_LONGEST) return;
+  saveTexture();
+}
+
 void LevelManager::saveTexture() {
   const int W = pixels.width(), H = pixels.height();
   if (W <= 0 || H <= 0 || path.empty()) return;
+  // Taken as saved from here; a failed write tries again a second later, not every tick.
+  const bool wasDirty = paintingDirty_;
+  paintingDirty_ = false;
+  const auto retryLater = [&] {
+    if (!wasDirty) return;
+    paintingDirty_ = true;
+    dirtySince_ = lastChange_ = engine().time();
+  };
   engine::Texture tex(W, H);
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) {
@@ -210,10 +233,12 @@ void LevelManager::saveTexture() {
   auto bytes = engine::encodePng(tex);
   if (!bytes) {
     engine::log("saveTexture: " + path + " could not be encoded; the earlier file is kept");
+    retryLater();
     return;
   }
   if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes)) {
     engine::log("saveTexture: " + path + " could not be written; the earlier file is kept");
+    retryLater();
     return;
   }
   // What the items paid for is on disk now, unless one is still to paint (the spray's wait, the

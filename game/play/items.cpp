@@ -443,7 +443,9 @@ engine::Routine LevelManager::magicSpray() {
     checkCnt[static_cast<std::size_t>(k)] = 1;
     correct(k + 1, false);
   }
-  if (!isRestart) saveTexture();  // a completion has saved them already
+  // Their cells on disk settle the price; a completed picture's painting is on disk already.
+  if (isRestart) settlePurchases();
+  else saveTexture();
   co_await engine::seconds(0.01);
 
   if (auto* t = mistakeTxt.get()) t->gameObject().setActive(false);

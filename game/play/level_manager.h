@@ -241,8 +241,13 @@ class LevelManager : public engine::Behaviour {
   // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
   // the digit keys nor the eraser can take its place.
   bool penActive() const { return selectColor == 99; }
-  // Gold paid for an item whose cells are not yet in the saved painting (see payForItem).
-  std::int32_t unsavedItemGold() const { return unsettledGold_; }
+  // Autosave: the saved painting follows the board while the player paints. It is written once the
+  // painting has rested AUTOSAVE_IDLE seconds, or AUTOSAVE_LONGEST after its oldest unsaved change
+  // during a long stroke, checked every AUTOSAVE_TICK; so after a kill at most about 2 s of
+  // painting is lost. Nothing is written while nothing changes.
+  static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
+  void autosave();
+  bool paintingUnsaved() const { return paintingDirty_; }
 
   // The store page address the review prompt opens.
   static std::string storeAddress();
@@ -278,6 +283,9 @@ class LevelManager : public engine::Behaviour {
   // The board is being left or thrown away: an item paid for that has painted nothing yet (the
   // spray in its wait, the magic pen in its 3-2-1) is refunded, anything else is settled.
   void settleOnLeaving();
+  void markPaintingChanged();
+  bool paintingDirty_ = false;
+  double dirtySince_ = 0, lastChange_ = 0;
   std::unique_ptr<studio::FillLog> fillLog_;
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one

@@ -46,6 +46,7 @@ LevelManager::LevelManager() {
   handles("loadImg", &LevelManager::loadImg);
   handles("clear", &LevelManager::clear);
   handles("saveTexture", &LevelManager::saveTexture);
+  handles("autosave", &LevelManager::autosave);
   handles("resetPixel", &LevelManager::resetPixel);
   handles("showImg", &LevelManager::showImg);
   handles("replayTimelapse", &LevelManager::replayTimelapse);
@@ -105,6 +106,7 @@ void LevelManager::start() {
   hide(magicBomb);
   hide(itemLock);
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  invoke("autosave", AUTOSAVE_TICK, AUTOSAVE_TICK);
   loadImg();
 }
 
@@ -150,6 +152,7 @@ void LevelManager::replayGame() {
   playSound("snd_btn");
   auto& folder = engine::Engine::current().dataFolder();
   if (folder.exists(path)) folder.remove(path);
+  paintingDirty_ = false;  // the painting is gone on purpose: no autosave brings it back
   hide(pausePanel);
   hide(clearPanel);
   show(loadingPanel);

@@ -2,6 +2,8 @@
 // while the cells it bought are, and a completion's cleared mark and gold are stored together.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "engine/core/input.h"
 #include "game/play/items.h"
 #include "play/level_fixture.h"
@@ -45,6 +47,48 @@ class DurabilityTest : public LevelTest {
     sqlite3_close(db);
   }
 };
+
+TEST_F(DurabilityTest, ThePaintingOnDiskFollowsTheBoardWithinTwoSeconds) {
+  writePicture(1, solid(10, 10));
+  LevelManager& m = open(1);
+  // A long stroke: a cell every 0.2 s for 6 s. At every moment each cell painted 2 s ago or more
+  // is on disk.
+  std::vector<double> paintedAt;
+  for (int i = 0; i < 30; ++i) {
+    tapCell(i % 10, i / 10);
+    paintedAt.push_back(host_->engine().time());
+    host_->advance(0.2);
+    const double now = host_->engine().time();
+    const int due = static_cast<int>(std::count_if(paintedAt.begin(), paintedAt.end(), [now](double t) { return now - t >= 2.0; }));
+    ASSERT_GE(savedCells(1), due) << "at " << now;
+  }
+  // The stroke ends: everything is on disk about a second later.
+  host_->advance(1.2);
+  EXPECT_EQ(savedCells(1), 30);
+  EXPECT_FALSE(m.paintingUnsaved());
+  // Nothing changes, nothing is written.
+  ASSERT_TRUE(host_->engine().dataFolder().remove("1.PNG"));
+  host_->advance(5);
+  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+  // Replay throws the painting away; no autosave brings it back.
+  tapCell(9, 9);
+  m.replayGame();
+  host_->advance(3);
+  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+}
+
+TEST_F(DurabilityTest, AKillLosesAtMostTheLastTwoSecondsOfPainting) {
+  writePicture(1, solid(10, 10));
+  killedRun([&] {
+    open(1);
+    for (int i = 0; i < 5; ++i) tapCell(i, 0);
+    host_->advance(2.1);
+    tapCell(9, 9);  // the last second's cell may be lost
+  });
+  auto saved = readSaved(1);
+  ASSERT_TRUE(saved);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(saved->getPixel(i, 0), kRed) << i;
+}
 
 TEST_F(DurabilityTest, AKillNeverLeavesAnItemsGoldSpentWithoutItsCellsSaved) {
   writePicture(1, red37());
