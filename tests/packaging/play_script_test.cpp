@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,7 +63,8 @@ TEST_F(PlayScriptTest, NoDisplayIsToldBeforeAnyBuild) {
 }
 
 TEST_F(PlayScriptTest, RelativePathsAreTheCallersFolder) {
-  auto r = play({"--headless", "--frames", "3", "--data-dir", "data", "--settings", "none.ini", "--screenshot", "shot.png"});
+  std::ofstream(cwd / "empty.ini").close();  // read from the caller's folder too
+  auto r = play({"--headless", "--frames", "3", "--data-dir", "data", "--settings", "empty.ini", "--screenshot", "shot.png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file(cwd / "shot.png"));
   EXPECT_TRUE(fs::is_directory(cwd / "data"));
