@@ -30,6 +30,10 @@ const std::vector<SettingInfo>& settingKeys() {
        "`0` starts on the title instead of the cross-promotion screen (the title's MORE still leads there)."},
       {"store.web_page", K::Address, "https://tarnwick.games/apps/{id}", "linux",
        "An app's web page, opened instead of its store page; `{id}` stands for its package id."},
+      {"ui.colour_symbols", K::Choice, "off", "both",
+       "`on` draws each palette colour's symbol on its button and beside the numbers of its cells; with `off`, "
+       "only colours a colour-vision deficiency would confuse show theirs. The title's control overrides it.",
+       "on|off"},
       {"ui.night_mode", K::Choice, "auto", "both",
        "Night mode: `on`, `off`, or `auto` to follow the desktop's dark preference. The title's control overrides it.",
        "on|off|auto"},

@@ -8,6 +8,7 @@
 #include "engine/io/log.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
+#include "game/board/colour_cues.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
@@ -79,6 +80,7 @@ void LevelManager::loadImg() {
   if (auto* m = magicBtn.get()) m->setActive(true);
   makePixel();
   openFillLog();
+  ColourCues::of(*this).sync(true);
 
   // Select the first colour that still has cells to paint and show its page.
   auto open = std::find_if(checkCnt.begin(), checkCnt.end(), [](std::int32_t c) { return c != 0; });

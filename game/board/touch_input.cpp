@@ -8,6 +8,7 @@
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/board/board_aids.h"
+#include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
@@ -74,6 +75,7 @@ void LevelManager::update() {
 
   // 3. Panels that stop play. The board's marks follow the selection whatever set it.
   BoardAids& aids = BoardAids::of(*this);
+  ColourCues::of(*this).sync();
   if (isPause || isUnpick) {
     aids.sync();
     return;

@@ -1,0 +1,150 @@
+#include "game/board/colour_cues.h"
+
+#include <numeric>
+
+#include "engine/io/kv_store.h"
+#include "engine/io/settings.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "game/state/vars.h"
+#include "game/studio/colour_vision.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kSymbolPixels = 48;   // texture side; drawn smaller, smoothly
+constexpr float kCellShare = 0.36f;  // of the cell's side, in its top-left corner beside the number
+constexpr float kButtonSymbol = 34;  // units, on the palette button's upper right
+
+float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+}  // namespace
+
+ColourCues& ColourCues::of(LevelManager& m) {
+  if (auto* c = m.gameObject().getComponent<ColourCues>()) return *c;
+  return *m.gameObject().addComponent<ColourCues>();
+}
+
+bool ColourCues::optionOn() {
+  auto& prefs = engine::Engine::current().prefs();
+  if (prefs.hasKey("colourSymbols")) return prefs.getInt("colourSymbols") != 0;
+  return engine::Settings::get("ui.colour_symbols", "off") == "on";
+}
+
+void ColourCues::setOption(bool on) { engine::Engine::current().prefs().setInt("colourSymbols", on ? 1 : 0); }
+
+LevelManager* ColourCues::manager() const { return gameObject().getComponent<LevelManager>(); }
+
+std::shared_ptr<engine::Texture> ColourCues::symbol(std::size_t k, bool lightInk) {
+  const std::size_t slot = 2 * k + (lightInk ? 1 : 0);
+  if (textures_.size() <= slot) textures_.resize(slot + 1);
+  if (!textures_[slot]) {
+    const Color ink = lightInk ? Color{1, 1, 1, 0.95f} : Color{0.1f, 0.1f, 0.12f, 0.9f};
+    textures_[slot] = std::make_shared<engine::Texture>(studio::makeSymbol(static_cast<int>(k), kSymbolPixels, ink));
+    textures_[slot]->pointFilter = false;
+  }
+  return textures_[slot];
+}
+
+bool ColourCues::cellSymbolsShown() const {
+  const engine::GameObject* l = layer_.get();
+  return l && l->activeSelf();
+}
+
+const engine::TextureWidget* ColourCues::symbolAt(int x, int y) const {
+  if (x < 0 || y < 0 || height_ <= 0) return nullptr;
+  const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+  if (i >= cells_.size()) return nullptr;
+  const engine::TextureWidget* w = cells_[i].get();
+  return w && w->gameObject().activeSelf() ? w : nullptr;
+}
+
+void ColourCues::build() {
+  LevelManager* m = manager();
+  if (!m) return;
+  option_ = optionOn();
+  // Palette buttons: a symbol in ink that shows on the button's own colour.
+  const auto confusable = studio::confusableColours(Vars::pickColor);
+  buttonShown_.assign(m->palletBtns.size(), false);
+  for (std::size_t k = 0; k < m->palletBtns.size(); ++k) {
+    engine::GameObject* b = m->palletBtns[k].get();
+    if (!b || k >= Vars::pickColor.size()) continue;
+    const bool on = option_ || (k < confusable.size() && confusable[k]);
+    engine::GameObject* s = b->findChild("symbol");
+    if (!s && on) {
+      s = engine().createObject("symbol", b);
+      s->transform.localPosition = {26, 26, 0};
+      auto* w = s->addComponent<engine::TextureWidget>();
+      w->setSize(kButtonSymbol, kButtonSymbol);
+      w->setDepth(6);
+    }
+    if (s) {
+      if (auto* w = s->getComponent<engine::TextureWidget>()) w->setTexture(symbol(k, lightness(Vars::pickColor[k]) < 0.5f));
+      s->setActive(on);
+    }
+    buttonShown_[k] = on;
+  }
+
+  // Cells: one symbol each, made only with the option on.
+  if (engine::GameObject* old = layer_.get()) engine().destroy(old);
+  layer_ = {};
+  cells_.clear();
+  counted_ = -1;
+  height_ = m->pixels.height();
+  engine::TextureWidget* backdrop = m->img.get();
+  if (!option_ || !backdrop || m->pixels.width() <= 0) return;
+  engine::GameObject* layer = engine().createObject("symbols", &backdrop->gameObject());
+  layer_ = layer;
+  const float cell = m->pixelSize;
+  cells_.resize(static_cast<std::size_t>(m->pixels.width()) * static_cast<std::size_t>(height_));
+  m->forEachCell([&](PIXEL& c, int x, int y) {
+    if (c.correct || c.num < 1) return;
+    engine::GameObject* o = engine().createObject("symbol", layer);
+    o->transform.localPosition = {(x + 0.04f) * cell, (y + 1 - 0.04f) * cell, 0};
+    auto* w = o->addComponent<engine::TextureWidget>();
+    w->setPivot(engine::pivot::TopLeft);
+    w->setSize(kCellShare * cell, kCellShare * cell);
+    w->setDepth(3);
+    w->setTexture(symbol(static_cast<std::size_t>(c.num - 1), false));
+    cells_[static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)] = w;
+  });
+}
+
+void ColourCues::hidePainted() {
+  LevelManager* m = manager();
+  if (!m) return;
+  m->forEachCell([&](PIXEL& c, int x, int y) {
+    const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+    engine::TextureWidget* w = i < cells_.size() ? cells_[i].get() : nullptr;
+    if (!w) return;
+    if (c.correct) {
+      w->gameObject().setActive(false);
+      return;
+    }
+    // Ink against what the cell shows: its wrong paint, or the white of an unpainted cell.
+    const bool painted = c.chechColor.a > 0 && !colorsMatch(c.chechColor, Color::white());
+    w->setTexture(symbol(static_cast<std::size_t>(c.num - 1), painted && lightness(c.chechColor) < 0.45f));
+  });
+}
+
+void ColourCues::sync(bool newBoard) {
+  LevelManager* m = manager();
+  if (!m) return;
+  if (newBoard || option_ != optionOn() || buttonShown_.size() != m->palletBtns.size()) build();
+  engine::GameObject* layer = layer_.get();
+  if (!layer) return;
+  if (engine::TextureWidget* backdrop = m->img.get()) {
+    const engine::Vec3 scale = backdrop->transform().localScale;
+    if (scale.x != 0 && scale.y != 0) layer->transform.localScale = {1 / scale.x, 1 / scale.y, 1};
+  }
+  const bool readable = m->cameraSize > 0 && m->pixelSize / m->cameraSize >= kMinCellPixels;
+  if (layer->activeSelf() != readable) layer->setActive(readable);
+  const std::int64_t left = std::accumulate(m->checkCnt.begin(), m->checkCnt.end(), std::int64_t{0});
+  if (left != counted_) {
+    counted_ = left;
+    hidePainted();
+  }
+}
+
+}  // namespace game
