@@ -6,6 +6,7 @@
 #include "game/play/items.h"
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
+#include "game/services/theme.h"
 #include "game/title/title.h"
 
 namespace game {
@@ -16,6 +17,7 @@ void registerGame() {
   registerLevel();
   registerTitle();
   refundUnsavedItemGold();
+  Theme::load();
 }
 
 std::string firstScene(const engine::Engine& e) {

@@ -23,6 +23,7 @@
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
 #include "game/services/localised.h"
+#include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
 
 namespace game {
@@ -193,6 +194,7 @@ void buildLevel(engine::Engine& e) {
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
   title->transform().localScale = {0.4f, 0.4f, 1};
+  Theme::backLogo(*title);
   lm->titleImg = title;
   button(ui, "pauseBtn", "icon_pause", {-300, 575}, lmObj, "pauseGame", {80, 80});
   sprite(ui, "goldIcon", "icon_gold", {215, 575}, {56, 56}, 1);
@@ -438,6 +440,7 @@ void buildLevel(engine::Engine& e) {
   GameObject* saving = overlay(uiCam, "savePanel", 50, 0.85f);
   sprite(saving, "spinner", "spinner", {0, 0}, {96, 96}, 2);
   lm->savePanel = saving;
+  Theme::applyToScene(e);
 }
 
 }  // namespace

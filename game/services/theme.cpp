@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
+#include "engine/ui/widget.h"
 
 namespace game {
 
@@ -26,7 +27,60 @@ std::string trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+float lightness(const engine::Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+engine::Color withAlpha(engine::Color c, float a) {
+  c.a = a;
+  return c;
+}
+
 }  // namespace
+
+void Theme::backLogo(engine::Sprite& logo) {
+  if (!night_) return;
+  engine::GameObject& o = logo.gameObject();
+  engine::GameObject* card = o.engine().createObject("logoCard", o.transform.parent());
+  card->transform.localPosition = static_cast<engine::Vec3>(o.transform.localPosition);
+  auto* s = card->addComponent<engine::Sprite>();
+  s->setSpriteName("button_bg");
+  s->setType(engine::Sprite::Type::Sliced);
+  const engine::Vec3 k = o.transform.localScale;
+  s->setSize(logo.width() * k.x + 36, logo.height() * k.y + 14);
+  s->setColor({0.94f, 0.93f, 0.96f, 1});
+  s->setDepth(logo.depth() - 1);
+}
+
+void Theme::tintSurface(engine::Sprite& s) {
+  if (!night_) return;
+  const engine::Color c = s.color();
+  if (lightness(c) < 0.6f) return;  // already a coloured control, not a surface
+  // Slightly darker surfaces (a cleared picture's button) stay a step apart.
+  const float step = 1 - lightness(c);
+  engine::Color p = night().panel;
+  p = {p.r + step, p.g + step, p.b + step, c.a};
+  s.setColor(p);
+}
+
+void Theme::applyToScene(engine::Engine& e) {
+  if (!night_) return;
+  const ThemeColours& n = night();
+  e.forEachObject([&](engine::GameObject& o) {
+    if (o.destroyed() || o.survivesLoad()) return;
+    for (const auto& c : o.components()) {
+      if (auto* cam = dynamic_cast<engine::Camera*>(c.get())) {
+        if (cam->clearColor.get().a > 0) cam->clearColor = n.page;
+      } else if (auto* panel = dynamic_cast<engine::Panel*>(c.get())) {
+        if (lightness(panel->cacheBackground.get()) > 0.7f) panel->cacheBackground = n.page;
+      } else if (auto* label = dynamic_cast<engine::Label*>(c.get())) {
+        if (lightness(label->color()) < 0.45f) label->setColor(withAlpha(n.ink, label->color().a));
+      } else if (auto* sprite = dynamic_cast<engine::Sprite*>(c.get())) {
+        const std::string& name = sprite->spriteName();
+        if (name == "white" && lightness(sprite->color()) > 0.7f) sprite->setColor(withAlpha(n.bar, sprite->color().a));
+        else if (name == "panel_bg" || name == "level_button_bg") tintSurface(*sprite);
+      }
+    }
+  });
+}
 
 const ThemeColours& Theme::day() {
   static const ThemeColours c{rgb(246, 244, 240), rgb(255, 255, 255), rgb(255, 255, 255),

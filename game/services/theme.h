@@ -8,6 +8,11 @@
 
 #include "engine/core/math.h"
 
+namespace engine {
+class Engine;
+class Sprite;
+}  // namespace engine
+
 namespace game {
 
 struct ThemeColours {
@@ -31,6 +36,15 @@ class Theme {
   static void load();
   // The player's choice, stored at once.
   static void setNight(bool on);
+
+  // Gives the scene just built the night look: the clear colours and cached backgrounds become the
+  // page, light bars the bar colour, cards the panel colour, dark captions light ones. Pictures,
+  // cells, icons and caption images keep their colours. Nothing happens in day mode.
+  static void applyToScene(engine::Engine& e);
+  // At night, a light card behind the logo, whose image carries dark lettering.
+  static void backLogo(engine::Sprite& logo);
+  // One card or button background in the current look (level buttons are made after the build).
+  static void tintSurface(engine::Sprite& s);
 
   // The desktop's dark preference: GTK_THEME ending in ":dark", or
   // gtk-application-prefer-dark-theme in the GTK 3/4 settings files. nullopt when nothing says.

@@ -5,6 +5,7 @@
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "game/services/localised.h"
+#include "game/services/theme.h"
 #include "game/state/vars.h"
 #include "game/studio/own_pictures.h"
 #include "game/title/ui_build.h"
@@ -77,7 +78,10 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
       mark->setSpriteName("check");
       mark->gameObject().setActive(true);
       mark->makePixelPerfect();
-      if (auto* b = bg.get()) b->setColor({0.9f, 0.9f, 0.9f, 1});
+      if (auto* b = bg.get()) {
+        b->setColor({0.9f, 0.9f, 0.9f, 1});
+        Theme::tintSurface(*b);
+      }
     }
   }
   if (grey)
@@ -118,6 +122,7 @@ engine::GameObject* LEVEL_BTN::make(engine::GameObject* parent) {
   auto* btn = root->addComponent<LEVEL_BTN>();
   ui::button(*root, *root, "selectLevel");
   btn->bg = back;
+  Theme::tintSurface(*back);
   btn->img = ui::texture("img", root, {}, 1);
   btn->savedImg = ui::texture("savedImg", root, {}, 2);
   btn->clearImg = ui::sprite("clearImg", root, "check", {100, -100, 0}, {}, 3);

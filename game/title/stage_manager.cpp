@@ -95,6 +95,8 @@ StageManager::StageManager() {
   handles("showAd", &StageManager::showAd);
   handles("adBtnEnable", &StageManager::adBtnEnable);
   handles("replayTimelapse", &StageManager::replayTimelapse);
+  handles("toggleNight", &StageManager::toggleNight);
+  handles("toggleSymbols", &StageManager::toggleSymbols);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
@@ -123,6 +125,12 @@ void StageManager::start() {
   place(rbBtn_on, h - 120, 470);
   place(rbBtn_off, h - 120, 470);
   place(howtoBtn, 100 - h, 465);
+  auto placeObj = [](const engine::ObjectRef& o, float x, float y) {
+    if (auto* g = o.get()) g->transform.localPosition = {x, y, 0};
+  };
+  placeObj(nightBtn, 160 - h, 465);
+  placeObj(symbolsBtn, 220 - h, 465);
+  showOptionStates();
 
   if (auto* m = moreBtn.get()) m->setSpriteName("moregame2_" + Vars::countryCode);
   setSpriteSized(watchAdTxt, "watchad_" + Vars::countryCode);

@@ -67,6 +67,14 @@ class StageManager : public engine::Behaviour {
   bool bRBPopup = false;
   engine::RoutineHandle coShake;
 
+  // ---- the look: night mode and colour symbols (title_options.cpp)
+  engine::ObjectRef nightBtn, symbolsBtn;
+  // Night mode on or off, kept for later runs; the title is built again in the new look.
+  void toggleNight();
+  // Colour symbols on the board on or off, kept for later runs.
+  void toggleSymbols();
+  void showOptionStates();
+
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)
   engine::ObjectRef timelapseBtn, deleteBtn;
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file

@@ -10,6 +10,8 @@
 #include "game/title/more_manager.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
+#include "game/title/title_options.h"
+#include "game/services/theme.h"
 #include "game/title/ui_build.h"
 #include "game/services/localised.h"
 #include "game/studio/timelapse_player.h"
@@ -101,6 +103,7 @@ void buildMainScene(engine::Engine& e) {
   ui::panel(*top, 2, false);
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
+  Theme::backLogo(*sm->titleImg.get());
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");
@@ -112,6 +115,7 @@ void buildMainScene(engine::Engine& e) {
   for (engine::Sprite* corner : {sm->sndImg.get(), sm->howtoBtn.get(), sm->rbBtn_on.get(), sm->rbBtn_off.get()})
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
+  buildTitleOptions(top, mgrObj, *sm);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};
@@ -211,6 +215,7 @@ void buildMainScene(engine::Engine& e) {
   ui::panel(*overlay, 9, true);
   ui::sprite("spinner", overlay, "spinner", {}, {}, 1)->gameObject().addComponent<Loader>();
   sm->loadingPanel = overlay;
+  Theme::applyToScene(e);
 }
 
 void buildMoreScene(engine::Engine& e) {
@@ -260,6 +265,7 @@ void buildMoreScene(engine::Engine& e) {
   // Anchored on the screen's corner with a margin of a fifth of its size, so the whole circle shows.
   close->setPivot({1.2f, 1.2f});
   mm->closeBtn = &close->gameObject();
+  Theme::applyToScene(e);
 }
 
 void registerTitle() {

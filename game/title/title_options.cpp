@@ -1,0 +1,96 @@
+#include "game/title/title_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/widget.h"
+#include "game/board/colour_cues.h"
+#include "game/services/audio_manager.h"
+#include "game/services/localised.h"
+#include "game/services/theme.h"
+#include "game/studio/colour_vision.h"
+#include "game/title/stage_manager.h"
+#include "game/title/ui_build.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kIconPixels = 64;
+
+const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記号オン"};
+const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
+
+// A crescent moon, white, anti-aliased.
+std::shared_ptr<engine::Texture> moonIcon() {
+  auto t = std::make_shared<engine::Texture>(kIconPixels, kIconPixels);
+  const float r = kIconPixels * 0.34f, c = kIconPixels / 2.0f;
+  for (int y = 0; y < kIconPixels; ++y)
+    for (int x = 0; x < kIconPixels; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float outer = r - std::hypot(px - c, py - c);
+      const float inner = std::hypot(px - c - r * 0.55f, py - c - r * 0.45f) - r * 0.85f;
+      const float a = std::clamp(std::min(outer, inner) + 0.5f, 0.0f, 1.0f);
+      if (a > 0) t->setPixel(x, y, {1, 1, 1, a});
+    }
+  t->pointFilter = false;
+  return t;
+}
+
+// Four of the colour symbols in a square, white.
+std::shared_ptr<engine::Texture> symbolsIcon() {
+  auto t = std::make_shared<engine::Texture>(kIconPixels, kIconPixels);
+  const int half = kIconPixels / 2;
+  const int kinds[4] = {0, 2, 1, 6};  // disc, triangle, square, plus
+  for (int q = 0; q < 4; ++q) {
+    const engine::Texture s = studio::makeSymbol(kinds[q], half - 6, {1, 1, 1, 1});
+    const int ox = (q % 2) * half + 3, oy = (q / 2) * half + 3;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x)
+        if (const engine::Color c = s.getPixel(x, y); c.a > 0) t->setPixel(ox + x, oy + y, c);
+  }
+  t->pointFilter = false;
+  return t;
+}
+
+engine::GameObject* roundControl(const char* name, engine::GameObject* top, engine::GameObject& mgr, const char* method,
+                                 engine::Color colour, std::shared_ptr<engine::Texture> icon) {
+  auto* back = ui::sprite(name, top, "button_round", {}, {60, 60}, 1);
+  back->setColor(colour);
+  ui::button(back->gameObject(), mgr, method);
+  auto* w = ui::texture("icon", &back->gameObject(), {}, 2);
+  w->setTexture(std::move(icon));
+  w->setSize(38, 38);
+  return &back->gameObject();
+}
+
+}  // namespace
+
+void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageManager& sm) {
+  sm.nightBtn = roundControl("nightBtn", top, mgr, "toggleNight", {0.25f, 0.3f, 0.55f, 1}, moonIcon());
+  sm.symbolsBtn = roundControl("symbolsBtn", top, mgr, "toggleSymbols", {0.55f, 0.36f, 0.85f, 1}, symbolsIcon());
+}
+
+void StageManager::showOptionStates() {
+  // A control that is off is drawn faded, as the sound icon shows its state.
+  if (auto* b = symbolsBtn.get())
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(ColourCues::optionOn() ? 1.0f : 0.45f);
+  if (auto* b = nightBtn.get())
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(Theme::isNight() ? 1.0f : 0.45f);
+}
+
+void StageManager::toggleNight() {
+  playSound("snd_btn");
+  Theme::setNight(!Theme::isNight());
+  engine::Engine::current().loadScene("MAIN");
+}
+
+void StageManager::toggleSymbols() {
+  playSound("snd_btn");
+  const bool on = !ColourCues::optionOn();
+  ColourCues::setOption(on);
+  showOptionStates();
+  showNotice(localised(on ? kSymbolsOn : kSymbolsOff));
+}
+
+}  // namespace game
