@@ -72,6 +72,17 @@ TEST_F(SdlInputMapperTest, MouseButtonsArePointersWithYUp) {
   EXPECT_EQ(in().touchCount(), 0) << "no finger and the primary button up: no touch";
 }
 
+TEST_F(SdlInputMapperTest, ADroppedFileReachesTheNextFrameOnce) {
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/home/player/Pictures/cat.jpg");  // the mapper frees it, as SDL asks
+  mapper.handle(drop);
+  host.frame();
+  EXPECT_EQ(in().droppedFiles(), (std::vector<std::string>{"/home/player/Pictures/cat.jpg"}));
+  host.frame();
+  EXPECT_TRUE(in().droppedFiles().empty());
+}
+
 TEST_F(SdlInputMapperTest, KeysMapToTheEngineKeys) {
   const std::pair<SDL_Keycode, Key> cases[] = {
       {SDLK_ESCAPE, Key::Back}, {SDLK_BACKSPACE, Key::Back}, {SDLK_AC_BACK, Key::Back},
