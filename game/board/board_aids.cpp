@@ -90,6 +90,8 @@ void BoardAids::syncMarks(bool force) {
   engine::GameObject* layer = markLayer_.get();
   if (!layer) {
     layer = engine().createObject("marks", &backdrop->gameObject());
+    // A panel of its own, drawn over the cells' cached layer.
+    layer->addComponent<engine::Panel>()->depth = 1;
     markLayer_ = layer;
     marks_.clear();
     markCells_.clear();

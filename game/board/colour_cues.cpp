@@ -95,6 +95,7 @@ void ColourCues::build() {
   engine::TextureWidget* backdrop = m->img.get();
   if (!option_ || !backdrop || m->pixels.width() <= 0) return;
   engine::GameObject* layer = engine().createObject("symbols", &backdrop->gameObject());
+  layer->addComponent<engine::Panel>()->depth = 2;  // over the cells' cached layer and the marks
   layer_ = layer;
   const float cell = m->pixelSize;
   cells_.resize(static_cast<std::size_t>(m->pixels.width()) * static_cast<std::size_t>(height_));
