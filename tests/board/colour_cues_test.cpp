@@ -1,6 +1,7 @@
 // Colour-vision cues on the real game screen: symbols on the palette buttons of confusable
 // colours, and with the option on, on every button and beside the numbers of open cells.
 #include "game/board/colour_cues.h"
+#include "engine/gfx/renderer.h"
 #include "engine/io/settings.h"
 #include "tests/play/level_fixture.h"
 
@@ -46,11 +47,27 @@ TEST_F(ColourCuesTest, WithTheOptionOnEveryButtonAndOpenCellHasItsSymbolWhileRea
   EXPECT_LT(s->width(), m.pixelSize * 0.5f);
   EXPECT_NE(s->texture(), cues().symbolAt(0, 1)->texture());
   EXPECT_EQ(cues().cellSymbolsShown(), m.pixelSize >= ColourCues::kMinCellPixels);
+  // On screen: dark symbol ink in the open cell's top-left corner, where an unmarked cell is plain.
+  auto inkInCorner = [&](int x, int y) {
+    auto renderer = engine::Renderer::createHeadless();
+    renderer->render(host_->engine());
+    const auto shot = renderer->readPixels();
+    const Vec2 c = uiOfCell(x, y) + Vec2{-m.pixelSize * 0.32f, m.pixelSize * 0.32f};
+    int dark = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx) {
+        const Color p = shot->getPixel(static_cast<int>(c.x + 360) + dx, static_cast<int>(c.y + 640) + dy);
+        dark += 0.299f * p.r + 0.587f * p.g + 0.114f * p.b < 0.3f;
+      }
+    return dark;
+  };
+  EXPECT_GT(inkInCorner(4, 1), 20);
 
   selectColour(2);
   tapCell(4, 1);
   host_->frame();
   EXPECT_EQ(cues().symbolAt(4, 1), nullptr) << "a cell painted right shows its colour alone";
+  EXPECT_EQ(inkInCorner(4, 1), 0);
   EXPECT_NE(cues().symbolAt(5, 1), nullptr);
 
   // The player's choice wins over the setting and lasts.
