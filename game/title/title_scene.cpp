@@ -202,7 +202,7 @@ void buildMainScene(engine::Engine& e) {
   sm->rbPannel_on = rbPanel("rbPannel_on", root, "rb_on", "pushCloseRB", mgrObj);
 
   // ---- what became of a file dropped on the window
-  GameObject* notice = ui::node("notice", root, {0, 330, 0});
+  GameObject* notice = ui::node("notice", root, {0, -480, 0});  // just above the bottom bar
   ui::panel(*notice, 8, false);
   sm->noticeTxt = ui::label("noticeTxt", notice, "", {}, 28, {1, 1, 1, 1}, 1);
   sm->noticeTxt->setSize(600, 56);
