@@ -74,6 +74,18 @@ std::uint64_t runSerial() { return engine::Engine::current().serial(); }
 
 // ---- the full-screen card
 
+// Cards of the current run: how many are up, and the last frame one was closed in.
+struct CardsUp {
+  std::uint64_t run = 0;
+  int count = 0;
+  std::uint64_t closedOnFrame = 0;
+};
+CardsUp& cardsUp() {
+  static CardsUp c;
+  if (c.run != runSerial()) c = CardsUp{runSerial()};
+  return c;
+}
+
 class HouseCard : public engine::Behaviour {
  public:
   bool rewarded = false;
@@ -83,7 +95,14 @@ class HouseCard : public engine::Behaviour {
   engine::ComponentRef<engine::Label> countdown;
   engine::ObjectRef closeControl;
 
+  void awake() override { ++cardsUp().count; }
+  void onDestroy() override {
+    --cardsUp().count;
+    cardsUp().closedOnFrame = engine::Engine::current().frameCount();
+  }
+
   void update() override {
+    if (engine::Input::getKeyDown(engine::Key::Back)) close();
     if (counted_) return;
     double left = endsAt - engine().time();
     if (left > 0) {
@@ -432,6 +451,11 @@ class HouseSecondNetwork : public SecondAdNetwork {
 };
 
 }  // namespace
+
+bool advertHoldsBackKey() {
+  const CardsUp& c = cardsUp();
+  return c.count > 0 || (c.closedOnFrame != 0 && c.closedOnFrame == engine::Engine::current().frameCount());
+}
 
 void installHouseAdverts() {
   AdNetworks::install(std::make_shared<HouseFirstNetwork>(), std::make_shared<HouseSecondNetwork>());

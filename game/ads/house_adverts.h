@@ -20,6 +20,11 @@ namespace game {
 // manager's Init.
 void installHouseAdverts();
 
+// While a full-screen advert is up the back key is its own: it does nothing until the close
+// control shows, then closes the advert. Screens ask this before they act on the back key; it
+// stays true through the frame in which the advert closed, so one press never does both.
+bool advertHoldsBackKey();
+
 inline constexpr int kHouseRewardSeconds = 5;
 inline constexpr int kHouseInterstitialSeconds = 3;
 

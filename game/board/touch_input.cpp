@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
+#include "game/ads/house_adverts.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
@@ -63,7 +64,7 @@ void LevelManager::update() {
   }
 
   // 2. Back key.
-  if (Input::getKeyDown(engine::Key::Back)) callHandler(std::string(backKeyAction()));
+  if (Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) callHandler(std::string(backKeyAction()));
 
   // 3. Panels that stop play.
   if (isPause || isUnpick) return;

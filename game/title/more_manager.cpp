@@ -8,6 +8,7 @@
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
+#include "game/ads/house_adverts.h"
 #include "game/title/stage_manager.h"
 
 namespace game {
@@ -131,7 +132,7 @@ void MoreManager::more() {
 void MoreManager::next() { engine::Engine::current().loadScene(1); }
 
 void MoreManager::update() {
-  if (engine::Input::getKeyDown(engine::Key::Back)) next();
+  if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) next();
 }
 
 }  // namespace game

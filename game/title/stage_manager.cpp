@@ -13,6 +13,7 @@
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
+#include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/state/vars.h"
@@ -605,7 +606,7 @@ bool StageManager::anyPanelOpen() const {
 
 void StageManager::update() {
   updateRewardIcons();
-  if (engine::Input::getKeyDown(engine::Key::Back)) {
+  if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) {
     if (isHowTo)
       hideHowTo();
     else if (isContinue)
