@@ -9,6 +9,7 @@
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/house_adverts.h"
+#include "game/services/localised.h"
 #include "game/title/stage_manager.h"
 
 namespace game {
@@ -54,7 +55,39 @@ void MoreManager::awake() {
   apps = splitList(engine::Settings::get("more.apps", kDefaultApps));
 }
 
+namespace {
+
+constexpr Localised kHeading{"MORE GAMES", "다른 게임", "ほかのゲーム"};
+constexpr Localised kHot{"HOT", "인기", "人気"};
+
+void setText(engine::GameObject* o, const Localised& text) {
+  if (o)
+    if (auto* l = o->getComponent<engine::Label>()) l->setText(localised(text));
+}
+void setCaption(engine::GameObject* panel, const char* child, const std::string& spriteName) {
+  engine::GameObject* o = panel ? panel->findChild(child) : nullptr;
+  if (auto* s = o ? o->getComponent<engine::Sprite>() : nullptr) {
+    s->setSpriteName(spriteName);
+    s->makePixelPerfect();
+  }
+}
+
+}  // namespace
+
+void MoreManager::setLocale() {
+  // The game opens on this screen, before the title has asked the device for its country.
+  Vars::countryCode = deviceCountryCode();
+  const std::string& cc = Vars::countryCode;
+  if (auto* g = gamePanel.get()) setText(g->findChild("heading"), kHeading);
+  for (auto& img : imgs)
+    if (auto* i = img.get())
+      if (engine::GameObject* hot = i->gameObject().findChild("hot")) setText(hot->findChild("text"), kHot);
+  setCaption(btnPanel.get(), "moreBtn", "moregame_" + cc);
+  setCaption(btnPanel.get(), "nextBtn", "next_" + cc);
+}
+
 void MoreManager::start() {
+  setLocale();
   const int W = engine::Screen::width(), H = engine::Screen::height();
   const float a = 1.7777778f / (static_cast<float>(H) / static_cast<float>(W));
   if (auto* cb = closeBtn.get())

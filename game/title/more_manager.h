@@ -33,6 +33,8 @@ class MoreManager : public engine::Behaviour {
   void awake() override;
   void start() override;
   void update() override;
+  // Captions in the player's language: the heading, the badges, the two buttons.
+  void setLocale();
 
   // The installed apps, joined by commas with a comma after the last.
   void getGames(const std::string& aaa);

@@ -16,6 +16,7 @@
 #include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/localised.h"
 #include "game/state/vars.h"
 #include "game/title/level_btn.h"
 
@@ -348,6 +349,16 @@ void StageManager::setLocale() {
   setSpriteSized(clearImg, "clear_" + cc);
   setSpriteSized(renewImg, "renew_" + cc);
   setSpriteSized(continueImg, "continue_" + cc);
+  // The reward-points panels' labels.
+  static constexpr Localised kServiceName{"RewardBridge", "리워드브릿지", "リワードブリッジ"};
+  static constexpr Localised kGo{"GO", "열기", "ひらく"};
+  for (const engine::ObjectRef* p : {&rbPannel_on, &rbPannel_off}) {
+    engine::GameObject* panel = p->get();
+    if (!panel) continue;
+    if (auto* name = panel->findChild("name")) name->getComponent<engine::Label>()->setText(localised(kServiceName));
+    if (auto* go = panel->findChild("go"))
+      if (auto* text = go->findChild("text")) text->getComponent<engine::Label>()->setText(localised(kGo));
+  }
 }
 
 // ---------------------------------------------------------------- continue panel

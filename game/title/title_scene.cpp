@@ -216,7 +216,14 @@ void buildMoreScene(engine::Engine& e) {
         if (auto* s = self.get()) m->btnClick(*s);
     };
     slot.addComponent<engine::ButtonScale>()->pressedScale = {1.08f, 1.08f, 1};
-    ui::sprite("hot", &slot, "badge_hot", {46, 62, 0}, {}, 2);
+    // The badge's word is a label, so it follows the language (MoreManager sets it).
+    // A pill of two round ends and a middle, in the badge's red.
+    GameObject* hot = ui::node("hot", &slot, {46, 62, 0});
+    constexpr Color kHotRed{0.94f, 0.36f, 0.36f, 1};
+    ui::sprite("left", hot, "button_round", {-18, 0, 0}, {32, 32}, 2)->setColor(kHotRed);
+    ui::sprite("right", hot, "button_round", {18, 0, 0}, {32, 32}, 2)->setColor(kHotRed);
+    ui::sprite("middle", hot, "white", {}, {36, 32}, 2)->setColor(kHotRed);
+    ui::label("text", hot, "HOT", {}, 20, Color::white(), 3)->setSize(64, 30);
     mm->getimgs.push_back(ui::sprite("installed", &slot, "badge_installed", {44, -44, 0}, {}, 3));
     mm->imgs.push_back(icon);
   }

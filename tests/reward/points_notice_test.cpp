@@ -30,27 +30,6 @@ Rect rectOf(const engine::Widget& w) {
   return {mn.x, mn.y, mx.x, mx.y};
 }
 
-// Which script a caption is written in: every letter must belong to the language's.
-bool writtenIn(const std::string& text, const std::string& country) {
-  bool anyLetter = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    const bool latin = (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
-    const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
-    const bool kanaOrKanji = (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF);
-    if (!latin && !hangul && !kanaOrKanji) continue;
-    anyLetter = true;
-    if (country == "kr" && !hangul) return false;
-    if (country == "jp" && !kanaOrKanji) return false;
-    if (country == "en" && !latin) return false;
-  }
-  return anyLetter;
-}
-
 class PointsNoticeTest : public LevelTest {
  protected:
   void SetUp() override {
@@ -118,7 +97,7 @@ TEST_F(PointsNoticeTest, EachResultShowsItsCaptionsInThePlayersLanguageLegiblyAn
         if (!expected) continue;
         const std::string& text = l->text();
         seen[child->name] = text;
-        EXPECT_TRUE(writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
+        EXPECT_TRUE(testsupport::writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
         EXPECT_EQ(fonts.missing(text), "") << child->name << " has characters no shipped font draws";
         const Rect r = rectOf(*l);
         EXPECT_TRUE(r.inside(card)) << child->name << " leaves the card";
