@@ -467,6 +467,16 @@ class HouseSecondNetwork : public SecondAdNetwork {
 
 }  // namespace
 
+float bannerRoomAtTop() {
+  float room = 0;
+  engine::Engine::current().forEachObject([&](engine::GameObject& o) {
+    if (o.name != "HouseBanner" || o.destroyed() || !o.activeInHierarchy()) return;
+    if (engine::GameObject* strip = o.findChild("Strip"))
+      if (auto* s = strip->getComponent<engine::Sprite>()) room = std::max(room, s->height());
+  });
+  return room;
+}
+
 bool advertHoldsBackKey() {
   const CardsUp& c = cardsUp();
   return c.count > 0 || (c.closedOnFrame != 0 && c.closedOnFrame == engine::Engine::current().frameCount());

@@ -25,6 +25,10 @@ void installHouseAdverts();
 // stays true through the frame in which the advert closed, so one press never does both.
 bool advertHoldsBackKey();
 
+// How far down from the top of the screen, in UI units, the banners now shown reach (0: none).
+// Screens lay themselves out below it (see BannerRoom).
+float bannerRoomAtTop();
+
 inline constexpr int kHouseRewardSeconds = 5;
 inline constexpr int kHouseInterstitialSeconds = 3;
 

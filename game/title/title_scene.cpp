@@ -3,6 +3,7 @@
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
+#include "game/ads/banner_room.h"
 #include "game/title/level_btn.h"
 #include "game/title/loader.h"
 #include "game/title/more_manager.h"
@@ -95,6 +96,9 @@ void buildMainScene(engine::Engine& e) {
   ui::panel(*top, 2, false);
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
+  // Below a banner the logo moves down, and shrinks rather than reach the tabs (their top at 416).
+  auto* room = root->addComponent<BannerRoom>();
+  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 416 + BannerRoom::kMargin);
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");
@@ -170,6 +174,7 @@ void buildMainScene(engine::Engine& e) {
 
   // ---- exit panel
   GameObject* exitP = panelObject("exitPanel", root, 7, {640, 580});
+  room->addBay(BannerRoom::makeBay(*exitP, -9));
   sm->exitImg = ui::sprite("exitImg", exitP, "exit the game_en", {0, 180, 0}, {}, 1);
   sm->exitYesImg = spriteButton("exitYesImg", exitP, "yes_en", {-140, 30, 0}, mgrObj, "exitYes");
   sm->exitNoImg = spriteButton("exitNoImg", exitP, "no_en", {140, 30, 0}, mgrObj, "exitNo");

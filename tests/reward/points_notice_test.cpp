@@ -8,27 +8,14 @@
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "support/shipped_fonts.h"
+#include "support/ui_rect.h"
 #include "tests/play/level_fixture.h"
 
 namespace game::testing {
 namespace {
 
-struct Rect {
-  float l, b, r, t;
-  bool overlaps(const Rect& o) const { return l < o.r && o.l < r && b < o.t && o.b < t; }
-  bool inside(const Rect& o) const { return l >= o.l && r <= o.r && b >= o.b && t <= o.t; }
-};
-
-// A widget's rectangle in the UI camera's space (which is the logical screen, centred).
-Rect rectOf(const engine::Widget& w) {
-  engine::Vec2 mn = w.localMin(), mx = w.localMax();
-  for (engine::GameObject* g = &w.gameObject(); g && !g->getComponent<engine::Camera>(); g = g->transform.parent()) {
-    const auto& t = g->transform;
-    mn = {mn.x * t.localScale.x + t.localPosition.x, mn.y * t.localScale.y + t.localPosition.y};
-    mx = {mx.x * t.localScale.x + t.localPosition.x, mx.y * t.localScale.y + t.localPosition.y};
-  }
-  return {mn.x, mn.y, mx.x, mx.y};
-}
+using testsupport::Rect;
+using testsupport::rectOf;
 
 class PointsNoticeTest : public LevelTest {
  protected:
@@ -100,7 +87,7 @@ TEST_F(PointsNoticeTest, EachResultShowsItsCaptionsInThePlayersLanguageLegiblyAn
         EXPECT_TRUE(testsupport::writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
         EXPECT_EQ(fonts.missing(text), "") << child->name << " has characters no shipped font draws";
         const Rect r = rectOf(*l);
-        EXPECT_TRUE(r.inside(card)) << child->name << " leaves the card";
+        EXPECT_TRUE(card.contains(r)) << child->name << " leaves the card";
         for (const Rect& o : rows) EXPECT_FALSE(r.overlaps(o)) << child->name << " lies on another caption";
         rows.push_back(r);
         // Ink: pixels inside the label's rectangle clearly darker than, or coloured unlike, the card.
