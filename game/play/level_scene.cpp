@@ -22,6 +22,7 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/title/loader.h"
 
 namespace game {
 
@@ -409,10 +410,10 @@ void buildLevel(engine::Engine& e) {
 
   // Overlays while the board is prepared and while the screen goes home.
   GameObject* loading = overlay(uiCam, "loadingPanel", 50, 0.85f);
-  sprite(loading, "spinner", "spinner", {0, 0}, {96, 96}, 2);
+  sprite(loading, "spinner", "spinner", {0, 0}, {96, 96}, 2)->gameObject().addComponent<Loader>();
   lm->loadingPanel = loading;
   GameObject* saving = overlay(uiCam, "savePanel", 50, 0.85f);
-  sprite(saving, "spinner", "spinner", {0, 0}, {96, 96}, 2);
+  sprite(saving, "spinner", "spinner", {0, 0}, {96, 96}, 2)->gameObject().addComponent<Loader>();
   lm->savePanel = saving;
 }
 
