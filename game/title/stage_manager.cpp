@@ -426,10 +426,20 @@ void StageManager::showHowTo() {
   showHowtoImg();
 }
 
+// The desktop is played with a mouse and keys: where a page has a linux variant (its name with
+// "_linux" after the page), the linux profile shows that instead.
+std::string StageManager::howToPage(const std::string& page, const std::string& suffix) {
+  if (!engine::Device::isAndroid()) {
+    const std::string linux = page + "_linux" + suffix;
+    if (!engine::Resources::findFile(linux, ".png").empty()) return linux;
+  }
+  return page + suffix;
+}
+
 void StageManager::showHowtoImg() {
   const std::string n = std::to_string(howToIdx);
-  showPage(howToImg, engine::Resources::loadTexture("howto0" + n));
-  showPage(howToTxt, engine::Resources::loadTexture("howtotext0" + n + "_" + Vars::countryCode));
+  showPage(howToImg, engine::Resources::loadTexture(howToPage("howto0" + n, "")));
+  showPage(howToTxt, engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode)));
   for (auto& d : dots)
     if (auto* s = d.get()) s->setSpriteName("dot_02");
   const auto at = static_cast<std::size_t>(howToIdx - 1);

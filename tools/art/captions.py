@@ -71,6 +71,14 @@ HOWTO = {
         "jp": "2本指でズームと移動。\nアイテムで大きな絵もかんたん！"},
 }
 
+# The how-to texts of the linux profile (howtotext0N_linux_en): the mouse and keys the desktop
+# game has. The linux profile always speaks English.
+HOWTO_LINUX = {
+    1: "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
+    2: "Hold the mouse button still, then drag\nto paint many cells at once.",
+    3: "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+}
+
 # Words the runtime labels may show besides digits and ASCII.
 EXTRA_TEXT = "골드 포인트 적립 로그인 확인 닫기 ゴールド ポイント 確認 閉じる 점 ( ) / + −"
 
