@@ -86,9 +86,7 @@ void MoreManager::setLocale() {
   setCaption(btnPanel.get(), "nextBtn", "next_" + cc);
 }
 
-void MoreManager::start() {
-  setLocale();
-  const int W = engine::Screen::width(), H = engine::Screen::height();
+void MoreManager::layout(int W, int H) {
   const float a = 1.7777778f / (static_cast<float>(H) / static_cast<float>(W));
   if (auto* cb = closeBtn.get())
     cb->transform.localPosition = {a * 720.0f / static_cast<float>(W) * static_cast<float>(W / 2),
@@ -98,6 +96,11 @@ void MoreManager::start() {
     if (auto* g = gamePanel.get()) g->transform.localScale = {a, a, 1};
     if (auto* g = btnPanel.get()) g->transform.localScale = {a, a, 1};
   }
+}
+
+void MoreManager::start() {
+  setLocale();
+  layout(engine::Screen::width(), engine::Screen::height());
 
   appname = apps;
   const std::string own = engine::Settings::get("app.package_id", kDefaultPackage);
