@@ -82,8 +82,8 @@ constexpr Localised kBannerText{"Advert", "광고", "広告"};
 std::string countdownText(bool rewarded, int seconds) {
   const std::string n = std::to_string(seconds);
   const std::string& cc = Vars::countryCode;
-  if (cc == "kr") return n + (rewarded ? "초 후 보상" : "초 후 닫기");
-  if (cc == "jp") return "あと" + n + (rewarded ? "秒で報酬" : "秒で閉じられます");
+  if (cc == "kr") return n + (rewarded ? "초 후 보상을 받아요" : "초 후 닫을 수 있어요");
+  if (cc == "jp") return "あと" + n + (rewarded ? "秒で報酬がもらえます" : "秒で閉じられます");
   return (rewarded ? "Reward in " : "Close in ") + n + " s";
 }
 
