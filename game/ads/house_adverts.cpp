@@ -16,6 +16,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/ad_networks.h"
+#include "game/services/localised.h"
 #include "game/services/singleton.h"
 
 namespace game {
@@ -72,7 +73,33 @@ void after(double seconds, std::function<void()> fn) {
 
 std::uint64_t runSerial() { return engine::Engine::current().serial(); }
 
+// ---- captions, in the player's language
+
+constexpr Localised kCaption{"House advert", "자체 광고", "自社広告"};
+constexpr Localised kRewardEarned{"Reward earned", "보상을 받았어요", "報酬をゲットしました"};
+constexpr Localised kBannerText{"Advert", "광고", "広告"};
+
+std::string countdownText(bool rewarded, int seconds) {
+  const std::string n = std::to_string(seconds);
+  const std::string& cc = Vars::countryCode;
+  if (cc == "kr") return n + (rewarded ? "초 후 보상을 받아요" : "초 후 닫을 수 있어요");
+  if (cc == "jp") return "あと" + n + (rewarded ? "秒で報酬がもらえます" : "秒で閉じられます");
+  return (rewarded ? "Reward in " : "Close in ") + n + " s";
+}
+
 // ---- the full-screen card
+
+// Cards of the current run: how many are up, and the last frame one was closed in.
+struct CardsUp {
+  std::uint64_t run = 0;
+  int count = 0;
+  std::uint64_t closedOnFrame = 0;
+};
+CardsUp& cardsUp() {
+  static CardsUp c;
+  if (c.run != runSerial()) c = CardsUp{runSerial()};
+  return c;
+}
 
 class HouseCard : public engine::Behaviour {
  public:
@@ -83,16 +110,23 @@ class HouseCard : public engine::Behaviour {
   engine::ComponentRef<engine::Label> countdown;
   engine::ObjectRef closeControl;
 
+  void awake() override { ++cardsUp().count; }
+  void onDestroy() override {
+    --cardsUp().count;
+    cardsUp().closedOnFrame = engine::Engine::current().frameCount();
+  }
+
   void update() override {
+    if (engine::Input::getKeyDown(engine::Key::Back)) close();
     if (counted_) return;
     double left = endsAt - engine().time();
     if (left > 0) {
       int s = static_cast<int>(std::ceil(left));
-      if (auto* l = countdown.get()) l->setText(std::string(rewarded ? "Reward in " : "Close in ") + std::to_string(s) + " s");
+      if (auto* l = countdown.get()) l->setText(countdownText(rewarded, s));
       return;
     }
     counted_ = true;
-    if (auto* l = countdown.get()) l->setText(rewarded ? "Reward earned" : "");
+    if (auto* l = countdown.get()) l->setText(rewarded ? localised(kRewardEarned) : "");
     if (auto* c = closeControl.get()) c->setActive(true);
     fire(onCountdownEnd);
   }
@@ -146,7 +180,7 @@ engine::GameObject* showCard(bool rewarded, std::function<void()> onCountdownEnd
 
   engine::GameObject* caption = e.createObject("Caption", root);
   auto* cap = caption->addComponent<engine::Label>();
-  cap->setText("House advert");
+  cap->setText(localised(kCaption));
   cap->setFontSize(44);
   cap->setSize(640, 60);
   cap->setDepth(2);
@@ -200,7 +234,7 @@ engine::GameObject* makeBannerStrip(AdSize size) {
   strip->transform.localPosition = {0, engine::Screen::height() / 2.0f, 0};
   engine::GameObject* text = e.createObject("Label", strip);
   auto* l = text->addComponent<engine::Label>();
-  l->setText("Advert");
+  l->setText(localised(kBannerText));
   l->setFontSize(size.height >= 100 ? 40 : 26);
   l->setColor({0.25f, 0.25f, 0.3f, 1});
   l->setSize(static_cast<float>(size.width), 40);
@@ -432,6 +466,21 @@ class HouseSecondNetwork : public SecondAdNetwork {
 };
 
 }  // namespace
+
+float bannerRoomAtTop() {
+  float room = 0;
+  engine::Engine::current().forEachObject([&](engine::GameObject& o) {
+    if (o.name != "HouseBanner" || o.destroyed() || !o.activeInHierarchy()) return;
+    if (engine::GameObject* strip = o.findChild("Strip"))
+      if (auto* s = strip->getComponent<engine::Sprite>()) room = std::max(room, s->height());
+  });
+  return room;
+}
+
+bool advertHoldsBackKey() {
+  const CardsUp& c = cardsUp();
+  return c.count > 0 || (c.closedOnFrame != 0 && c.closedOnFrame == engine::Engine::current().frameCount());
+}
 
 void installHouseAdverts() {
   AdNetworks::install(std::make_shared<HouseFirstNetwork>(), std::make_shared<HouseSecondNetwork>());

@@ -20,6 +20,15 @@ namespace game {
 // manager's Init.
 void installHouseAdverts();
 
+// While a full-screen advert is up the back key is its own: it does nothing until the close
+// control shows, then closes the advert. Screens ask this before they act on the back key; it
+// stays true through the frame in which the advert closed, so one press never does both.
+bool advertHoldsBackKey();
+
+// How far down from the top of the screen, in UI units, the banners now shown reach (0: none).
+// Screens lay themselves out below it (see BannerRoom).
+float bannerRoomAtTop();
+
 inline constexpr int kHouseRewardSeconds = 5;
 inline constexpr int kHouseInterstitialSeconds = 3;
 

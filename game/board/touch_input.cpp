@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
+#include "game/ads/house_adverts.h"
 #include "game/board/board_aids.h"
 #include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
@@ -71,7 +72,7 @@ void LevelManager::update() {
   }
 
   // 2. Back key.
-  if (Input::getKeyDown(engine::Key::Back)) callHandler(std::string(backKeyAction()));
+  if (Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) callHandler(std::string(backKeyAction()));
 
   // 3. Panels that stop play. The board's marks follow the selection whatever set it.
   BoardAids& aids = BoardAids::of(*this);

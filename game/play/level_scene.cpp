@@ -16,6 +16,7 @@
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
+#include "game/ads/banner_room.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/items.h"
@@ -25,6 +26,7 @@
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
+#include "game/title/loader.h"
 
 namespace game {
 
@@ -196,6 +198,9 @@ void buildLevel(engine::Engine& e) {
   title->transform().localScale = {0.4f, 0.4f, 1};
   Theme::backLogo(*title);
   lm->titleImg = title;
+  // Below a banner the logo moves down and shrinks to stay inside the top bar (down to 508).
+  auto* room = ui->addComponent<BannerRoom>();
+  room->keepBelow(title->gameObject(), 575 + 230 * 0.4f / 2, 508);
   button(ui, "pauseBtn", "icon_pause", {-300, 575}, lmObj, "pauseGame", {80, 80});
   sprite(ui, "goldIcon", "icon_gold", {215, 575}, {56, 56}, 1);
   engine::Label* goldTxt = label(ui, "goldTxt", {290, 575}, 36);
@@ -296,6 +301,7 @@ void buildLevel(engine::Engine& e) {
   lm->continueImg = button(pause, "continueBtn", "continue_en", {0, 40}, lmObj, "resumeGame", {}, 2);
   lm->renewImg = button(pause, "renewBtn", "renew_en", {0, -75}, lmObj, "replayGame", {}, 2);
   lm->backImg = button(pause, "homeBtn", "home_en", {0, -190}, lmObj, "home", {}, 2);
+  room->addBay(BannerRoom::makeBay(*pause, 1));
   lm->pausePanel = pause;
 
   // Clear panel.
@@ -435,10 +441,10 @@ void buildLevel(engine::Engine& e) {
 
   // Overlays while the board is prepared and while the screen goes home.
   GameObject* loading = overlay(uiCam, "loadingPanel", 50, 0.85f);
-  sprite(loading, "spinner", "spinner", {0, 0}, {96, 96}, 2);
+  sprite(loading, "spinner", "spinner", {0, 0}, {96, 96}, 2)->gameObject().addComponent<Loader>();
   lm->loadingPanel = loading;
   GameObject* saving = overlay(uiCam, "savePanel", 50, 0.85f);
-  sprite(saving, "spinner", "spinner", {0, 0}, {96, 96}, 2);
+  sprite(saving, "spinner", "spinner", {0, 0}, {96, 96}, 2)->gameObject().addComponent<Loader>();
   lm->savePanel = saving;
   Theme::applyToScene(e);
 }

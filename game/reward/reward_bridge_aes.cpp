@@ -92,6 +92,15 @@ std::string redactedLookupAnswer(const std::string& text) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// "https://" (in any case) followed by a host.
+bool isHttpsAddress(const std::string& address) {
+  constexpr std::string_view kScheme = "https://";
+  if (address.size() <= kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(address[i])) != kScheme[i]) return false;
+  return address[kScheme.size()] != '/';
+}
+
 }  // namespace
 
 void RewardBridgeAES::setLocalClock(LocalClock clock) { localClock() = std::move(clock); }
@@ -123,9 +132,27 @@ bool RewardBridgeAES::keyUsable() {
   return false;
 }
 
+bool RewardBridgeAES::addressesUsable() {
+  const std::pair<const char*, const std::string*> addresses[] = {
+      {"reward.backend_server", &_backendServer},
+      {"reward.frontend_server", &_frontendServer},
+      {"reward.log_server", &_logServer},
+  };
+  std::string refused;
+  for (const auto& [name, address] : addresses) {
+    if (!isHttpsAddress(*address)) refused += (refused.empty() ? "" : ", ") + std::string(name);
+  }
+  if (refused.empty()) return true;
+  if (!addressProblemLogged_) {
+    addressProblemLogged_ = true;
+    engine::log("reward: " + refused + " must be an https:// address; the reward client stays off");
+  }
+  return false;
+}
+
 engine::Routine RewardBridgeAES::IRBStart() {
   engine::log("=======================<<<<<<>>>>>>>>>======================");
-  if (!keyUsable()) co_return;
+  if (!addressesUsable() || !keyUsable()) co_return;
   isAccount();
   // Waits frame by frame (no capturing predicate: g++ 12 mishandles non-trivial temporaries in
   // co_await operands).

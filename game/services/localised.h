@@ -3,8 +3,10 @@
 // anything else English). Captions drawn as pictures live in the atlas instead. Every character
 // used here must be in the shipped fonts: tools/art/captions.py lists the runtime words so that
 // tools/art/make_fonts.py keeps them.
+#include <cctype>
 #include <string>
 
+#include "engine/platform/device.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -21,5 +23,17 @@ inline const char* localised(const Localised& c, const std::string& country) {
   return c.en;
 }
 inline const char* localised(const Localised& c) { return localised(c, Vars::countryCode); }
+
+// The language of the device: on the android profile from its country (Korea, Japan, else
+// English), elsewhere English. For a screen that can come before the advert manager has set
+// Vars::countryCode.
+inline std::string deviceCountryCode() {
+  if (!engine::Device::isAndroid()) return "en";
+  std::string c = engine::Device::country();
+  for (auto& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (c.find("kr") != std::string::npos) return "kr";
+  if (c.find("jp") != std::string::npos) return "jp";
+  return "en";
+}
 
 }  // namespace game

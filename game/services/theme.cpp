@@ -1,5 +1,6 @@
 #include "game/services/theme.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -38,14 +39,14 @@ engine::Color withAlpha(engine::Color c, float a) {
 
 void Theme::backLogo(engine::Sprite& logo) {
   if (!night_) return;
+  // A child of the logo, so it follows wherever the layout moves or shrinks the logo.
   engine::GameObject& o = logo.gameObject();
-  engine::GameObject* card = o.engine().createObject("logoCard", o.transform.parent());
-  card->transform.localPosition = static_cast<engine::Vec3>(o.transform.localPosition);
+  engine::GameObject* card = o.engine().createObject("logoCard", &o);
   auto* s = card->addComponent<engine::Sprite>();
   s->setSpriteName("button_bg");
   s->setType(engine::Sprite::Type::Sliced);
   const engine::Vec3 k = o.transform.localScale;
-  s->setSize(logo.width() * k.x + 36, logo.height() * k.y + 14);
+  s->setSize(logo.width() + 36 / std::max(k.x, 0.01f), logo.height() + 14 / std::max(k.y, 0.01f));
   s->setColor({0.94f, 0.93f, 0.96f, 1});
   s->setDepth(logo.depth() - 1);
 }

@@ -8,6 +8,8 @@
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
+#include "game/ads/house_adverts.h"
+#include "game/services/localised.h"
 #include "game/title/stage_manager.h"
 
 namespace game {
@@ -53,8 +55,38 @@ void MoreManager::awake() {
   apps = splitList(engine::Settings::get("more.apps", kDefaultApps));
 }
 
-void MoreManager::start() {
-  const int W = engine::Screen::width(), H = engine::Screen::height();
+namespace {
+
+constexpr Localised kHeading{"MORE GAMES", "다른 게임", "ほかのゲーム"};
+constexpr Localised kHot{"HOT", "인기", "人気"};
+
+void setText(engine::GameObject* o, const Localised& text) {
+  if (o)
+    if (auto* l = o->getComponent<engine::Label>()) l->setText(localised(text));
+}
+void setCaption(engine::GameObject* panel, const char* child, const std::string& spriteName) {
+  engine::GameObject* o = panel ? panel->findChild(child) : nullptr;
+  if (auto* s = o ? o->getComponent<engine::Sprite>() : nullptr) {
+    s->setSpriteName(spriteName);
+    s->makePixelPerfect();
+  }
+}
+
+}  // namespace
+
+void MoreManager::setLocale() {
+  // The game opens on this screen, before the title has asked the device for its country.
+  Vars::countryCode = deviceCountryCode();
+  const std::string& cc = Vars::countryCode;
+  if (auto* g = gamePanel.get()) setText(g->findChild("heading"), kHeading);
+  for (auto& img : imgs)
+    if (auto* i = img.get())
+      if (engine::GameObject* hot = i->gameObject().findChild("hot")) setText(hot->findChild("text"), kHot);
+  setCaption(btnPanel.get(), "moreBtn", "moregame_" + cc);
+  setCaption(btnPanel.get(), "nextBtn", "next_" + cc);
+}
+
+void MoreManager::layout(int W, int H) {
   const float a = 1.7777778f / (static_cast<float>(H) / static_cast<float>(W));
   if (auto* cb = closeBtn.get())
     cb->transform.localPosition = {a * 720.0f / static_cast<float>(W) * static_cast<float>(W / 2),
@@ -64,6 +96,11 @@ void MoreManager::start() {
     if (auto* g = gamePanel.get()) g->transform.localScale = {a, a, 1};
     if (auto* g = btnPanel.get()) g->transform.localScale = {a, a, 1};
   }
+}
+
+void MoreManager::start() {
+  setLocale();
+  layout(engine::Screen::width(), engine::Screen::height());
 
   appname = apps;
   const std::string own = engine::Settings::get("app.package_id", kDefaultPackage);
@@ -131,7 +168,7 @@ void MoreManager::more() {
 void MoreManager::next() { engine::Engine::current().loadScene(1); }
 
 void MoreManager::update() {
-  if (engine::Input::getKeyDown(engine::Key::Back)) next();
+  if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) next();
 }
 
 }  // namespace game

@@ -33,6 +33,11 @@ class MoreManager : public engine::Behaviour {
   void awake() override;
   void start() override;
   void update() override;
+  // Captions in the player's language: the heading, the badges, the two buttons.
+  void setLocale();
+  // Places the close button on the top-right corner of a W x H pixel screen and narrows the
+  // panels on a screen slimmer than 9:16 by more than a tenth. start() uses the screen's size.
+  void layout(int W, int H);
 
   // The installed apps, joined by commas with a comma after the last.
   void getGames(const std::string& aaa);

@@ -13,8 +13,10 @@
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
+#include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/localised.h"
 #include "game/state/vars.h"
 #include "game/studio/own_pictures.h"
 #include "game/title/level_btn.h"
@@ -359,6 +361,16 @@ void StageManager::setLocale() {
   setSpriteSized(clearImg, "clear_" + cc);
   setSpriteSized(renewImg, "renew_" + cc);
   setSpriteSized(continueImg, "continue_" + cc);
+  // The reward-points panels' labels.
+  static constexpr Localised kServiceName{"RewardBridge", "리워드브릿지", "リワードブリッジ"};
+  static constexpr Localised kGo{"GO", "열기", "ひらく"};
+  for (const engine::ObjectRef* p : {&rbPannel_on, &rbPannel_off}) {
+    engine::GameObject* panel = p->get();
+    if (!panel) continue;
+    if (auto* name = panel->findChild("name")) name->getComponent<engine::Label>()->setText(localised(kServiceName));
+    if (auto* go = panel->findChild("go"))
+      if (auto* text = go->findChild("text")) text->getComponent<engine::Label>()->setText(localised(kGo));
+  }
 }
 
 // ---------------------------------------------------------------- continue panel
@@ -430,10 +442,20 @@ void StageManager::showHowTo() {
   showHowtoImg();
 }
 
+// The desktop is played with a mouse and keys: where a page has a linux variant (its name with
+// "_linux" after the page), the linux profile shows that instead.
+std::string StageManager::howToPage(const std::string& page, const std::string& suffix) {
+  if (!engine::Device::isAndroid()) {
+    const std::string linux = page + "_linux" + suffix;
+    if (!engine::Resources::findFile(linux, ".png").empty()) return linux;
+  }
+  return page + suffix;
+}
+
 void StageManager::showHowtoImg() {
   const std::string n = std::to_string(howToIdx);
-  showPage(howToImg, engine::Resources::loadTexture("howto0" + n));
-  showPage(howToTxt, engine::Resources::loadTexture("howtotext0" + n + "_" + Vars::countryCode));
+  showPage(howToImg, engine::Resources::loadTexture(howToPage("howto0" + n, "")));
+  showPage(howToTxt, engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode)));
   for (auto& d : dots)
     if (auto* s = d.get()) s->setSpriteName("dot_02");
   const auto at = static_cast<std::size_t>(howToIdx - 1);
@@ -625,7 +647,7 @@ bool StageManager::anyPanelOpen() const {
 void StageManager::update() {
   updateRewardIcons();
   for (const std::string& file : engine::Input::droppedFiles()) importDropped(file);
-  if (engine::Input::getKeyDown(engine::Key::Back)) {
+  if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) {
     if (isHowTo)
       hideHowTo();
     else if (isContinue)

@@ -122,6 +122,8 @@ class StageManager : public engine::Behaviour {
   void continueClose();
   void showHowTo();
   void showHowtoImg();
+  // The texture name of a how-to page for this device profile (see the .cpp).
+  static std::string howToPage(const std::string& page, const std::string& suffix);
   void howtoNext();
   void howtoPrev();
   void hideHowTo();

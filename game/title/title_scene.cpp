@@ -5,6 +5,7 @@
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
+#include "game/ads/banner_room.h"
 #include "game/title/level_btn.h"
 #include "game/title/loader.h"
 #include "game/title/more_manager.h"
@@ -104,6 +105,9 @@ void buildMainScene(engine::Engine& e) {
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
   Theme::backLogo(*sm->titleImg.get());
+  // Below a banner the logo moves down, and shrinks rather than reach the tabs (their top at 416).
+  auto* room = root->addComponent<BannerRoom>();
+  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 416 + BannerRoom::kMargin);
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");
@@ -191,6 +195,7 @@ void buildMainScene(engine::Engine& e) {
 
   // ---- exit panel
   GameObject* exitP = panelObject("exitPanel", root, 7, {640, 580});
+  room->addBay(BannerRoom::makeBay(*exitP, -9));
   sm->exitImg = ui::sprite("exitImg", exitP, "exit the game_en", {0, 180, 0}, {}, 1);
   sm->exitYesImg = spriteButton("exitYesImg", exitP, "yes_en", {-140, 30, 0}, mgrObj, "exitYes");
   sm->exitNoImg = spriteButton("exitNoImg", exitP, "no_en", {140, 30, 0}, mgrObj, "exitNo");
@@ -247,7 +252,14 @@ void buildMoreScene(engine::Engine& e) {
         if (auto* s = self.get()) m->btnClick(*s);
     };
     slot.addComponent<engine::ButtonScale>()->pressedScale = {1.08f, 1.08f, 1};
-    ui::sprite("hot", &slot, "badge_hot", {46, 62, 0}, {}, 2);
+    // The badge's word is a label, so it follows the language (MoreManager sets it).
+    // A pill of two round ends and a middle, in the badge's red.
+    GameObject* hot = ui::node("hot", &slot, {46, 62, 0});
+    constexpr Color kHotRed{0.94f, 0.36f, 0.36f, 1};
+    ui::sprite("left", hot, "button_round", {-18, 0, 0}, {32, 32}, 2)->setColor(kHotRed);
+    ui::sprite("right", hot, "button_round", {18, 0, 0}, {32, 32}, 2)->setColor(kHotRed);
+    ui::sprite("middle", hot, "white", {}, {36, 32}, 2)->setColor(kHotRed);
+    ui::label("text", hot, "HOT", {}, 20, Color::white(), 3)->setSize(64, 30);
     mm->getimgs.push_back(ui::sprite("installed", &slot, "badge_installed", {44, -44, 0}, {}, 3));
     mm->imgs.push_back(icon);
   }

@@ -1,8 +1,11 @@
 // Screen flow: the back key's order, pause and resume, replay and next with interstitial pacing,
 // the review prompt's counts, the way home, the app going to the background, reopening.
+#include "ads/scripted_network.h"
+#include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
+#include "game/ads/ad_mob_manager.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {
@@ -71,21 +74,54 @@ TEST_F(FlowTest, PauseIsRefusedWhileBuildingCompleteOrAnItemIsInHand) {
   EXPECT_TRUE(m.isPause);
 }
 
-TEST_F(FlowTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOne) {
+// With a network that always has an interstitial ready, on the profile that shows them.
+class PacingTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    engine::Settings::set("device.platform", "android");
+    AdNetworks::install(network_, nullptr);
+    AdMobManager::Instance()->Init();
+  }
+  void TearDown() override {
+    AdNetworks::clear();
+    engine::Settings::erase("device.platform");
+    LevelTest::TearDown();
+  }
+  // An interstitial waits loaded; one shown is opened and closed as the player would.
+  int shownAfter(const std::function<void()>& act) {
+    ads_test::ScriptedInterstitial* ad = network_->interstitial;
+    EXPECT_NE(ad, nullptr);
+    if (!ad) return 0;
+    if (!ad->loaded) ad->finishLoad();
+    const int before = ad->shows;
+    act();
+    const int shown = ad->shows - before;
+    if (shown > 0) {
+      ad->open();
+      ad->close();
+    }
+    return shown;
+  }
+  std::shared_ptr<ads_test::ScriptedFirstNetwork> network_ = std::make_shared<ads_test::ScriptedFirstNetwork>();
+};
+
+TEST_F(PacingTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOne) {
   writePicture(1, solid(2, 2));
   writePicture(2, solid(2, 2));
   struct Case {
     int tapNum;
     std::vector<int> playTimes;  // after each replay
+    std::vector<int> shown;      // interstitials shown by each replay
   };
-  for (const Case c : {Case{1, {1, 0, 1, 0}}, Case{2, {0, 0, 0, 0}}}) {
+  for (const Case c : {Case{1, {1, 0, 1, 0}, {0, 1, 0, 1}}, Case{2, {0, 0, 0, 0}, {1, 1, 1, 1}}}) {
     SCOPED_TRACE(c.tapNum);
     host_->engine().prefs().setInt("playTime", 0);
     LevelManager& m = open(1, c.tapNum);
-    for (int expected : c.playTimes) {
-      m.replayGame();
-      EXPECT_EQ(Vars::playTime, expected);
-      EXPECT_EQ(host_->engine().prefs().getInt("playTime"), expected);
+    for (std::size_t i = 0; i < c.playTimes.size(); ++i) {
+      EXPECT_EQ(shownAfter([&] { m.replayGame(); }), c.shown[i]) << "replay " << i + 1;
+      EXPECT_EQ(Vars::playTime, c.playTimes[i]);
+      EXPECT_EQ(host_->engine().prefs().getInt("playTime"), c.playTimes[i]);
     }
   }
   // The next picture shares the counter; its board comes 0.3 s after an interstitial.
@@ -93,8 +129,11 @@ TEST_F(FlowTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOne)
   Vars::smallList = {0, 1};
   LevelManager& m = open(1, 1);
   EXPECT_EQ(Vars::playTime, 1);
-  m.nextGame();
-  host_->advance(0.15);
+  EXPECT_EQ(shownAfter([&] {
+              m.nextGame();
+              host_->advance(0.15);
+            }),
+            1);
   EXPECT_EQ(Vars::playTime, 0);
   EXPECT_TRUE(m.loadingPanel->activeSelf());
   host_->advance(0.35);

@@ -8,48 +8,14 @@
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "support/shipped_fonts.h"
+#include "support/ui_rect.h"
 #include "tests/play/level_fixture.h"
 
 namespace game::testing {
 namespace {
 
-struct Rect {
-  float l, b, r, t;
-  bool overlaps(const Rect& o) const { return l < o.r && o.l < r && b < o.t && o.b < t; }
-  bool inside(const Rect& o) const { return l >= o.l && r <= o.r && b >= o.b && t <= o.t; }
-};
-
-// A widget's rectangle in the UI camera's space (which is the logical screen, centred).
-Rect rectOf(const engine::Widget& w) {
-  engine::Vec2 mn = w.localMin(), mx = w.localMax();
-  for (engine::GameObject* g = &w.gameObject(); g && !g->getComponent<engine::Camera>(); g = g->transform.parent()) {
-    const auto& t = g->transform;
-    mn = {mn.x * t.localScale.x + t.localPosition.x, mn.y * t.localScale.y + t.localPosition.y};
-    mx = {mx.x * t.localScale.x + t.localPosition.x, mx.y * t.localScale.y + t.localPosition.y};
-  }
-  return {mn.x, mn.y, mx.x, mx.y};
-}
-
-// Which script a caption is written in: every letter must belong to the language's.
-bool writtenIn(const std::string& text, const std::string& country) {
-  bool anyLetter = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    const bool latin = (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
-    const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
-    const bool kanaOrKanji = (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF);
-    if (!latin && !hangul && !kanaOrKanji) continue;
-    anyLetter = true;
-    if (country == "kr" && !hangul) return false;
-    if (country == "jp" && !kanaOrKanji) return false;
-    if (country == "en" && !latin) return false;
-  }
-  return anyLetter;
-}
+using testsupport::Rect;
+using testsupport::rectOf;
 
 class PointsNoticeTest : public LevelTest {
  protected:
@@ -118,10 +84,10 @@ TEST_F(PointsNoticeTest, EachResultShowsItsCaptionsInThePlayersLanguageLegiblyAn
         if (!expected) continue;
         const std::string& text = l->text();
         seen[child->name] = text;
-        EXPECT_TRUE(writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
+        EXPECT_TRUE(testsupport::writtenIn(text, cc)) << child->name << ": \"" << text << "\"";
         EXPECT_EQ(fonts.missing(text), "") << child->name << " has characters no shipped font draws";
         const Rect r = rectOf(*l);
-        EXPECT_TRUE(r.inside(card)) << child->name << " leaves the card";
+        EXPECT_TRUE(card.contains(r)) << child->name << " leaves the card";
         for (const Rect& o : rows) EXPECT_FALSE(r.overlaps(o)) << child->name << " lies on another caption";
         rows.push_back(r);
         // Ink: pixels inside the label's rectangle clearly darker than, or coloured unlike, the card.

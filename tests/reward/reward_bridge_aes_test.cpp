@@ -145,6 +145,49 @@ TEST_F(RewardBridgeTest, WithoutAServiceKeyTheClientStaysOff) {
   EXPECT_EQ(stats()["lookups"], 0);
 }
 
+TEST_F(RewardBridgeTest, OnlyHttpsAddressesAreUsed) {
+  startService();
+  const std::string plain = "http://127.0.0.1:" + std::to_string(service_->port()) + "/";
+  struct Case {
+    const char* setting;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"reward.backend_server", plain},
+      {"reward.log_server", plain},
+      {"reward.frontend_server", plain},
+      {"reward.backend_server", "HTTP://127.0.0.1/"},
+      {"reward.backend_server", "ftp://127.0.0.1/"},
+      {"reward.backend_server", "127.0.0.1:443/"},
+      {"reward.backend_server", "https:///x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting + (" = " + c.address));
+    pointAt(service_->url());
+    engine::Settings::set(c.setting, c.address);
+    host_.restart();
+    log_.clear();
+    rb().RBStart();
+    rb().RBStart();
+    host_.frames(5);
+    EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_PROCESS);
+    EXPECT_FALSE(rb().init);
+    EXPECT_EQ(log_.count("must be an https:// address; the reward client stays off"), 1);
+    EXPECT_TRUE(log_.contains(c.setting));
+    EXPECT_EQ(engine::WebClient::inFlight(), 0u);
+  }
+  EXPECT_EQ(stats()["lookups"], 0);
+  EXPECT_EQ(stats()["dailyLogins"], 0);
+
+  // The scheme's case does not matter.
+  std::string upper = service_->url();
+  upper.replace(0, 5, "HTTPS");
+  pointAt(upper);
+  host_.restart();
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_SIGNIN);
+}
+
 TEST_F(RewardBridgeTest, LookupAnswersSetTheState) {
   struct Case {
     std::vector<std::string> args;

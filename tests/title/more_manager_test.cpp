@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "engine/io/log.h"
 #include "engine/platform/device.h"
@@ -52,6 +54,52 @@ TEST_F(MoreTest, OwnAppRemovedRestShuffledIntoTheSlots) {
   EXPECT_EQ(MoreManager::appWord("tarnwick.games.starfarm"), "starfarm");
   EXPECT_EQ(MoreManager::appWord("com.tarnwick.pixelzoo"), "pixelzoo");
   EXPECT_EQ(MoreManager::appWord("nodots"), "");
+}
+
+TEST_F(MoreTest, EachVisitShufflesAnewAndEveryAppReachesTheFirstSlot) {
+  std::set<std::vector<std::string>> orders;
+  std::map<std::string, int> first;
+  constexpr unsigned kVisits = 200;
+  for (unsigned seed = 1; seed <= kVisits; ++seed) {
+    ASSERT_TRUE(host.engine().loadSceneNow("MORE"));
+    auto& mm = *host.engine().find("MoreManager")->getComponent<MoreManager>();
+    mm.seed(seed);
+    host.frame();  // start: the shuffle
+    ASSERT_EQ(mm.appname.size(), 19u);
+    orders.insert(mm.appname);
+    ++first[mm.appname[0]];
+  }
+  EXPECT_GT(orders.size(), kVisits * 9 / 10) << "the order differs from visit to visit";
+  EXPECT_EQ(first.size(), 19u) << "every app gets the first slot on some visit";
+}
+
+TEST_F(MoreTest, LayoutFollowsTheScreenProportion) {
+  struct Case {
+    int w, h;
+    engine::Vec3 close;
+    float a;           // the proportion, 9:16 = 1
+    float panelScale;  // the panels narrow only below 0.9
+  };
+  const Case cases[] = {
+      {720, 1280, {360, 640, 0}, 1.0f, 1.0f},
+      {1080, 2160, {320, 640, 0}, 0.8888889f, 0.8888889f},
+      {1080, 1920, {360, 640, 0}, 1.0f, 1.0f},
+      {1440, 2960, {311.3514f, 640, 0}, 0.8648649f, 0.8648649f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    MoreManager& mm = openMore();
+    mm.layout(c.w, c.h);
+    const engine::Vec3 close = mm.closeBtn->transform.localPosition;
+    EXPECT_NEAR(close.x, c.close.x, 1e-3);
+    EXPECT_NEAR(close.y, c.close.y, 1e-3);
+    EXPECT_NEAR(mm.bg->transform.localScale.get().x, c.a, 1e-6);
+    EXPECT_FLOAT_EQ(mm.bg->transform.localScale.get().y, 1);
+    for (engine::GameObject* panel : {mm.gamePanel.get(), mm.btnPanel.get()}) {
+      EXPECT_NEAR(panel->transform.localScale.get().x, c.panelScale, 1e-6) << panel->name;
+      EXPECT_NEAR(panel->transform.localScale.get().y, c.panelScale, 1e-6) << panel->name;
+    }
+  }
 }
 
 TEST_F(MoreTest, TheListAndOwnIdentifierAreSettings) {

@@ -71,6 +71,14 @@ HOWTO = {
         "jp": "2本指でズームと移動。\nアイテムで大きな絵もかんたん！"},
 }
 
+# The how-to texts of the linux profile (howtotext0N_linux_en): the mouse and keys the desktop
+# game has. The linux profile always speaks English.
+HOWTO_LINUX = {
+    1: "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
+    2: "Hold the mouse button still, then drag\nto paint many cells at once.",
+    3: "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+}
+
 # Words the runtime labels may show besides digits and ASCII.
 EXTRA_TEXT = "골드 포인트 적립 로그인 확인 닫기 ゴールド ポイント 確認 閉じる 점 ( ) / + −"
 
@@ -83,7 +91,7 @@ RUNTIME_TEXT = [
     "오늘의 적립 한도에 도달해서\n이번에는 포인트가 없어요", "今日の上限に達したため、\n今回はポイントがありません",
     "이 게임의 적립 한도에 도달해서\n이번에는 포인트가 없어요", "このゲームの上限に達したため、\n今回はポイントがありません",
     "자체 광고", "自社広告", "광고", "広告",
-    "초 후 보상", "あと 秒で報酬", "초 후 닫기", "あと 秒で閉じられます",
+    "초 후 보상을 받아요", "あと 秒で報酬がもらえます", "초 후 닫을 수 있어요", "あと 秒で閉じられます",
     "보상을 받았어요", "報酬をゲットしました",
     "다른 게임", "ほかのゲーム", "인기", "人気",
     "리워드브릿지", "リワードブリッジ", "열기", "ひらく",

@@ -2,6 +2,9 @@
 """Draws the how-to pages into assets/textures/: howto01..03 (the pictures: a tap, a stroke,
 pinch-zoom with the items) and howtotext0N_<lang> (their texts), plus the effect textures
 fx_bomb and fx_spray. Uses the drawing helpers and fonts of make_atlas.py.
+
+--linux draws only the linux profile's variants (howto03_linux, the mouse and keys, and
+howtotext0N_linux_en); it needs neither the twemoji sources nor the atlas.
 """
 import os
 import sys
@@ -107,6 +110,46 @@ def page3():
     return c.done()
 
 
+def key_cap(c, x, y, w, label):
+    """A keyboard key with its label, top-left at (x, y)."""
+    import PIL.ImageFont as F
+    c.rrect(x, y + 6, x + w, y + 66, 12, (196, 202, 214, 255))
+    c.rrect(x, y, x + w, y + 58, 12, (255, 255, 255, 255), outline=(196, 202, 214, 255), width=3)
+    font = F.truetype(A.FONT_LATIN, 30 * A.SS)
+    c.d.text(((x + w / 2) * A.SS, (y + 29) * A.SS), label, font=font, fill=A.INK, anchor="mm")
+
+
+def mouse(c, x, y):
+    """A mouse seen from above, its wheel lit, with arrows for the wheel's two ways."""
+    c.rrect(x, y, x + 120, y + 190, 58, (255, 255, 255, 255), outline=(160, 168, 184, 255), width=4)
+    c.line([(x + 60, y + 4), (x + 60, y + 80)], (160, 168, 184, 255), 3)
+    c.rrect(x + 50, y + 28, x + 70, y + 72, 10, A.rgba(cap.BLUE))
+    for dy, tip in ((-1, y - 46), (1, y + 146)):
+        base = tip - dy * 26
+        c.poly([(x + 60, tip), (x + 44, base), (x + 76, base)], A.rgba(cap.BLUE, 200))
+
+
+def page3_linux():
+    c = frame()
+    board(c, 60, 40, 36, set())
+    mouse(c, 380, 90)
+    key_cap(c, 60, 410, 120, "Home")
+    key_cap(c, 200, 410, 150, "1 ... 9")
+    key_cap(c, 370, 410, 110, "Esc")
+    return c.done()
+
+
+def main_linux():
+    os.makedirs(OUT, exist_ok=True)
+    page3_linux().save(os.path.join(OUT, "howto03_linux.png"), optimize=True)
+    for n, text in cap.HOWTO_LINUX.items():
+        img = A.draw_text_block(text, 40, 640, A.INK, f"howtotext0{n}_linux_en", line_gap=1.35, min_w=640)
+        img.save(os.path.join(OUT, f"howtotext0{n}_linux_en.png"), optimize=True)
+    for w in A.WARNINGS:
+        print("warning:", w)
+    print("linux how-to pages written to", OUT)
+
+
 def main():
     A.make_icons()   # the item icons appear on page 3
     os.makedirs(OUT, exist_ok=True)
@@ -130,4 +173,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main_linux() if "--linux" in sys.argv[1:] else main()

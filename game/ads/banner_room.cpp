@@ -1,0 +1,61 @@
+#include "game/ads/banner_room.h"
+
+#include <algorithm>
+
+#include "engine/ui/widget.h"
+#include "game/ads/house_adverts.h"
+
+namespace game {
+
+void BannerRoom::keepBelow(engine::GameObject& item, float top, float floor) {
+  const engine::Vec3 p = item.transform.localPosition;
+  items_.push_back({&item, top, floor, p.y, item.transform.localScale.get().x});
+  room_ = -1;
+}
+
+void BannerRoom::addBay(engine::GameObject& bay) {
+  bays_.emplace_back(&bay);
+  room_ = -1;
+}
+
+engine::GameObject& BannerRoom::makeBay(engine::GameObject& panel, int depth) {
+  engine::GameObject* o = engine::Engine::current().createObject("bannerBay", &panel);
+  o->transform.localPosition = {0, static_cast<float>(engine::Screen::height()) / 2, 0};
+  auto* bay = o->addComponent<engine::Sprite>();
+  bay->setSpriteName("white");
+  bay->setPivot(engine::pivot::Top);
+  bay->setSize(2000, 0);
+  bay->setColor({0.36f, 0.34f, 0.38f, 1});
+  bay->setDepth(depth);
+  o->setActive(false);
+  return *o;
+}
+
+void BannerRoom::update() {
+  const float room = bannerRoomAtTop();
+  if (room == room_) return;
+  room_ = room;
+  const float screenTop = static_cast<float>(engine::Screen::height()) / 2;
+  const float limit = screenTop - room - (room > 0 ? kMargin : 0);
+  for (const Item& it : items_) {
+    engine::GameObject* o = it.obj.get();
+    if (!o) continue;
+    const float half = it.top - it.centre;  // items are centred on their position
+    const float top = std::min(it.top, limit);
+    const float factor = half > 0 ? std::min(1.0f, (top - it.floor) / (2 * half)) : 1;
+    o->setActive(factor >= 0.1f);
+    if (factor < 0.1f) continue;
+    engine::Vec3 p = o->transform.localPosition;
+    p.y = top - half * factor;
+    o->transform.localPosition = p;
+    o->transform.localScale = {it.scale * factor, it.scale * factor, 1};
+  }
+  for (const auto& b : bays_) {
+    engine::GameObject* o = b.get();
+    if (!o) continue;
+    o->setActive(room > 0);
+    if (auto* s = o->getComponent<engine::Sprite>()) s->setSize(s->width(), room + 2 * kMargin);
+  }
+}
+
+}  // namespace game
