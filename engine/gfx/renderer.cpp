@@ -44,7 +44,7 @@ constexpr int kLogicalW = 720, kLogicalH = 1280;
 constexpr float kNumberFrom = 12, kNumberFull = 18;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
-constexpr float kDigitHeight = 0.5f, kNumberWidth = 0.84f;
+constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
 
 // One SDL texture: an atlas page, a texture widget's picture or a label's rendered text.
 struct TexRecord {
