@@ -1446,6 +1446,12 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
     FRect r = mapRect(m, it.bounds);
     return FRect{std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1)};
   };
+  // Its true height: snapping makes some rows a pixel taller than others, and detail must not
+  // change from row to row.
+  auto trueHeight = [&](const LayerItem& it) {
+    const FRect r = mapRect(m, it.bounds);
+    return r.y1 - r.y0;
+  };
 
   for (std::size_t start = 0; start < items.size();) {
     std::size_t end = start;
@@ -1458,14 +1464,15 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         // A tile with detail is a plain square of its colour, from the digit atlas's white block,
         // so tiles and their numbers share one texture.
         const FRect r = snapped(it);
-        DigitAtlas* a = digitAtlas(digitSize(r.y1 - r.y0));
+        const float th = trueHeight(it);
+        DigitAtlas* a = digitAtlas(digitSize(th));
         if (!a) continue;
         if (current != a->record.get()) {
           use(a->tex);
           current = a->record.get();
         }
         Color c = it.tint;
-        if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(r.y1 - r.y0, kNumberFrom, kNumberFull));
+        if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(th, kNumberFrom, kNumberFull));
         const float wu = (static_cast<float>(a->whiteX) + 1.5f) / static_cast<float>(a->texW), wv = 1.5f / static_cast<float>(a->texH);
         quad(r.x0, r.y0, r.x1, r.y1, wu, wv, wu, wv, toColor(c));
         continue;
@@ -1498,11 +1505,11 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       if (!it.detail || !it.quad) continue;
       const TileDetail& d = *it.detail;
       const FRect r = snapped(it);
-      const float w = r.x1 - r.x0, h = r.y1 - r.y0;
-      const float lineAlpha = d.line.a * detailAmount(h, kLineFrom, kLineFull);
-      const float numberAlpha = d.ink.a * detailAmount(h, kNumberFrom, kNumberFull);
+      const float w = r.x1 - r.x0, h = r.y1 - r.y0, th = trueHeight(it);
+      const float lineAlpha = d.line.a * detailAmount(th, kLineFrom, kLineFull);
+      const float numberAlpha = d.ink.a * detailAmount(th, kNumberFrom, kNumberFull);
       if (lineAlpha <= 0 && (numberAlpha <= 0 || d.number.empty())) continue;
-      int size = digitSize(h);
+      int size = digitSize(th);
       DigitAtlas* a = digitAtlas(size);
       if (!a) continue;
       if (numberAlpha > 0 && !d.number.empty() && a->h > 0) {
@@ -1521,8 +1528,8 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         use(a->tex);
         current = a->record.get();
       }
-      const float tw = static_cast<float>(a->texW), th = static_cast<float>(a->texH);
-      const float wu = (static_cast<float>(a->whiteX) + 1.5f) / tw, wv = 1.5f / th;
+      const float aw = static_cast<float>(a->texW), ah = static_cast<float>(a->texH);
+      const float wu = (static_cast<float>(a->whiteX) + 1.5f) / aw, wv = 1.5f / ah;
       if (lineAlpha > 0) {
         Color lc = d.line;
         lc.a = lineAlpha;
@@ -1544,8 +1551,8 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
           if (ch < '0' || ch > '9') continue;
           const int g = ch - '0';
           const float gw = static_cast<float>(a->w[g]);
-          quad(x, y, x + gw, y + static_cast<float>(a->h), static_cast<float>(a->x[g]) / tw, 0,
-               (static_cast<float>(a->x[g]) + gw) / tw, static_cast<float>(a->h) / th, c);
+          quad(x, y, x + gw, y + static_cast<float>(a->h), static_cast<float>(a->x[g]) / aw, 0,
+               (static_cast<float>(a->x[g]) + gw) / aw, static_cast<float>(a->h) / ah, c);
           x += gw;
         }
       }
