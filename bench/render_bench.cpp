@@ -191,7 +191,7 @@ struct Board491 {
 // A tap on one open cell through the input queue: the press frame and the paint (release) frame.
 void BM_Board491_TapFrames(benchmark::State& state) {
   Board491 b;
-  Board491 press;  // its own figures for the press frames
+  double pressBare = 0, press = 0;
   int i = 0;
   for (auto _ : state) {
     // Cells in a spread-out order, each tapped once.
@@ -200,19 +200,18 @@ void BM_Board491_TapFrames(benchmark::State& state) {
     const engine::Vec2 at = b.cellPx(x, y);
     b.host.pointerDown(at);
     auto t0 = Clock::now();
-    b.frame();
-    press.measured += Board491::seconds(t0);
-    t0 = Clock::now();
     b.bareRenderer->renderBare();
-    press.bare += Board491::seconds(t0);
-    ++press.n;
+    pressBare += Board491::seconds(t0);
+    t0 = Clock::now();
+    b.frame();
+    press += Board491::seconds(t0);
     b.host.pointerUp(at);
     b.timedFrame();
     b.untimedFrame();  // the gesture's end
   }
   b.report(state);
-  state.counters["press_x"] = press.n ? press.measured / press.bare : 0;
-  state.counters["press_ms"] = press.n ? press.measured / press.n * 1e3 : 0;
+  state.counters["press_x"] = pressBare > 0 ? press / pressBare : 0;
+  state.counters["press_ms"] = i ? press / i * 1e3 : 0;
 }
 BENCHMARK(BM_Board491_TapFrames)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
