@@ -185,6 +185,7 @@ struct Layer {
   Color background = Color::white();
   std::vector<FRect> dirty;  // panel space
   int visibleItems = 0;
+  std::vector<std::uint64_t> pictures;  // items that draw a texture's pixels, which may change
   // Items by area, for redrawing one rectangle without visiting every item.
   FRect binArea = kNoRect;
   int bx = 0, by = 0;
@@ -1342,6 +1343,8 @@ void SdlRenderer::prepareLayer(Group& g) {
   Layer& L = layers_[g.key];
   L.seenFrame = frame_;
   const bool fresh = !L.valid && L.items.empty();
+  const int rebuiltBefore = stats_.widgetsRebuilt;
+  bool removed = false;
   for (auto& [w, rel] : g.widgets) {
     auto [pos, inserted] = L.items.try_emplace(w->componentId());
     LayerItem& it = pos->second;
@@ -1357,7 +1360,14 @@ void SdlRenderer::prepareLayer(Group& g) {
       touchItem(L, pos->first, it, *w, rel);
     }
   }
+  // New pixels in a picture drawn in the layer: its rectangle again.
+  for (std::uint64_t id : L.pictures) {
+    auto it = L.items.find(id);
+    if (it != L.items.end() && it->second.tex && it->second.visible && needsUpload(*it->second.tex))
+      L.dirty.push_back(it->second.bounds);
+  }
   if (L.items.size() != g.widgets.size()) {
+    removed = true;
     std::erase_if(L.items, [&](auto& kv) {
       if (kv.second.seenFrame == frame_) return false;
       if (kv.second.visible) L.dirty.push_back(kv.second.bounds);
@@ -1365,6 +1375,11 @@ void SdlRenderer::prepareLayer(Group& g) {
     });
     L.binsStale = true;
     if (L.dirty.size() > 512) L.full = true;
+  }
+  if (stats_.widgetsRebuilt != rebuiltBefore || removed) {
+    L.pictures.clear();
+    for (const auto& [id, it] : L.items)
+      if (it.tex && !it.tex->source.expired()) L.pictures.push_back(id);
   }
   if (fresh) L.full = true;
   if (!(L.background == g.cacheBackground)) {

@@ -193,3 +193,26 @@ TEST_F(CachedLayerTest, DrawsAtTheOutputPixelSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachedLayerTest, NewPixelsOfAPictureInTheLayerAreDrawn) {
+  make(2, 20, {-20, -20});
+  auto tex = std::make_shared<Texture>(1, 1);
+  tex->setPixel(0, 0, {0, 1, 0, 1});
+  GameObject* pic = e().createObject("picture", board);
+  pic->transform.localPosition = {100, 0, 0};
+  auto* tw = pic->addComponent<engine::TextureWidget>();
+  tw->setTexture(tex);
+  tw->setPivot(engine::pivot::BottomLeft);
+  tw->setSize(20, 20);
+  Texture before = frame();
+  EXPECT_EQ(channel(at(before, 110, 10).g), 255);
+  tex->setPixel(0, 0, {1, 0, 0, 1});
+  tex->apply();
+  Texture after = frame();
+  EXPECT_EQ(channel(at(after, 110, 10).r), 255) << "the layer drew the picture's new pixels";
+  EXPECT_EQ(channel(at(after, 110, 10).g), 0);
+}
+
+}  // namespace
