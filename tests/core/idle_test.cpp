@@ -51,6 +51,17 @@ TEST(SecondsUntilDue, TheNextTimedWorkOrNowWhenAFrameIsNeeded) {
   host.frames(2);
   EXPECT_GT(e.secondsUntilDue(), 0);
 
+  // A behaviour that waits for start() on a hidden object waits for no frame.
+  engine::GameObject* hidden = e.createObject("hidden");
+  hidden->setActive(false);
+  hidden->addComponent<Waiter>();
+  engine::GameObject* shown = e.createObject("shown");
+  host.frame();
+  EXPECT_GT(e.secondsUntilDue(), 0);
+  shown->addComponent<Waiter>();
+  EXPECT_EQ(e.secondsUntilDue(), 0) << "a new active behaviour starts next frame";
+  host.frame();
+
   int polled = 0;
   bool busy = true;
   e.addFramePoller([&] { ++polled; }, [&] { return busy; });
