@@ -1629,6 +1629,18 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
       fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
     }
+    // Outlines, inside the edges, as fills.
+    for (std::size_t k = start; k < end; ++k) {
+      LayerItem& it = *items[k].second;
+      if (!it.detail || !it.quad || it.detail->outline.a <= 0) continue;
+      const FRect r = snapped(it);
+      const float w = std::max(1.0f, std::round(std::min(r.x1 - r.x0, r.y1 - r.y0) * 0.1f));
+      const SDL_Color c = toColor(it.detail->outline);
+      fill({r.x0, r.y0, r.x1, r.y0 + w}, c);
+      fill({r.x0, r.y1 - w, r.x1, r.y1}, c);
+      fill({r.x0, r.y0 + w, r.x0 + w, r.y1 - w}, c);
+      fill({r.x1 - w, r.y0 + w, r.x1, r.y1 - w}, c);
+    }
     // Numbers, from the digit atlases.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;

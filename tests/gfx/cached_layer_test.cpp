@@ -216,3 +216,30 @@ TEST_F(CachedLayerTest, NewPixelsOfAPictureInTheLayerAreDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachedLayerTest, AnOutlineMarksATileNearAndFar) {
+  // 40 and 5 unit tiles: the frame shows at both, inside the tile's edge, and leaves its middle.
+  for (const float tile : {40.0f, 5.0f}) {
+    SCOPED_TRACE(tile);
+    cells.clear();
+    renderer.reset();
+    if (board) e().destroy(&cam->gameObject());
+    host.frame();
+    make(3, tile, {-1.5f * tile, -1.5f * tile});
+    TileDetail d;
+    d.outline = {1, 0, 0, 1};
+    cell(1, 1, 3)->setDetail(d);
+    Texture t = frame();
+    const Color edge = at(t, tile + 0.5f, 1.5f * tile);
+    const Color middle = at(t, 1.5f * tile, 1.5f * tile);
+    const Color neighbour = at(t, 0.5f * tile, 1.5f * tile);
+    EXPECT_EQ(channel(edge.r), 255);
+    EXPECT_EQ(channel(edge.g), 0) << "the frame on the tile's left edge";
+    EXPECT_EQ(channel(middle.g), 255) << "its middle keeps the tile's colour";
+    EXPECT_EQ(channel(neighbour.g), 255) << "a tile without an outline has none";
+  }
+}
+
+}  // namespace
