@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     engine::HeadlessHost::Options ho;
     ho.dataDir = dataDir;
     headless = std::make_unique<engine::HeadlessHost>(ho);
-    headlessRenderer = engine::Renderer::createHeadless();
+    headlessRenderer = o.renderSize ? engine::Renderer::createHeadless(o.renderSize->first, o.renderSize->second)
+                                    : engine::Renderer::createHeadless();
     if (!headlessRenderer) return 1;
     e = &headless->engine();
   } else {

@@ -76,7 +76,23 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       o.frames = n;
     } else if (a == "--screenshot") {
-      if ((ok = value(v))) o.screenshot = v;
+      if (!value(v)) return std::nullopt;
+      o.screenshot = v;
+    } else if (a == "--render-size") {
+      if (!value(v)) return std::nullopt;
+      // WIDTHxHEIGHT, each from 1 to 8192.
+      const auto x = v.find('x');
+      int w = 0, h = 0;
+      const char* mid = v.data() + (x == std::string::npos ? v.size() : x);
+      auto [e1, c1] = std::from_chars(v.data(), mid, w);
+      auto [e2, c2] = x == std::string::npos ? std::from_chars_result{mid, std::errc::invalid_argument}
+                                             : std::from_chars(mid + 1, v.data() + v.size(), h);
+      if (c1 != std::errc() || c2 != std::errc() || e1 != mid || e2 != v.data() + v.size() || w < 1 || h < 1 ||
+          w > 8192 || h > 8192) {
+        error = "--render-size needs WIDTHxHEIGHT (1 to 8192 each), not '" + v + "'";
+        return std::nullopt;
+      }
+      o.renderSize = std::pair{w, h};
     } else if (a == "--settings") {
       if ((ok = value(v))) o.settingsFile = v;
     } else if (a == "--set") {
@@ -156,6 +172,7 @@ std::string usage() {
          "  --headless           no window: software rendering, 1/60 s per frame\n"
          "  --frames N           run N frames, then quit (headless default: 60; a replay: to its end)\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
+         "  --render-size WxH    headless: draw at W x H real pixels (e.g. 1440x2560)\n"
          "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"
          "                       ~/.config/tessera/settings.ini); a FILE that is missing is an error\n"
          "  --set KEY=VALUE      set one setting (after the file; not reward.key); every key is\n"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -17,6 +18,8 @@ struct Options {
   std::optional<std::string> scene;
   std::optional<int> frames;  // run this many frames, then quit
   std::optional<std::filesystem::path> screenshot;
+  // Headless frames drawn at this many real pixels (the 720 x 1280 screen fitted in), for sharp shots.
+  std::optional<std::pair<int, int>> renderSize;
   std::optional<std::filesystem::path> settingsFile;
   std::vector<std::string> settings;  // "key=value" from --set, applied in order after the file
   std::optional<std::filesystem::path> record;  // write the run's input here

@@ -4,6 +4,7 @@
 // side by side in each iteration and reports the ratios to the bare frame as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "engine/gfx/renderer.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/widget.h"
+#include "engine/io/resources.h"
+#include "game/board/pixel.h"
+#include "game/game.h"
+#include "game/play/level_manager.h"
+#include "game/state/vars.h"
 
 namespace {
 
@@ -115,5 +121,165 @@ BENCHMARK(BM_Sprites10k_StillFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprites10k_OneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprites10k_AllChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprites10k_Ratios)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------- the real board, picture 491
+// The game screen on the largest picture (100 x 100, 9,244 cells) with the shipped atlas, fonts
+// and pictures, software renderer at 720 x 1280. Each benchmark times its frame (engine frame,
+// drawing, present) side by side with a bare frame (clear and present on a renderer of its own)
+// in every iteration, and reports both and their ratio: x = frame / bare.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Board491 {
+  engine::HeadlessHost host;
+  std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
+  std::unique_ptr<engine::Renderer> bareRenderer = engine::Renderer::createHeadless();
+  double bare = 0, measured = 0, worst = 0;
+  int n = 0;
+
+  Board491() {
+    engine::Resources::setRoot(TESSERA_ASSETS_DIR);
+    game::Vars::reset();
+    game::registerGame();
+    game::Vars::screenWid = 1;
+    game::Vars::init();
+    game::Vars::selectLevel = 491;
+    game::Vars::tapNum = 3;
+    host.engine().loadSceneNow("LEVEL");
+    for (int i = 0; i < 3; ++i) frame();
+  }
+  ~Board491() { game::Vars::reset(); }
+  game::LevelManager& lm() { return *game::Vars::manager.get(); }
+  void frame() {
+    host.frame();
+    renderer->render(host.engine());
+    renderer->present();
+  }
+  static double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+  // One measured frame beside one bare frame.
+  void timedFrame() {
+    auto t0 = Clock::now();
+    bareRenderer->renderBare();
+    bare += seconds(t0);
+    t0 = Clock::now();
+    frame();
+    const double s = seconds(t0);
+    measured += s;
+    worst = std::max(worst, s);
+    ++n;
+  }
+  void untimedFrame() { frame(); }
+  // The logical screen pixel at the centre of cell (x, y) as the board shows it now.
+  engine::Vec2 cellPx(int x, int y) {
+    game::LevelManager& m = lm();
+    const engine::Vec2 board = m.parent->transform.localPosition.xy();
+    const engine::Vec2 ui = (engine::Vec2{(x + 0.5f) * m.pixelSize, (y + 0.5f) * m.pixelSize} + board) * (1.f / m.cameraSize);
+    return {ui.x + 360, ui.y + 640};
+  }
+  void report(benchmark::State& state) {
+    if (n == 0) return;
+    state.counters["bare_ms"] = bare / n * 1e3;
+    state.counters["frame_ms"] = measured / n * 1e3;
+    state.counters["worst_ms"] = worst * 1e3;
+    state.counters["x"] = measured / bare;
+  }
+};
+
+// A tap on one open cell through the input queue: the press frame and the paint (release) frame.
+void BM_Board491_TapFrames(benchmark::State& state) {
+  Board491 b;
+  double pressBare = 0, press = 0;
+  int i = 0;
+  for (auto _ : state) {
+    // Cells in a spread-out order, each tapped once.
+    const int x = (i * 37) % 100, y = (i * 61 / 100 + i * 13) % 100;
+    ++i;
+    const engine::Vec2 at = b.cellPx(x, y);
+    b.host.pointerDown(at);
+    auto t0 = Clock::now();
+    b.bareRenderer->renderBare();
+    pressBare += Board491::seconds(t0);
+    t0 = Clock::now();
+    b.frame();
+    press += Board491::seconds(t0);
+    b.host.pointerUp(at);
+    b.timedFrame();
+    b.untimedFrame();  // the gesture's end
+  }
+  b.report(state);
+  state.counters["press_x"] = pressBare > 0 ? press / pressBare : 0;
+  state.counters["press_ms"] = i ? press / i * 1e3 : 0;
+}
+BENCHMARK(BM_Board491_TapFrames)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// A stroke: held still, then dragged one cell per frame along rows.
+void BM_Board491_StrokeFrame(benchmark::State& state) {
+  Board491 b;
+  int x = 100, y = 0;
+  for (auto _ : state) {
+    if (x >= 99) {
+      state.PauseTiming();
+      if (y > 0) {
+        b.host.pointerUp(b.cellPx(x, y));
+        b.untimedFrame();
+        b.untimedFrame();
+      }
+      y = (y + 7) % 100;
+      x = 0;
+      b.host.pointerDown(b.cellPx(x, y));
+      for (int k = 0; k < 12; ++k) b.untimedFrame();  // past the hold time
+      state.ResumeTiming();
+    }
+    ++x;
+    b.host.pointerMove(b.cellPx(x, y));
+    b.timedFrame();
+  }
+  b.report(state);
+}
+BENCHMARK(BM_Board491_StrokeFrame)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// Two fingers spreading and closing: every frame changes the zoom.
+void BM_Board491_PinchFrame(benchmark::State& state) {
+  Board491 b;
+  auto& q = b.host.engine().inputQueue();
+  q.fingerDown(0, {300, 700});
+  q.fingerDown(1, {420, 700});
+  b.untimedFrame();
+  float spread = 0, step = 6;
+  for (auto _ : state) {
+    spread += step;
+    if (spread > 400 || spread < 0) step = -step;
+    q.fingerMove(0, {300 - spread, 700});
+    q.fingerMove(1, {420 + spread, 700});
+    b.timedFrame();
+  }
+  b.report(state);
+}
+BENCHMARK(BM_Board491_PinchFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The wheel zooming in and out: every frame of the zoom's glide, and the frame after it settles.
+void BM_Board491_WheelZoomFrame(benchmark::State& state) {
+  Board491 b;
+  int k = 0;
+  for (auto _ : state) {
+    if (k % 16 == 0) b.host.wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
+    ++k;
+    b.timedFrame();
+  }
+  b.report(state);
+}
+BENCHMARK(BM_Board491_WheelZoomFrame)->Iterations(800)->Unit(benchmark::kMillisecond);
+
+// Nothing happens.
+void BM_Board491_StillFrame(benchmark::State& state) {
+  Board491 b;
+  for (auto _ : state) b.timedFrame();
+  b.report(state);
+}
+BENCHMARK(BM_Board491_StillFrame)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

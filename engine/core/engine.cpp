@@ -305,7 +305,12 @@ void Engine::frame(double dt) {
 }
 
 double Engine::secondsUntilDue() const {
-  if (!pendingScene_.empty() || !pendingStart_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  if (!pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  // Behaviours waiting for start() while inactive wait for no frame.
+  for (std::uint64_t id : pendingStart_) {
+    Component* c = componentById(id);
+    if (c && !c->removed_ && !static_cast<Behaviour*>(c)->started_ && static_cast<Behaviour*>(c)->isActiveAndEnabled()) return 0;
+  }
   for (const auto& p : pollers_)
     if (!p.busy || p.busy()) return 0;
   double due = std::numeric_limits<double>::infinity();

@@ -85,8 +85,8 @@ class Engine {
   int addFramePoller(std::function<void()> poll, std::function<bool()> busy = {});
   void removeFramePoller(int id);
   // How long the engine can wait before its next frame has work to do, as far as it knows: 0 when
-  // a routine waits for the next frame, a predicate or a web request, when a scene load or a start
-  // is pending, or while a pointer is held; otherwise the time to the next due delayed call, timed
+  // a routine waits for the next frame, a predicate or a web request, when a scene load or an
+  // active behaviour's start is pending, or while a pointer is held; otherwise the time to the next due delayed call, timed
   // routine or delayed destroy (infinity when there is none). A host that drew nothing new may
   // sleep that long, or until input arrives. Behaviours' update() cannot be asked: they are run
   // again when the wait ends or input comes.

@@ -44,7 +44,7 @@ constexpr int kLogicalW = 720, kLogicalH = 1280;
 constexpr float kNumberFrom = 12, kNumberFull = 18;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
-constexpr float kDigitHeight = 0.5f, kNumberWidth = 0.84f;
+constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
 
 // One SDL texture: an atlas page, a texture widget's picture or a label's rendered text.
 struct TexRecord {
@@ -128,6 +128,7 @@ struct Entry {
   int batch = -1;
   std::size_t vStart = 0;
   bool visible = false;
+  bool fill = false;  // one axis-aligned quad of a plain white sprite: drawn as a filled rectangle
   FRect screen = kNoRect;  // where it was last placed, in frame pixels
   std::uint64_t seenFrame = 0;
 };
@@ -140,6 +141,7 @@ struct Batch {
   std::vector<Entry*> members;
   int visibleCount = 0;
   bool idxDirty = false;
+  bool fill = false;  // a single fill entry
 };
 
 struct PanelCache {
@@ -183,6 +185,7 @@ struct Layer {
   Color background = Color::white();
   std::vector<FRect> dirty;  // panel space
   int visibleItems = 0;
+  std::vector<std::uint64_t> pictures;  // items that draw a texture's pixels, which may change
   // Items by area, for redrawing one rectangle without visiting every item.
   FRect binArea = kNoRect;
   int bx = 0, by = 0;
@@ -299,8 +302,10 @@ class SdlRenderer final : public Renderer {
   void layoutPanel(PanelCache& pc);
   void reindex(PanelCache& pc);
   void drawGroup(PanelCache& pc, const std::optional<FRect>& area);
+  bool occluded(const Batch& b) const;
   bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
+  bool plainSprite(const std::string& name);
   std::shared_ptr<TexRecord> buildGeometry(Widget& w, const Affine2& rel, std::vector<SDL_Vertex>& verts,
                                            std::vector<int>& indices);
   void place(PanelCache& pc, Entry& e, Batch& b);
@@ -319,6 +324,7 @@ class SdlRenderer final : public Renderer {
   void drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m);
   void composeLayer(Layer& L, const std::optional<FRect>& area);
   FRect layerScreenRect(const Layer& L, const FRect& local) const;
+  std::optional<FRect> opaqueRect(const Layer& L) const;
   DigitAtlas* digitAtlas(int size);
   void markFrameDirty(const FRect& r);
 
@@ -340,6 +346,7 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<const Texture*, std::shared_ptr<TexRecord>> textures_;
   std::unordered_map<std::string, std::shared_ptr<TexRecord>> labels_;
   std::map<int, DigitAtlas> digits_;
+  std::unordered_map<std::string, bool> plain_;
   std::unique_ptr<TextRaster> text_;
   // Headless frames are drawn straight onto the surface, which keeps them; a window's frame is
   // drawn into this texture and copied out, since a window's back buffer is not kept.
@@ -355,6 +362,7 @@ class SdlRenderer final : public Renderer {
   bool settlePending_ = false;
   int widgetsInView_ = 0;
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
+  std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
   std::vector<std::uint64_t> lastOrder_;
 };
 
@@ -581,7 +589,8 @@ bool SdlRenderer::fastPath(Engine& engine) {
     const TexRecord* oldTex = e.tex.get();
     rebuild(e, *w, e.rel);
     ++stats_.widgetsRebuilt;
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0) {
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill ||
+        pc.batches[static_cast<std::size_t>(e.batch)].fill) {
       if (std::find(relayout.begin(), relayout.end(), &pc) == relayout.end()) relayout.push_back(&pc);
     } else {
       Batch& b = pc.batches[static_cast<std::size_t>(e.batch)];
@@ -699,7 +708,20 @@ void SdlRenderer::drawFrame(const std::vector<FRect>& areas) {
     if (area) sr = toSdlRect(*area);
     clearFrame(sr ? &*sr : nullptr);
     int inView = 0;
-    for (const DrawStep& s : steps_) {
+    // Opaque layers hide what is drawn before them under their rectangle.
+    std::vector<std::pair<std::size_t, FRect>> opaque;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      if (!steps_[i].layer) continue;
+      auto it = layers_.find(steps_[i].key);
+      if (it != layers_.end()) {
+        if (auto r = opaqueRect(it->second)) opaque.emplace_back(i, *r);
+      }
+    }
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      const DrawStep& s = steps_[i];
+      occluders_.clear();
+      for (const auto& [at, r] : opaque)
+        if (at > i) occluders_.push_back(r);
       if (s.layer) {
         auto it = layers_.find(s.key);
         if (it == layers_.end()) continue;
@@ -712,6 +734,7 @@ void SdlRenderer::drawFrame(const std::vector<FRect>& areas) {
         for (const auto& b : it->second.batches) inView += b.visibleCount;
       }
     }
+    occluders_.clear();
     if (!area) widgetsInView_ = inView;
   };
   if (areas.empty()) {
@@ -755,9 +778,11 @@ void SdlRenderer::prepareGroup(Group& g) {
     if (e.built && e.version == w->version() && sameAffine(e.rel, rel)) continue;
     const std::size_t oldCount = e.local.size();
     const TexRecord* oldTex = e.tex.get();
+    const bool oldFill = e.fill;
     rebuild(e, *w, rel);
     ++stats_.widgetsRebuilt;
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0) layout = true;
+    // A fill's colour picks its batch: a changed fill lays the panel out again.
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill || oldFill) layout = true;
     dirty.push_back(&e);
   }
   if (pc.entries.size() != g.widgets.size()) {
@@ -821,7 +846,15 @@ void SdlRenderer::layoutPanel(PanelCache& pc) {
       e.visible = false;
       continue;
     }
-    if (pc.batches.empty() || pc.batches.back().tex != e.tex) pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false});
+    // Fills of one colour in a row go together, as do quads of one texture.
+    auto sameFill = [&](const Batch& b) {
+      const Entry& f = *b.members.front();
+      const SDL_Color a = f.local[0].color, c = e.local[0].color;
+      return a.r == c.r && a.g == c.g && a.b == c.b && a.a == c.a;
+    };
+    if (pc.batches.empty() || pc.batches.back().fill != e.fill || pc.batches.back().tex != e.tex ||
+        (e.fill && !sameFill(pc.batches.back())))
+      pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false, e.fill});
     Batch& b = pc.batches.back();
     e.batch = static_cast<int>(pc.batches.size()) - 1;
     e.vStart = b.verts.size();
@@ -842,15 +875,56 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
   } else {
     SDL_RenderSetClipRect(r_, nullptr);
   }
+  std::vector<int> culled;
+  std::vector<SDL_Rect> rects;
   for (auto& b : pc.batches) {
     if (b.idx.empty()) continue;
+    if (occluded(b)) continue;
+    if (b.fill) {
+      rects.clear();
+      for (const Entry* e : b.members) {
+        if (!e->visible || (area && !e->screen.overlaps(*area))) continue;
+        rects.push_back(toSdlRect({std::round(e->screen.x0), std::round(e->screen.y0), std::round(e->screen.x1),
+                                   std::round(e->screen.y1)}));
+      }
+      if (rects.empty()) continue;
+      const SDL_Color c = b.verts[b.members.front()->vStart].color;
+      SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRects(r_, rects.data(), static_cast<int>(rects.size()));
+      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+      ++stats_.drawCalls;
+      continue;
+    }
+    const std::vector<int>* idx = &b.idx;
+    if (area) {
+      // Drawing a few rectangles again: only what overlaps them.
+      culled.clear();
+      for (Entry* e : b.members)
+        if (e->visible && e->screen.overlaps(*area))
+          for (int i : e->indices) culled.push_back(static_cast<int>(e->vStart) + i);
+      if (culled.empty()) continue;
+      idx = &culled;
+    }
     refresh(*b.tex);
     b.tex->lastUsed = frame_;
     if (!b.tex->tex) continue;
-    SDL_RenderGeometry(r_, b.tex->tex, b.verts.data(), static_cast<int>(b.verts.size()), b.idx.data(),
-                       static_cast<int>(b.idx.size()));
+    SDL_RenderGeometry(r_, b.tex->tex, b.verts.data(), static_cast<int>(b.verts.size()), idx->data(),
+                       static_cast<int>(idx->size()));
     ++stats_.drawCalls;
   }
+}
+
+// Whether every widget of the batch lies under an opaque cached layer drawn after it.
+bool SdlRenderer::occluded(const Batch& b) const {
+  if (occluders_.empty()) return false;
+  for (const Entry* e : b.members) {
+    if (!e->visible) continue;
+    bool under = false;
+    for (const FRect& o : occluders_) under = under || o.contains(e->screen);
+    if (!under) return false;
+  }
+  return true;
 }
 
 // Writes the entry's vertices into its batch in frame pixels and decides whether it can be seen.
@@ -928,6 +1002,28 @@ void SdlRenderer::rebuild(Entry& e, Widget& w, const Affine2& rel) {
   e.local.clear();
   e.indices.clear();
   e.tex = buildGeometry(w, rel, e.local, e.indices);
+  auto* s = dynamic_cast<Sprite*>(&w);
+  e.fill = s && s->type() == Sprite::Type::Simple && e.local.size() == 4 && rel.b == 0 && rel.c == 0 &&
+           plainSprite(s->spriteName());
+}
+
+// Whether an atlas sprite is one opaque white: tinted, it is a plain rectangle of its tint.
+bool SdlRenderer::plainSprite(const std::string& name) {
+  auto [it, fresh] = plain_.try_emplace(name, false);
+  if (!fresh) return it->second;
+  const Atlas& atlas = Atlas::main();
+  const AtlasSprite* sp = atlas.find(name);
+  if (!sp || sp->page < 0 || sp->page >= static_cast<int>(atlas.pages().size())) return false;
+  const Texture& page = *atlas.pages()[static_cast<std::size_t>(sp->page)];
+  bool plain = sp->w > 0 && sp->h > 0;
+  for (int y = sp->y; plain && y < sp->y + sp->h; ++y)
+    for (int x = sp->x; plain && x < sp->x + sp->w; ++x) {
+      // Atlas pages are stored bottom row first; sprite rectangles count from the top.
+      const Color c = page.getPixel(x, page.height() - 1 - y);
+      plain = c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1;
+    }
+  it->second = plain;
+  return plain;
 }
 
 // A widget's quads in the space `rel` maps into; returns the texture they sample.
@@ -1153,6 +1249,13 @@ std::optional<Texture> SdlRenderer::readPixels() {
 // ---------------------------------------------------------------- cached layers
 
 float detailAmount(float px, float from, float full) { return std::clamp((px - from) / (full - from), 0.0f, 1.0f); }
+// The pixel width of a number's digits side by side.
+int numberWidth(const DigitAtlas& a, const std::string& number) {
+  int total = 0;
+  for (char ch : number)
+    if (ch >= '0' && ch <= '9') total += a.w[ch - '0'];
+  return total;
+}
 // The font size whose digits are kDigitHeight of a tile h pixels high (digits are about 0.72 em).
 int digitSize(float h) { return std::max(4, static_cast<int>(std::lround(h * kDigitHeight / 0.72f))); }
 
@@ -1240,6 +1343,8 @@ void SdlRenderer::prepareLayer(Group& g) {
   Layer& L = layers_[g.key];
   L.seenFrame = frame_;
   const bool fresh = !L.valid && L.items.empty();
+  const int rebuiltBefore = stats_.widgetsRebuilt;
+  bool removed = false;
   for (auto& [w, rel] : g.widgets) {
     auto [pos, inserted] = L.items.try_emplace(w->componentId());
     LayerItem& it = pos->second;
@@ -1255,7 +1360,14 @@ void SdlRenderer::prepareLayer(Group& g) {
       touchItem(L, pos->first, it, *w, rel);
     }
   }
+  // New pixels in a picture drawn in the layer: its rectangle again.
+  for (std::uint64_t id : L.pictures) {
+    auto it = L.items.find(id);
+    if (it != L.items.end() && it->second.tex && it->second.visible && needsUpload(*it->second.tex))
+      L.dirty.push_back(it->second.bounds);
+  }
   if (L.items.size() != g.widgets.size()) {
+    removed = true;
     std::erase_if(L.items, [&](auto& kv) {
       if (kv.second.seenFrame == frame_) return false;
       if (kv.second.visible) L.dirty.push_back(kv.second.bounds);
@@ -1263,6 +1375,11 @@ void SdlRenderer::prepareLayer(Group& g) {
     });
     L.binsStale = true;
     if (L.dirty.size() > 512) L.full = true;
+  }
+  if (stats_.widgetsRebuilt != rebuiltBefore || removed) {
+    L.pictures.clear();
+    for (const auto& [id, it] : L.items)
+      if (it.tex && !it.tex->source.expired()) L.pictures.push_back(id);
   }
   if (fresh) L.full = true;
   if (!(L.background == g.cacheBackground)) {
@@ -1433,6 +1550,15 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       currentTex = t;
     }
   };
+  auto fill = [&](const FRect& r, SDL_Color c) {
+    if (c.a == 0 || r.empty()) return;
+    flush();
+    const SDL_Rect sr = toSdlRect(r);
+    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(r_, &sr);
+    ++stats_.drawCalls;
+  };
   auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, SDL_Color c) {
     const int base = static_cast<int>(verts.size());
     verts.push_back({{x0, y0}, c, {u0, v0}});
@@ -1446,6 +1572,12 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
     FRect r = mapRect(m, it.bounds);
     return FRect{std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1)};
   };
+  // Its true height: snapping makes some rows a pixel taller than others, and detail must not
+  // change from row to row.
+  auto trueHeight = [&](const LayerItem& it) {
+    const FRect r = mapRect(m, it.bounds);
+    return r.y1 - r.y0;
+  };
 
   for (std::size_t start = 0; start < items.size();) {
     std::size_t end = start;
@@ -1455,19 +1587,12 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       LayerItem& it = *items[k].second;
       ++stats_.layerItemsDrawn;
       if (it.detail && it.quad) {
-        // A tile with detail is a plain square of its colour, from the digit atlas's white block,
-        // so tiles and their numbers share one texture.
-        const FRect r = snapped(it);
-        DigitAtlas* a = digitAtlas(digitSize(r.y1 - r.y0));
-        if (!a) continue;
-        if (current != a->record.get()) {
-          use(a->tex);
-          current = a->record.get();
-        }
+        // A tile with detail is a plain square of its colour: a fill, far cheaper than a textured
+        // quad on a software renderer.
+        const float th = trueHeight(it);
         Color c = it.tint;
-        if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(r.y1 - r.y0, kNumberFrom, kNumberFull));
-        const float wu = (static_cast<float>(a->whiteX) + 1.5f) / static_cast<float>(a->texW), wv = 1.5f / static_cast<float>(a->texH);
-        quad(r.x0, r.y0, r.x1, r.y1, wu, wv, wu, wv, toColor(c));
+        if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(th, kNumberFrom, kNumberFull));
+        fill(snapped(it), toColor(c));
         continue;
       }
       refresh(*it.tex);
@@ -1492,62 +1617,65 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         for (int i : it.indices) idx.push_back(base + i);
       }
     }
-    // Details: hairlines and numbers, from the digit atlases.
+    // Hairlines on the left and bottom edges, as fills.
+    for (std::size_t k = start; k < end; ++k) {
+      LayerItem& it = *items[k].second;
+      if (!it.detail || !it.quad || it.detail->line.a <= 0) continue;
+      Color lc = it.detail->line;
+      lc.a *= detailAmount(trueHeight(it), kLineFrom, kLineFull);
+      if (lc.a <= 0) continue;
+      const FRect r = snapped(it);
+      const float lw = std::max(1.0f, std::round(scale_));
+      fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
+      fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
+    }
+    // Outlines, inside the edges, as fills.
+    for (std::size_t k = start; k < end; ++k) {
+      LayerItem& it = *items[k].second;
+      if (!it.detail || !it.quad || it.detail->outline.a <= 0) continue;
+      const FRect r = snapped(it);
+      const float w = std::max(1.0f, std::round(std::min(r.x1 - r.x0, r.y1 - r.y0) * 0.1f));
+      const SDL_Color c = toColor(it.detail->outline);
+      fill({r.x0, r.y0, r.x1, r.y0 + w}, c);
+      fill({r.x0, r.y1 - w, r.x1, r.y1}, c);
+      fill({r.x0, r.y0 + w, r.x0 + w, r.y1 - w}, c);
+      fill({r.x1 - w, r.y0 + w, r.x1, r.y1 - w}, c);
+    }
+    // Numbers, from the digit atlases.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;
       if (!it.detail || !it.quad) continue;
       const TileDetail& d = *it.detail;
       const FRect r = snapped(it);
-      const float w = r.x1 - r.x0, h = r.y1 - r.y0;
-      const float lineAlpha = d.line.a * detailAmount(h, kLineFrom, kLineFull);
-      const float numberAlpha = d.ink.a * detailAmount(h, kNumberFrom, kNumberFull);
-      if (lineAlpha <= 0 && (numberAlpha <= 0 || d.number.empty())) continue;
-      int size = digitSize(h);
-      DigitAtlas* a = digitAtlas(size);
-      if (!a) continue;
-      if (numberAlpha > 0 && !d.number.empty() && a->h > 0) {
-        int total = 0;
-        for (char ch : d.number)
-          if (ch >= '0' && ch <= '9') total += a->w[ch - '0'];
-        if (static_cast<float>(total) > w * kNumberWidth && total > 0) {
-          size = std::max(4, static_cast<int>(static_cast<float>(size) * w * kNumberWidth / static_cast<float>(total)));
-          if (DigitAtlas* smaller = digitAtlas(size)) a = smaller;
-          total = 0;
-          for (char ch : d.number)
-            if (ch >= '0' && ch <= '9') total += a->w[ch - '0'];
-        }
+      const float w = r.x1 - r.x0, h = r.y1 - r.y0, th = trueHeight(it);
+      const float numberAlpha = d.ink.a * detailAmount(th, kNumberFrom, kNumberFull);
+      if (numberAlpha <= 0 || d.number.empty()) continue;
+      DigitAtlas* a = digitAtlas(digitSize(th));
+      if (!a || a->h <= 0) continue;
+      int total = numberWidth(*a, d.number);
+      if (static_cast<float>(total) > w * kNumberWidth) {
+        // Too wide for the tile (three digits): a smaller size.
+        const int size = std::max(4, static_cast<int>(static_cast<float>(digitSize(th)) * w * kNumberWidth / static_cast<float>(total)));
+        if (DigitAtlas* smaller = digitAtlas(size); smaller && smaller->h > 0) a = smaller;
+        total = numberWidth(*a, d.number);
       }
       if (current != a->record.get()) {
         use(a->tex);
         current = a->record.get();
       }
-      const float tw = static_cast<float>(a->texW), th = static_cast<float>(a->texH);
-      const float wu = (static_cast<float>(a->whiteX) + 1.5f) / tw, wv = 1.5f / th;
-      if (lineAlpha > 0) {
-        Color lc = d.line;
-        lc.a = lineAlpha;
-        const SDL_Color c = toColor(lc);
-        const float lw = std::max(1.0f, std::round(scale_));
-        quad(r.x0, r.y0, r.x0 + lw, r.y1, wu, wv, wu, wv, c);
-        quad(r.x0 + lw, r.y1 - lw, r.x1, r.y1, wu, wv, wu, wv, c);
-      }
-      if (numberAlpha > 0 && !d.number.empty() && a->h > 0) {
-        int total = 0;
-        for (char ch : d.number)
-          if (ch >= '0' && ch <= '9') total += a->w[ch - '0'];
-        Color ic = d.ink;
-        ic.a = numberAlpha;
-        const SDL_Color c = toColor(ic);
-        float x = std::round(r.x0 + (w - static_cast<float>(total)) / 2);
-        const float y = std::round(r.y0 + (h - static_cast<float>(a->h)) / 2);
-        for (char ch : d.number) {
-          if (ch < '0' || ch > '9') continue;
-          const int g = ch - '0';
-          const float gw = static_cast<float>(a->w[g]);
-          quad(x, y, x + gw, y + static_cast<float>(a->h), static_cast<float>(a->x[g]) / tw, 0,
-               (static_cast<float>(a->x[g]) + gw) / tw, static_cast<float>(a->h) / th, c);
-          x += gw;
-        }
+      const float aw = static_cast<float>(a->texW), ah = static_cast<float>(a->texH);
+      Color ic = d.ink;
+      ic.a = numberAlpha;
+      const SDL_Color c = toColor(ic);
+      float x = std::round(r.x0 + (w - static_cast<float>(total)) / 2);
+      const float y = std::round(r.y0 + (h - static_cast<float>(a->h)) / 2);
+      for (char ch : d.number) {
+        if (ch < '0' || ch > '9') continue;
+        const int g = ch - '0';
+        const float gw = static_cast<float>(a->w[g]);
+        quad(x, y, x + gw, y + static_cast<float>(a->h), static_cast<float>(a->x[g]) / aw, 0,
+             (static_cast<float>(a->x[g]) + gw) / aw, static_cast<float>(a->h) / ah, c);
+        x += gw;
       }
     }
     start = end;
@@ -1623,6 +1751,19 @@ DigitAtlas* SdlRenderer::digitAtlas(int size) {
 }
 
 FRect SdlRenderer::layerScreenRect(const Layer& L, const FRect& local) const { return mapRect(L.toScreen, local); }
+
+// The frame rectangle a layer covers with opaque pixels, shrunk to whole pixels, if it does.
+std::optional<FRect> SdlRenderer::opaqueRect(const Layer& L) const {
+  if (!L.valid || !L.tex || L.tw <= 0 || L.alpha < 1) return std::nullopt;
+  const Affine2 k = L.toScreen * L.rasterScreen.inverse();
+  if (std::fabs(k.b) > 1e-6f || std::fabs(k.c) > 1e-6f) return std::nullopt;
+  FRect d = mapRect(k, {static_cast<float>(L.ox), static_cast<float>(L.oy), static_cast<float>(L.ox + L.tw),
+                        static_cast<float>(L.oy + L.th)});
+  d = {std::ceil(d.x0) + 1, std::ceil(d.y0) + 1, std::floor(d.x1) - 1, std::floor(d.y1) - 1};
+  if (L.clip) d = d.intersected(*L.clip);
+  if (d.empty()) return std::nullopt;
+  return d;
+}
 
 void SdlRenderer::composeLayer(Layer& L, const std::optional<FRect>& area) {
   if (!L.valid || !L.tex || L.tw <= 0 || L.alpha <= 0) return;

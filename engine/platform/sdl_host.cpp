@@ -164,6 +164,9 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
           break;
         case SDL_WINDOWEVENT_CLOSE:
           return Action::Quit;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::Redraw;
         default:
           break;
       }
@@ -236,27 +239,44 @@ void SdlHost::toggleFullscreen() {
 int SdlHost::run(int maxFrames) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double target = 1.0 / 60.0;
+  constexpr double kLongestSleep = 0.5;
   Uint64 last = SDL_GetPerformanceCounter();
   int frames = 0;
   bool quit = false;
+  bool idle = false;
+  double slept = 0;
+  auto handle = [&](const SDL_Event& ev) {
+    auto a = input_->handle(ev);
+    if (a == SdlInputMapper::Action::Quit) quit = true;
+    if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
+    if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+  };
   while (!quit && (maxFrames <= 0 || frames < maxFrames)) {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      auto a = input_->handle(ev);
-      if (a == SdlInputMapper::Action::Quit) quit = true;
-      if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
+    slept = 0;
+    if (idle) {
+      // Nothing changed and nothing is due: wait for input or the next timed work.
+      const double wait = std::min(engine_->secondsUntilDue(), kLongestSleep);
+      if (wait > 0.002) {
+        slept = wait;
+        if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait * 1000))) handle(ev);
+      }
     }
+    while (SDL_PollEvent(&ev)) handle(ev);
     if (quit) break;
     const Uint64 now = SDL_GetPerformanceCounter();
-    const double dt = std::clamp((now - last) / freq, 0.0, 0.1);
+    // After a sleep the clock catches up with the time slept, so timed work comes due on time.
+    const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);
     last = now;
     engine_->frame(dt > 0 ? dt : target);
     renderer_->render(*engine_);
     renderer_->present();
     ++frames;
     if (engine_->quitRequested()) break;
-    if (!vsync_ || input_->backgrounded()) {
-      // Without vsync (or while hidden) pace the loop to 60 frames a second.
+    const bool presented = renderer_->stats().presented;
+    idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
+    if (!idle && (!vsync_ || !presented || input_->backgrounded())) {
+      // Without a vsync'd present to wait on, pace the loop to 60 frames a second.
       const double spent = (SDL_GetPerformanceCounter() - now) / freq;
       if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
     }

@@ -30,7 +30,8 @@ class HeadlessHost;
 class SdlInputMapper {
  public:
   explicit SdlInputMapper(Engine& engine) : engine_(engine) {}
-  enum class Action : std::uint8_t { None, Quit, ToggleFullscreen };
+  // Redraw: the window's picture was lost or resized and must be drawn whole again.
+  enum class Action : std::uint8_t { None, Quit, ToggleFullscreen, Redraw };
   Action handle(const SDL_Event& event);
   bool backgrounded() const { return minimised_ || !focused_; }
 
@@ -59,7 +60,9 @@ class SdlHost {
   Engine& engine() { return *engine_; }
   Renderer& renderer() { return *renderer_; }
   // Runs frames (real time, clamped to 0.1 s a frame) until the window closes, the engine asks
-  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run.
+  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. A frame that drew
+  // nothing new, with no work due, is followed by a sleep until input arrives or the engine's next
+  // timed work is due (at most half a second), so a still window costs next to nothing.
   int run(int maxFrames = 0);
   void toggleFullscreen();
 

@@ -56,6 +56,11 @@ bool insideClips(const GameObject& obj, Vec2 screen) {
 
 // ---------------------------------------------------------------- colliders and buttons
 
+void Collider::awake() { AwakeList<Collider>::add(this); }
+void Collider::onDestroy() { AwakeList<Collider>::remove(this); }
+void UiInput::awake() { AwakeList<UiInput>::add(this); }
+void UiInput::onDestroy() { AwakeList<UiInput>::remove(this); }
+
 void Collider::localRect(Vec2& min, Vec2& max) const {
   if (useWidgetRect) {
     if (const auto* w = gameObject().getComponent<Widget>()) {
@@ -102,8 +107,8 @@ std::vector<Pressable*> pressablesOn(GameObject& obj) {
 
 UiInput* sceneUiInput() {
   if (!Engine::hasCurrent()) return nullptr;
-  for (UiInput* u : Engine::current().findObjectsOfType<UiInput>())
-    if (u->enabled()) return u;
+  for (UiInput* u : AwakeList<UiInput>::of(Engine::current()))
+    if (u->enabled() && !u->gameObject().destroyed() && u->gameObject().activeInHierarchy()) return u;
   return nullptr;
 }
 
@@ -115,9 +120,10 @@ GameObject* UiInput::hitTest(Vec2 screen) {
   GameObject* best = nullptr;
   // Camera depth, panel depth, widget depth, creation order: the largest tuple is on top.
   std::tuple<int, int, int, std::uint64_t> bestKey{};
-  for (Collider* c : e.findObjectsOfType<Collider>()) {
+  for (Collider* c : AwakeList<Collider>::of(e)) {
     if (!c->enabled()) continue;
     GameObject& obj = c->gameObject();
+    if (obj.destroyed() || !obj.activeInHierarchy()) continue;
     Camera* cam = cameraOf(obj);
     if (!cam || !cam->enabled()) continue;
     auto local = screenToLocal(obj, screen);
@@ -156,8 +162,8 @@ void UiInput::update() {
     pressHit_ = false;
     releaseFrame_ = engine().frameCount();
     // A scroll view may only now see that this press became a drag; let it look first.
-    for (ScrollView* sv : engine().findObjectsOfType<ScrollView>())
-      if (sv->enabled()) sv->trackPointer();
+    for (ScrollView* sv : AwakeList<ScrollView>::of(engine()))
+      if (sv->enabled() && !sv->gameObject().destroyed() && sv->gameObject().activeInHierarchy()) sv->trackPointer();
     GameObject* obj = pressed_.get();
     pressed_ = {};
     if (!obj) return;

@@ -24,6 +24,8 @@ class Widget;
 // rectangle from touch as it does from sight. A collider scaled to zero is never hit.
 class Collider : public Behaviour {
  public:
+  void awake() override;
+  void onDestroy() override;
   bool useWidgetRect = true;
   Vec2 size{100, 100};
   Vec2 center;
@@ -70,8 +72,11 @@ class ClickListener : public Pressable {
 
 class UiInput : public Behaviour {
  public:
+  void awake() override;
+  void onDestroy() override;
   void update() override;
-  // The collider object under a logical screen point, or nullptr.
+  // The collider object under a logical screen point, or nullptr. Visits the scene's colliders
+  // only (a board's cells have none; the board answers its points from its grid).
   static GameObject* hitTest(Vec2 screen);
   // The object that got the current press, while the pointer is held.
   GameObject* pressed() const { return pressed_.get(); }

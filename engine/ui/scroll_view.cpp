@@ -118,6 +118,9 @@ void ScrollView::setContentY(GameObject& c, float y) {
   c.transform.localPosition = p;
 }
 
+void ScrollView::awake() { AwakeList<ScrollView>::add(this); }
+void ScrollView::onDestroy() { AwakeList<ScrollView>::remove(this); }
+
 void ScrollView::update() {
   trackPointer();
   GameObject* c = content.get();

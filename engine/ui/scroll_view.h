@@ -30,6 +30,8 @@ class ScrollView : public Behaviour {
   float minY = 0, maxY = 0;  // allowed content y
   float wheelStep = 120;
   float dragThreshold = 10;  // units of movement before a press becomes a drag (cancels clicks)
+  void awake() override;
+  void onDestroy() override;
   void update() override;
   bool isDragging() const { return dragging_; }
   float velocity() const { return velocity_; }

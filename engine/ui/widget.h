@@ -72,6 +72,9 @@ struct TileDetail {
   Color ink{0, 0, 0, 1};
   Color line = Color::clear();        // alpha 0: no hairline
   Color farColor = Color::clear();    // alpha 0: the sprite's own colour at every size
+  // A frame just inside the tile's edge, a tenth of its size and at least a pixel wide, at every
+  // size (a mark that must show from far too). Alpha 0: none.
+  Color outline = Color::clear();
   bool operator==(const TileDetail&) const = default;
 };
 

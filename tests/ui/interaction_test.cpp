@@ -295,3 +295,43 @@ TEST(UiInput, BoardCameraZoomedInUnderTheUiCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hit test keeps its own list of colliders: one that wakes late, one that dies and one whose
+// engine is gone must each be found or forgotten as the scene says.
+TEST(HitTestList, CollidersJoinWhenTheyWakeAndLeaveWhenTheyDie) {
+  UiScene s;
+  // Made under a hidden parent: it wakes only when shown.
+  engine::GameObject* hidden = s.engine().createObject("hidden", s.root);
+  hidden->setActive(false);
+  auto late = s.touchable("late", hidden, {0, 0});
+  auto doomed = s.touchable("doomed", s.root, {200, 0});
+  // Many objects without colliders beside them, as a board's cells are.
+  for (int i = 0; i < 500; ++i) s.engine().createObject("cell", s.root)->addComponent<engine::Sprite>();
+  s.host.frame();
+  EXPECT_EQ(engine::UiInput::hitTest(screenOf({0, 0})), nullptr) << "hidden";
+  hidden->setActive(true);
+  s.host.frame();
+  EXPECT_EQ(engine::UiInput::hitTest(screenOf({0, 0})), late->obj) << "woken when shown";
+  EXPECT_EQ(engine::UiInput::hitTest(screenOf({200, 0})), doomed->obj);
+  s.engine().destroy(doomed->obj);
+  s.host.frame();
+  EXPECT_EQ(engine::UiInput::hitTest(screenOf({200, 0})), nullptr) << "destroyed";
+  s.tap({0, 0});
+  EXPECT_EQ(late->clicks, 1);
+}
+
+TEST(HitTestList, ANewEngineStartsWithNoColliders) {
+  {
+    UiScene first;
+    auto t = first.touchable("old", first.root, {0, 0});
+    first.host.frame();
+    ASSERT_EQ(engine::UiInput::hitTest(screenOf({0, 0})), t->obj);
+  }
+  UiScene second;
+  second.host.frame();
+  EXPECT_EQ(engine::UiInput::hitTest(screenOf({0, 0})), nullptr);
+}
+
+}  // namespace
