@@ -8,6 +8,7 @@
 // split over two frames, so a quick click still counts as a tap.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -39,9 +40,19 @@ struct InputEvent {
   Key key = Key::Back;
 };
 
+// Where recording and replay (engine/core/input_record.h) listen; empty otherwise.
+struct InputTap {
+  std::function<void(const InputEvent&)> pushed;       // each event as a host queues it
+  std::function<void(bool pause, bool on)> lifecycle;  // the app sent to the background (pause) or focus changes
+  std::function<void()> beforeApply;                   // each frame, before the queue is applied
+};
+
 class InputQueue {
  public:
-  void push(const InputEvent& e) { events_.push_back(e); }
+  void push(const InputEvent& e) {
+    if (tap.pushed) tap.pushed(e);
+    events_.push_back(e);
+  }
   void pointerDown(int button, Vec2 p) { push({InputEvent::Type::PointerDown, button, p}); }
   void pointerMove(Vec2 p) { push({InputEvent::Type::PointerMove, 0, p}); }
   void pointerUp(int button, Vec2 p) { push({InputEvent::Type::PointerUp, button, p}); }
@@ -52,6 +63,8 @@ class InputQueue {
   void keyDown(Key k) { push({InputEvent::Type::KeyDown, 0, {}, 0, k}); }
   bool empty() const { return events_.empty(); }
   void clear() { events_.clear(); }
+
+  InputTap tap;
 
  private:
   friend class InputState;

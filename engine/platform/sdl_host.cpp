@@ -192,6 +192,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
         (host->vsync_ ? ", vsync" : ""));
   }
+  host->fixedFrameSeconds_ = options.fixedFrameSeconds;
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
@@ -230,7 +231,7 @@ int SdlHost::run(int maxFrames) {
     const Uint64 now = SDL_GetPerformanceCounter();
     const double dt = std::clamp((now - last) / freq, 0.0, 0.1);
     last = now;
-    engine_->frame(dt > 0 ? dt : target);
+    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : target);
     renderer_->render(*engine_);
     renderer_->present();
     ++frames;
