@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/play/items.h"
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
 #include "game/title/title.h"
@@ -11,6 +12,7 @@ void registerGame() {
   registerServices();
   registerLevel();
   registerTitle();
+  refundUnsavedItemGold();
 }
 
 }  // namespace game

@@ -31,8 +31,11 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* setStringStmt = nullptr;
   sqlite3_stmt* deleteStmt = nullptr;
   std::string name;  // for log lines
-  // Prepared statements are shared, so calls from several threads take turns.
-  std::mutex mutex;
+  // Prepared statements are shared, so calls from several threads take turns. Recursive: an open
+  // Batch holds it across the calls it groups.
+  std::recursive_mutex mutex;
+  int batchDepth = 0;
+  bool batchFailed = false;
 
   ~Impl() {
     for (auto* s : {getIntStmt, getStringStmt, hasStmt, setIntStmt, setStringStmt, deleteStmt}) {
@@ -268,6 +271,29 @@ std::unique_ptr<KeyValueStore> KeyValueStore::openInMemory() {
 KeyValueStore::KeyValueStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 KeyValueStore::~KeyValueStore() = default;
 
+// ---- batches
+
+namespace {
+
+// A failed write inside a batch dooms the whole batch: its other writes must not commit alone.
+bool noteInBatch(Impl& impl, bool ok) {
+  if (!ok && impl.batchDepth > 0) impl.batchFailed = true;
+  return ok;
+}
+
+bool exec(Impl& impl, const char* sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(impl.db, sql, nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    log("Key-value store " + impl.name + ": " + sql + " failed: " + (error ? error : sqlite3_errstr(rc)));
+    sqlite3_free(error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::int32_t KeyValueStore::getInt(const std::string& key) const {
   std::lock_guard lock(impl_->mutex);
   std::int64_t value = 0;
@@ -295,23 +321,62 @@ bool KeyValueStore::hasKey(const std::string& key) const {
 bool KeyValueStore::setInt(const std::string& key, std::int32_t value) {
   std::lock_guard lock(impl_->mutex);
   auto* s = impl_->setIntStmt;
-  if (!bindText(*impl_, s, 1, key, key)) return false;
+  if (!bindText(*impl_, s, 1, key, key)) return noteInBatch(*impl_, false);
   sqlite3_bind_int64(s, 2, value);
-  return write(*impl_, s, key, "writing");
+  return noteInBatch(*impl_, write(*impl_, s, key, "writing"));
 }
 
 bool KeyValueStore::setString(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
   auto* s = impl_->setStringStmt;
-  if (!bindText(*impl_, s, 1, key, key) || !bindText(*impl_, s, 2, value, key)) return false;
-  return write(*impl_, s, key, "writing");
+  if (!bindText(*impl_, s, 1, key, key) || !bindText(*impl_, s, 2, value, key)) return noteInBatch(*impl_, false);
+  return noteInBatch(*impl_, write(*impl_, s, key, "writing"));
 }
 
 bool KeyValueStore::deleteKey(const std::string& key) {
   std::lock_guard lock(impl_->mutex);
   auto* s = impl_->deleteStmt;
-  if (!bindText(*impl_, s, 1, key, key)) return false;
-  return write(*impl_, s, key, "deleting");
+  if (!bindText(*impl_, s, 1, key, key)) return noteInBatch(*impl_, false);
+  return noteInBatch(*impl_, write(*impl_, s, key, "deleting"));
+}
+
+
+KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
+  Impl& impl = *store_.impl_;
+  impl.mutex.lock();
+  if (impl.batchDepth++ == 0) {
+    impl.batchFailed = false;
+    // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
+    if (!exec(impl, "BEGIN IMMEDIATE")) impl.batchFailed = true;
+  }
+}
+
+bool KeyValueStore::Batch::commit() {
+  Impl& impl = *store_.impl_;
+  if (done_) return !impl.batchFailed;
+  done_ = true;
+  if (impl.batchDepth > 1) return !impl.batchFailed;
+  if (impl.batchFailed) {
+    if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+    log("Key-value store " + impl.name + ": a write of a batch failed; none of the batch is kept");
+    return false;
+  }
+  if (exec(impl, "COMMIT")) return true;
+  impl.batchFailed = true;
+  if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+  return false;
+}
+
+KeyValueStore::Batch::~Batch() {
+  Impl& impl = *store_.impl_;
+  if (impl.batchDepth == 1 && !done_) {
+    if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+    log("Key-value store " + impl.name + ": a batch ended without its commit; none of it is kept");
+  } else if (!done_) {
+    impl.batchFailed = true;  // an inner batch given up takes the outer one with it
+  }
+  --impl.batchDepth;
+  impl.mutex.unlock();
 }
 
 }  // namespace engine

@@ -33,6 +33,24 @@ class KeyValueStore {
   // Removes both the integer and the text under the key.
   bool deleteKey(const std::string& key);
 
+  // Groups writes into one transaction: while a Batch is open, the writes made through this store
+  // commit together at commit(), or none of them does. A Batch ended without commit(), or one in
+  // which a write failed, is rolled back with a log line; the values stay as they were before it.
+  // Other threads' calls wait until the Batch ends. Batches nest: only the outermost one commits.
+  class Batch {
+   public:
+    explicit Batch(KeyValueStore& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // True if every write of the batch is now committed (for a nested batch: none has failed yet).
+    bool commit();
+
+   private:
+    KeyValueStore& store_;
+    bool done_ = false;
+  };
+
   struct Impl;
 
  private:

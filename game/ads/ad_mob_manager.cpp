@@ -123,6 +123,7 @@ void AdMobManager::Init() {
       });
       rewardBasedVideo->onAdRewarded = on([](AdMobManager& m, const AdReward&) { m.completedAd = true; });
       rewardBasedVideo->onAdClosed = on([](AdMobManager& m) {
+        m.closedVideos_.push_back(ClosedVideo::First);
         m.invoke("continueGame", 0.5);
         if (m.rewardBasedVideo) m.rewardBasedVideo->loadAd(AdRequest{}, m.MY_REWARD_AD_UNIT_ID);
       });
@@ -252,7 +253,7 @@ void AdMobManager::FB_RewardAd() {
   ad->rewardedVideoAdDidClose = on([](AdMobManager& m) {
     fbLog("RewardedVideoAdDidClose");
     m.isFB_completedRewardAd = true;
-    ++m.fbWatchedUnread_;
+    m.closedVideos_.push_back(ClosedVideo::Second);
     m.retire(std::move(m.FB_rewardedVideoAd));
     m.isFB_Reward = false;
     m.invoke("continueGame", 0.5);
@@ -359,8 +360,13 @@ void AdMobManager::rewardAdsShow() {
 
 void AdMobManager::continueGame() {
   Busy b(*this);
-  bool watched = completedAd || isFB_completedRewardAd || fbWatchedUnread_ > 0;
-  if (fbWatchedUnread_ > 0) --fbWatchedUnread_;
+  bool watched = false;
+  if (!closedVideos_.empty()) {
+    const ClosedVideo video = closedVideos_.front();
+    closedVideos_.pop_front();
+    watched = video == ClosedVideo::Second || completedAd;
+    if (video == ClosedVideo::First) completedAd = false;
+  }
   if (watched) {
     engine::notify("LevelManager", "showAdComplete");
     engine::notify("StageManager", "showAdComplete");

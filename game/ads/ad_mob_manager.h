@@ -14,6 +14,7 @@
 // act. Second-network objects that are disposed are freed on the next frame, never inside their
 // own event.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,9 +90,11 @@ class AdMobManager : public Singleton<AdMobManager> {
   std::vector<std::function<void()>> pending_;
   std::vector<std::unique_ptr<SecondInterstitialAd>> retiredInterstitials_;
   std::vector<std::unique_ptr<SecondRewardedVideoAd>> retiredVideos_;
-  // A closed second-network video counts as watched until continueGame has read it, even if the
-  // next video loads (and clears isFB_completedRewardAd) within the 0.5 s before that.
-  int fbWatchedUnread_ = 0;
+  // One entry per closed rewarded video, oldest first, each read once by the continueGame its
+  // close scheduled: a second-network video counts as watched, a first-network one if its reward
+  // came. No flag outlives the video it belongs to.
+  enum class ClosedVideo { First, Second };
+  std::deque<ClosedVideo> closedVideos_;
 };
 
 }  // namespace game

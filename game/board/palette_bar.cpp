@@ -71,7 +71,7 @@ void LevelManager::makePallet() {
 }
 
 void LevelManager::colorBtnClick(engine::GameObject* obj) {
-  if (magicTime > 0 || !obj) return;
+  if (penActive() || !obj) return;
   curPixel = {-1, -1};
   playSound("snd_select");
   int n = -1;

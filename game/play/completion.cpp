@@ -66,6 +66,7 @@ float evenFloor(float v) {
 }  // namespace
 
 void LevelManager::correct(std::int32_t cNum, bool bCount) {
+  if (isStart) markPaintingChanged();  // cells restored while building are on disk already
   if (bCount) {
     ++correctCount;
     SendGetRewardBridgePoint(false);
@@ -135,25 +136,39 @@ void LevelManager::clearGame() {
   }
   if (auto* i = img.get()) i->setAlpha(cameraSize - 0.4f);
   saveTexture();
+  // Recorded now rather than with the panel a second later: neither the back key nor a kill in
+  // that second may lose the cleared mark or its gold. The painting is written first, so the
+  // store never says cleared while the saved painting lacks cells.
+  recordCompletion();
   if (isStart) invoke("clear", 1);
   else clear();
 }
 
-void LevelManager::clear() {
-  engine::log("clear tap:" + std::to_string(Vars::tapNum));
+void LevelManager::recordCompletion() {
   const int index = Vars::selectLevel - 1;
   const bool clearedBefore =
       index >= 0 && index < static_cast<int>(Vars::clearLevels.size()) && Vars::clearLevels[static_cast<std::size_t>(index)] != 0;
-  if (clearedBefore) {
+  firstClear_ = !clearedBefore;
+  if (!firstClear_) return;
+  if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
+  Vars::gold += getGold;
+  auto& prefs = engine::Engine::current().prefs();
+  engine::KeyValueStore::Batch batch(prefs);
+  Vars::saveClear(Vars::selectLevel);
+  prefs.setInt("gold", Vars::gold);
+  if (!batch.commit()) engine::log("clearGame: the completion of picture " + std::to_string(Vars::selectLevel) + " could not be stored");
+}
+
+void LevelManager::clear() {
+  engine::log("clear tap:" + std::to_string(Vars::tapNum));
+  if (!firstClear_) {
     if (auto* g = clearGold.get()) g->gameObject().setActive(false);
   } else {
     engine::log("new clear");
-    Vars::saveClear(Vars::selectLevel);
-    if (auto* g = clearGold.get()) g->gameObject().setActive(true);
-    if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
-    if (auto* g = clearGold.get()) g->setText("+" + std::to_string(getGold));
-    Vars::gold += getGold;
-    engine::Engine::current().prefs().setInt("gold", Vars::gold);
+    if (auto* g = clearGold.get()) {
+      g->gameObject().setActive(true);
+      g->setText("+" + std::to_string(getGold));
+    }
     if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
   }
   if (auto* b = showAdBtn.get()) {
@@ -182,9 +197,31 @@ void LevelManager::clear() {
   }
 }
 
+void LevelManager::markPaintingChanged() {
+  const double now = engine().time();
+  if (!paintingDirty_) dirtySince_ = now;
+  paintingDirty_ = true;
+  lastChange_ = now;
+}
+
+void LevelManager::autosave() {
+  if (!paintingDirty_ || !isStart) return;
+  const double now = engine().time();
+  if (now - lastChange_ < AUTOSAVE_IDLE && now - dirtySince_ < AUTOSAVE_LONGEST) return;
+  saveTexture();
+}
+
 void LevelManager::saveTexture() {
   const int W = pixels.width(), H = pixels.height();
   if (W <= 0 || H <= 0 || path.empty()) return;
+  // Taken as saved from here; a failed write tries again a second later, not every tick.
+  const bool wasDirty = paintingDirty_;
+  paintingDirty_ = false;
+  const auto retryLater = [&] {
+    if (!wasDirty) return;
+    paintingDirty_ = true;
+    dirtySince_ = lastChange_ = engine().time();
+  };
   engine::Texture tex(W, H);
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) {
@@ -194,13 +231,24 @@ void LevelManager::saveTexture() {
   auto bytes = engine::encodePng(tex);
   if (!bytes) {
     engine::log("saveTexture: " + path + " could not be encoded; the earlier file is kept");
+    retryLater();
     return;
   }
-  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes))
+  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes)) {
     engine::log("saveTexture: " + path + " could not be written; the earlier file is kept");
+    retryLater();
+    return;
+  }
+  // What the items paid for is on disk now, unless one is still to paint (the spray's wait, the
+  // magic pen's countdown or clock).
+  if (!itemUnpainted_ && magicTime <= 0) settlePurchases();
 }
 
 void LevelManager::resetPixel() {
+  if (penActive()) {
+    engine::log("resetPixel: the magic pen holds the selection");
+    return;
+  }
   playSound("snd_btn");
   for (auto& b : palletBtns) showChild(b.get(), "select", false);
   showChild(resetPixelBtn.get(), "select", true);

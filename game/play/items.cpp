@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/run_seed.h"
+#include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/tween.h"
@@ -125,6 +126,54 @@ void registerItemEffects() {
   });
 }
 
+// ---- paying for items
+
+void refundUnsavedItemGold() {
+  auto& prefs = engine::Engine::current().prefs();
+  if (!prefs.hasKey(UNSAVED_ITEM_GOLD_KEY)) return;
+  const std::int32_t owed = prefs.getInt(UNSAVED_ITEM_GOLD_KEY);
+  engine::KeyValueStore::Batch batch(prefs);
+  if (owed > 0) prefs.setInt("gold", prefs.getInt("gold") + owed);
+  prefs.deleteKey(UNSAVED_ITEM_GOLD_KEY);
+  if (batch.commit())
+    engine::log("items: " + std::to_string(owed) + " gold paid for cells that were never saved is given back");
+}
+
+void LevelManager::payForItem(std::int32_t price) {
+  price = std::clamp(price, 0, std::max(0, Vars::gold));
+  Vars::gold -= price;
+  unsettledGold_ += price;
+  auto& prefs = engine::Engine::current().prefs();
+  engine::KeyValueStore::Batch batch(prefs);
+  prefs.setInt("gold", Vars::gold);
+  prefs.setInt(UNSAVED_ITEM_GOLD_KEY, unsettledGold_);
+  if (!batch.commit()) engine::log("items: the payment of " + std::to_string(price) + " gold could not be stored");
+  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+}
+
+void LevelManager::settlePurchases() {
+  if (unsettledGold_ == 0) return;
+  if (engine::Engine::current().prefs().deleteKey(UNSAVED_ITEM_GOLD_KEY)) unsettledGold_ = 0;
+}
+
+void LevelManager::refundPurchases() {
+  if (unsettledGold_ == 0) return;
+  engine::log("items: " + std::to_string(unsettledGold_) + " gold given back for an item that painted nothing");
+  Vars::gold += unsettledGold_;
+  auto& prefs = engine::Engine::current().prefs();
+  engine::KeyValueStore::Batch batch(prefs);
+  prefs.setInt("gold", Vars::gold);
+  prefs.deleteKey(UNSAVED_ITEM_GOLD_KEY);
+  if (batch.commit()) unsettledGold_ = 0;
+  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+}
+
+void LevelManager::settleOnLeaving() {
+  if (itemUnpainted_) refundPurchases();
+  else settlePurchases();
+  itemUnpainted_ = false;
+}
+
 // ---- the item panel
 
 void LevelManager::declareItemHandlers() {
@@ -236,8 +285,8 @@ void LevelManager::unpickYes() {
       hide(unpickPanel);
       if (Vars::gold >= ITEM_PRICE) {
         isUnpick = false;
-        Vars::gold -= ITEM_PRICE;
-        storeGold();
+        itemUnpainted_ = true;  // until the countdown ends
+        payForItem(ITEM_PRICE);
         magicPen();
         return;
       }
@@ -286,6 +335,7 @@ engine::Routine LevelManager::timerCount() {
   if (auto* t = magicTimer.get())
     if (auto* s = t->getComponent<engine::Sprite>()) s->setFillAmount(1);
   magicTime = FullMagicTime;
+  itemUnpainted_ = false;
   if (auto* t = magicTimeTxt.get()) t->setText(std::to_string(static_cast<int>(FullMagicTime)));
 }
 
@@ -301,10 +351,13 @@ void LevelManager::magicCancel() {
   stopRoutine("timerCount");
   if (auto* c = countTxt.get()) c->gameObject().setActive(false);
   magicTime = 0;
+  itemUnpainted_ = false;
   hide(magicTimer);
   selectColor = -1;
   show(magicBtn);
   hide(itemLock);
+  // The pen is over: what it painted goes to disk now, which settles its price.
+  if (unsettledGold_ > 0) saveTexture();
 }
 
 // ---- bomb
@@ -335,8 +388,8 @@ void LevelManager::useBomb(std::int32_t x, std::int32_t y) {
     }
 
   if (Vars::gold >= ITEM_PRICE) {
-    Vars::gold -= ITEM_PRICE;
-    storeGold();
+    payForItem(ITEM_PRICE);
+    saveTexture();  // its cells on disk settle the price
   }
   isUnpick = false;
   isBomb = false;
@@ -362,8 +415,8 @@ engine::Routine LevelManager::magicSpray() {
     fx->transform.localPosition = kSprayStart;
     if (auto* t = fx->getComponent<engine::TextureWidget>()) t->setColor({colour.r, colour.g, colour.b, 0.9f});
   }
-  Vars::gold -= std::min(sprayPrice_, Vars::gold);
-  storeGold();
+  itemUnpainted_ = true;
+  payForItem(sprayPrice_);
   co_await engine::seconds(1.5);
 
   const int W = Vars::colors.width(), H = Vars::colors.height();
@@ -383,12 +436,16 @@ engine::Routine LevelManager::magicSpray() {
         s->setDepth(1);
       }
     }
+  itemUnpainted_ = false;
   // Cells painted by hand during the wait may have finished the colour already; finishing it twice
   // would complete the picture twice.
   if (checkCnt[static_cast<std::size_t>(k)] > 0) {
     checkCnt[static_cast<std::size_t>(k)] = 1;
     correct(k + 1, false);
   }
+  // Their cells on disk settle the price; a completed picture's painting is on disk already.
+  if (isRestart) settlePurchases();
+  else saveTexture();
   co_await engine::seconds(0.01);
 
   if (auto* t = mistakeTxt.get()) t->gameObject().setActive(false);

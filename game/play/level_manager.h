@@ -218,6 +218,17 @@ class LevelManager : public engine::Behaviour {
   // Stores Vars::gold under "gold" and shows it in the top bar.
   void storeGold();
 
+  // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
+  // the digit keys nor the eraser can take its place.
+  bool penActive() const { return selectColor == 99; }
+  // Autosave: the saved painting follows the board while the player paints. It is written once the
+  // painting has rested AUTOSAVE_IDLE seconds, or AUTOSAVE_LONGEST after its oldest unsaved change
+  // during a long stroke, checked every AUTOSAVE_TICK; so after a kill at most about 2 s of
+  // painting is lost. Nothing is written while nothing changes.
+  static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
+  void autosave();
+  bool paintingUnsaved() const { return paintingDirty_; }
+
   // The store page address the review prompt opens.
   static std::string storeAddress();
 
@@ -236,6 +247,23 @@ class LevelManager : public engine::Behaviour {
   // True (with a log line) when the picture is complete, so the item's choice is refused.
   bool refuseItemWhenComplete(const char* item);
   void clearItemTouchState();
+  // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
+  void recordCompletion();
+  // Takes an item's price together with a record of it in one transaction; the record goes once
+  // a saved painting holds what the item painted (settlePurchases), or the price comes back
+  // (refundPurchases, or at the next start if the game was killed first).
+  void payForItem(std::int32_t price);
+  void settlePurchases();
+  void refundPurchases();
+  // The board is being left or thrown away: an item paid for that has painted nothing yet (the
+  // spray in its wait, the magic pen in its 3-2-1) is refunded, anything else is settled.
+  void settleOnLeaving();
+  void markPaintingChanged();
+  bool paintingDirty_ = false;
+  double dirtySince_ = 0, lastChange_ = 0;
+  bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
+  std::int32_t unsettledGold_ = 0;
+  bool itemUnpainted_ = false;   // the spray's wait or the magic pen's countdown is running
   std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control

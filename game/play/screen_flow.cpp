@@ -46,6 +46,7 @@ LevelManager::LevelManager() {
   handles("loadImg", &LevelManager::loadImg);
   handles("clear", &LevelManager::clear);
   handles("saveTexture", &LevelManager::saveTexture);
+  handles("autosave", &LevelManager::autosave);
   handles("resetPixel", &LevelManager::resetPixel);
   handles("showImg", &LevelManager::showImg);
   handles("hideImg", &LevelManager::hideImg);
@@ -103,6 +104,7 @@ void LevelManager::start() {
   hide(magicBomb);
   hide(itemLock);
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  invoke("autosave", AUTOSAVE_TICK, AUTOSAVE_TICK);
   loadImg();
 }
 
@@ -137,14 +139,18 @@ void LevelManager::replayGame() {
   isUnpick = false;
   isBomb = false;
   hide(magicBomb);
-  // A countdown or a spray still running belongs to the board being thrown away.
+  // A countdown or a spray still running belongs to the board being thrown away; one that has
+  // painted nothing yet gives its price back.
   stopRoutine("timerCount");
   stopRoutine("magicSpray");
+  settleOnLeaving();
+  if (penActive()) magicCancel();  // the new board starts with its first colour, not a pen
   cancelInvoke("setBomb");
   if (auto* c = countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
   auto& folder = engine::Engine::current().dataFolder();
   if (folder.exists(path)) folder.remove(path);
+  paintingDirty_ = false;  // the painting is gone on purpose: no autosave brings it back
   hide(pausePanel);
   hide(clearPanel);
   show(loadingPanel);
@@ -171,10 +177,6 @@ bool LevelManager::skipInterstitialForSmallPicture() {
 }
 
 void LevelManager::nextGame() {
-  playSound("snd_btn");
-  isStart = false;
-  cameraSize = 1;
-  ++Vars::selectLevel;
   std::int32_t selectNum = 0;
   const std::vector<std::int32_t>* list = nullptr;
   switch (Vars::tapNum) {
@@ -183,14 +185,22 @@ void LevelManager::nextGame() {
     case 3: list = &Vars::largeList; selectNum = Vars::largeSelectNum; break;
     default: break;
   }
+  std::int32_t nextLevel = Vars::selectLevel + 1;
   if (list && !list->empty()) {
-    // A picture missing from its group goes on to the group's first; the next control is off on a
-    // group's last picture, so going past the end is refused rather than read.
+    // A picture missing from its group goes on to the group's first. A group's last picture has
+    // no next one (its control is off): a call that comes anyway changes nothing.
     auto it = std::find(list->begin(), list->end(), selectNum);
     auto nextIt = it == list->end() ? list->begin() : it + 1;
-    if (nextIt != list->end()) Vars::selectLevel = *nextIt + 1;
-    else engine::log("nextGame: picture " + std::to_string(selectNum + 1) + " is the last of its group");
+    if (nextIt == list->end()) {
+      engine::log("nextGame: picture " + std::to_string(selectNum + 1) + " is the last of its group");
+      return;
+    }
+    nextLevel = *nextIt + 1;
   }
+  playSound("snd_btn");
+  isStart = false;
+  cameraSize = 1;
+  Vars::selectLevel = nextLevel;
   invoke("touchReset", 0.3);
   hide(clearPanel);
   handBoardBack();
@@ -253,6 +263,8 @@ void LevelManager::home() {
 }
 
 void LevelManager::backToMenu() {
+  stopRoutine("magicSpray");
+  settleOnLeaving();
   handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
   show(savePanel);

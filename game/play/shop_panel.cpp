@@ -28,12 +28,11 @@ void Panel_shop::init() {
     // A long caption (Japanese) is scaled down rather than run into the coin or off the card.
     if (g->width() > GOLD_CAPTION_MAX) g->setSize(GOLD_CAPTION_MAX, g->height() * GOLD_CAPTION_MAX / g->width());
   }
-  if (!primed_) {
-    // An advert loaded before this screen opened sent its "adBtnEnable" to no shop.
-    primed_ = true;
-    AdMobManager* ads = AdMobManager::Instance();
-    setAdBtn(ads && ads->isRewardAdsReady());
-  }
+  // "adBtnEnable" reaches only a shop that is up, so one that loaded while the shop was closed
+  // (or before this screen opened) is learnt here, and a control lit for an advert since shown
+  // goes dim until the next one is ready.
+  AdMobManager* ads = AdMobManager::Instance();
+  setAdBtn(ads && ads->isRewardAdsReady());
   setMyGold();
 }
 
@@ -48,13 +47,9 @@ void Panel_shop::setAdBtn(bool on) {
   if (auto* c = b->gameObject().getComponent<engine::Collider>()) c->setEnabled(on);
 }
 
-void Panel_shop::adBtnEnable() {
-  primed_ = true;
-  setAdBtn(true);
-}
+void Panel_shop::adBtnEnable() { setAdBtn(true); }
 
 void Panel_shop::showAd() {
-  primed_ = true;
   setAdBtn(false);
   if (auto* m = manager.get()) m->showRewardAd();
 }

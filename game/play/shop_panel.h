@@ -1,8 +1,8 @@
 #pragma once
 // The shop panel on the object "Panel_shop" of the game screen: the player's gold and the
-// rewarded advert for free gold. The game screen opens it (sending "init") and closes it; the
-// advert manager's "adBtnEnable" reaches it only while it is shown, so a control dimmed by its
-// own use comes back only if an advert loads while the shop is up. Lifetime: dies with the scene.
+// rewarded advert for free gold. The game screen opens it (sending "init") and closes it; its
+// advert control shows whether a rewarded advert is ready each time it opens, and lights up when
+// the advert manager's "adBtnEnable" arrives while it is shown. Lifetime: dies with the scene.
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/ui/widget.h"
@@ -23,8 +23,7 @@ class Panel_shop : public engine::Behaviour {
   static constexpr float GOLD_CAPTION_RIGHT = -72, GOLD_CAPTION_MAX = 190;
   engine::ComponentRef<engine::Sprite> adBtn;  // with a collider: the watch-advert control
 
-  // Captions by language and the gold label. The advert control keeps its state, except at the
-  // first opening, where it starts as the advert manager reports.
+  // Captions by language, the gold label, and the advert control as the advert manager reports.
   void init();
   void setMyGold();
   void adBtnEnable();
@@ -33,7 +32,6 @@ class Panel_shop : public engine::Behaviour {
 
  private:
   void setAdBtn(bool on);
-  bool primed_ = false;
 };
 
 }  // namespace game

@@ -341,6 +341,33 @@ TEST_F(AdMobManagerTest, ASecondVideoLoadingBeforeTheOutcomeIsReadDoesNotLoseIt)
   EXPECT_EQ(record, std::vector<std::string>{"LevelManager.showAdCancel"});
 }
 
+TEST_F(AdMobManagerTest, AnOutcomeIsReadOnceForTheVideoItBelongsTo) {
+  makeReceivers();
+  AdMobManager& m = initialised();
+  const std::vector<std::string> complete{"LevelManager.showAdComplete", "StageManager.showAdComplete"};
+  const std::vector<std::string> cancel{"LevelManager.showAdCancel"};
+  // A second-network video watched; its replacement fails to load.
+  second->video()->finishLoad();
+  m.rewardAdsShow();
+  second->video()->close();
+  second->video()->failLoad("no fill");
+  record.clear();
+  host.advance(0.6);
+  EXPECT_EQ(record, complete);
+  // Later first-network videos closed before their reward earn nothing; one watched earns once.
+  for (bool rewarded : {false, false, true, false}) {
+    SCOPED_TRACE(rewarded ? "rewarded" : "abandoned");
+    first->video->finishLoad();
+    m.rewardAdsShow();
+    first->video->open();
+    if (rewarded) first->video->reward();
+    first->video->close();
+    record.clear();
+    host.advance(0.6);
+    EXPECT_EQ(record, rewarded ? complete : cancel);
+  }
+}
+
 TEST_F(AdMobManagerTest, SecondVideoActivityDestroyedBeforeCloseReplacesItSilently) {
   makeReceivers();
   AdMobManager& m = initialised();

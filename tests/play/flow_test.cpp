@@ -1,6 +1,7 @@
 // Screen flow: the back key's order, pause and resume, replay and next with interstitial pacing,
 // the review prompt's counts, the way home, the app going to the background, reopening.
 #include "engine/platform/device.h"
+#include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "play/level_fixture.h"
 
@@ -172,6 +173,26 @@ TEST_F(FlowTest, BackOnTheClearPanelGoesHomeWithoutWritingAgain) {
   host_->frames(2);
   EXPECT_EQ(host_->engine().activeScene(), "MAIN");
   EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+}
+
+TEST_F(FlowTest, NextOnAGroupsLastPictureIsRefused) {
+  writePicture(1, solid(1, 1));
+  writePicture(2, solid(1, 1));
+  writePicture(3, solid(1, 1));
+  Vars::middleList = {0, 1};  // picture 3 is in no group of this run
+  LevelManager& m = open(2, 2);
+  tapCell(0, 0);
+  host_->advance(1.05);
+  ASSERT_TRUE(m.clearPanel->activeSelf());
+  ASSERT_FALSE(m.nextBtn->getComponent<engine::Collider>()->enabled());
+  engine::LogCapture log;
+  m.nextGame();  // reached some other way than its control
+  host_->advance(1);
+  EXPECT_TRUE(log.contains("is the last of its group"));
+  EXPECT_EQ(Vars::selectLevel, 2);
+  EXPECT_TRUE(m.clearPanel->activeSelf());
+  EXPECT_TRUE(m.isStart);
+  EXPECT_EQ(host_->engine().prefs().getInt("review"), 0);
 }
 
 TEST_F(FlowTest, BackgroundSavesAndAReopenedRunRestoresThePainting) {

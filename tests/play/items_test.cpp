@@ -60,6 +60,7 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.gold));
+    host_->engine().dataFolder().remove("1.PNG");  // each case starts on a blank board
     LevelManager& m = open(1);
     setGold(c.gold);
     ASSERT_EQ(m.selectColor, 0);
@@ -151,6 +152,7 @@ TEST_F(ItemsTest, BombRadiusByGroupPaintsStrictlyInside) {
   writePicture(1, bombField());
   for (int tapNum : {1, 2, 3, 4}) {
     SCOPED_TRACE("group " + std::to_string(tapNum));
+    host_->engine().dataFolder().remove("1.PNG");  // each group starts on a blank board
     LevelManager& m = open(1, tapNum);
     setGold(100);
     armBomb();

@@ -3,10 +3,13 @@
 // assets folder. Input goes through the real frame handler in logical screen pixels.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <map>
 #include <memory>
@@ -132,6 +135,27 @@ class LevelTest : public ::testing::Test {
     lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(k)).get());
   }
   engine::GameObject* child(const engine::ObjectRef& o, const char* name) { return o.get() ? o->findChild(name) : nullptr; }
+
+  // Runs `play` in a child process on this test's data folder and ends it with SIGKILL (no
+  // destructor, no save on the way out), then starts a new run on the same folder as the app
+  // would, with the stored progress loaded.
+  void killedRun(const std::function<void()>& play) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      play();
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended by itself";
+    host_->restart();
+    Vars::reset();
+    registerGame();
+    Vars::init();
+  }
 
   std::unique_ptr<engine::HeadlessHost> host_;
   std::filesystem::path assets_;

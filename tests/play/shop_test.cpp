@@ -168,7 +168,7 @@ TEST_F(ShopTest, NoGoldWithoutTheRewardOrWithoutAnAdvert) {
   EXPECT_FALSE(log.contains("getgold : ")) << "no reward handling at all";
 }
 
-TEST_F(ShopTest, ShopsAdvertControlComesBackOnlyIfAnAdvertLoadsWhileItIsUp) {
+TEST_F(ShopTest, ShopsAdvertControlShowsWhetherAnAdvertIsReadyWheneverTheShopIsUp) {
   writePicture(1, solid(4, 4));
   LevelManager& m = open(1);
   m.openShop();
@@ -179,9 +179,13 @@ TEST_F(ShopTest, ShopsAdvertControlComesBackOnlyIfAnAdvertLoadsWhileItIsUp) {
   EXPECT_TRUE(shopAdDimmed());
   watch(true);
   m.closeShopPanel();
+  m.openShop();
+  EXPECT_TRUE(shopAdDimmed()) << "the next advert has not loaded yet";
+  m.closeShopPanel();
   video().finishLoad();  // while closed: "adBtnEnable" finds no shop
   m.openShop();
-  EXPECT_TRUE(shopAdDimmed());
+  EXPECT_TRUE(shopAdEnabled()) << "ready now, so offered now";
+  shop().showAd();
   m.closeShopPanel();
   m.openShop();
   m.adBtnEnable();  // the screen's own handler does not touch the shop
