@@ -2,6 +2,7 @@
 // registers the game and runs it in a window or headless.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "app/gallery_scene.h"
 #include "app/options.h"
+#include "engine/core/input_record.h"
+#include "engine/core/run_seed.h"
 #include "engine/gfx/renderer.h"
 #include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
     std::cerr << "tessera: " << error << "\n(tessera --help lists the options)\n";
     return app::kExitUsage;
   }
-  const app::Options& o = *parsed;
+  app::Options& o = *parsed;
   if (o.help) {
     std::cout << app::usage();
     return 0;
@@ -89,6 +92,22 @@ int main(int argc, char** argv) {
     return app::kExitUsage;
   }
 
+  // A replay brings the seed, scene, frame step and settings of the run it came from.
+  std::optional<engine::Recording> replay;
+  if (o.replay) {
+    std::string why;
+    replay = engine::Recording::load(*o.replay, why);
+    if (!replay) {
+      engine::log("replay: " + o.replay->string() + ": " + why);
+      return app::kExitUsage;
+    }
+    for (const auto& [k, v] : replay->settings) engine::Settings::setFromAssignment(k + "=" + v);
+    if (!o.scene) o.scene = replay->scene;
+    if (!o.frames) o.frames = static_cast<int>(std::max<std::uint64_t>(1, replay->endFrame));
+  }
+  engine::RunSeed::set(o.seed ? *o.seed : replay ? replay->seed : engine::RunSeed::value());
+  engine::log("run seed " + std::to_string(engine::RunSeed::value()));
+
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
   if (!prepareDataDir(dataDir)) return 1;
   // The share and import commands only read the data folder or add a picture of one's own to it:
@@ -106,6 +125,7 @@ int main(int argc, char** argv) {
   if (o.headless) {
     engine::HeadlessHost::Options ho;
     ho.dataDir = dataDir;
+    if (replay) ho.frameSeconds = replay->frameSeconds;
     headless = std::make_unique<engine::HeadlessHost>(ho);
     headlessRenderer = o.renderSize ? engine::Renderer::createHeadless(o.renderSize->first, o.renderSize->second)
                                     : engine::Renderer::createHeadless();
@@ -115,6 +135,7 @@ int main(int argc, char** argv) {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
     wo.fullscreen = o.fullscreen;
+    if (replay) wo.fixedFrameSeconds = replay->frameSeconds;
     window = engine::SdlHost::create(wo);
     if (!window) {
       std::cerr << "tessera: no window could be opened. Without a display, run headless:\n"
@@ -133,6 +154,18 @@ int main(int argc, char** argv) {
     std::cerr << "tessera: no scene named '" << scene << "'\n";
     return 2;
   }
+  std::unique_ptr<engine::InputRecorder> recorder;
+  std::unique_ptr<engine::InputPlayer> player;
+  if (o.record) {
+    std::string why;
+    recorder = engine::InputRecorder::start(
+        *e, *o.record, {engine::RunSeed::value(), headless ? headless->frameSeconds() : 1.0 / 60.0, o.scene}, why);
+    if (!recorder) {
+      std::cerr << "tessera: the recording " << *o.record << " " << why << "\n";
+      return app::kExitFailure;
+    }
+  }
+  if (replay) player = std::make_unique<engine::InputPlayer>(*e, std::move(*replay));
   e->loadSceneNow(scene);
 
   engine::Renderer* renderer = nullptr;
@@ -154,6 +187,7 @@ int main(int argc, char** argv) {
       rc = 1;
     }
   }
+  recorder.reset();  // writes the end line
   engine::log("tessera quitting");
   return rc;
 }

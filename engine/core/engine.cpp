@@ -514,10 +514,12 @@ void Engine::forEachActiveBehaviour(F&& f) {
 }
 
 void Engine::sendApplicationPause(bool paused) {
+  if (queue_.tap.lifecycle) queue_.tap.lifecycle(true, paused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(paused); });
 }
 
 void Engine::sendApplicationFocus(bool focused) {
+  if (queue_.tap.lifecycle) queue_.tap.lifecycle(false, focused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationFocus(focused); });
 }
 

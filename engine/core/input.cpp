@@ -7,6 +7,7 @@
 namespace engine {
 
 void InputState::beginFrame(InputQueue& queue) {
+  if (queue.tap.beforeApply) queue.tap.beforeApply();
   // Clear the edge flags of the last frame and drop fingers lifted then.
   for (auto& b : buttons_) b.down = b.up = false;
   std::fill(std::begin(keys_), std::end(keys_), false);

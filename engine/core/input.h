@@ -8,6 +8,7 @@
 // split over two frames, so a quick click still counts as a tap.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,19 @@ struct InputEvent {
   Key key = Key::Back;
 };
 
+// Where recording and replay (engine/core/input_record.h) listen; empty otherwise.
+struct InputTap {
+  std::function<void(const InputEvent&)> pushed;       // each event as a host queues it
+  std::function<void(bool pause, bool on)> lifecycle;  // the app sent to the background (pause) or focus changes
+  std::function<void()> beforeApply;                   // each frame, before the queue is applied
+};
+
 class InputQueue {
  public:
-  void push(const InputEvent& e) { events_.push_back(e); }
+  void push(const InputEvent& e) {
+    if (tap.pushed) tap.pushed(e);
+    events_.push_back(e);
+  }
   void pointerDown(int button, Vec2 p) { push({InputEvent::Type::PointerDown, button, p}); }
   void pointerMove(Vec2 p) { push({InputEvent::Type::PointerMove, 0, p}); }
   void pointerUp(int button, Vec2 p) { push({InputEvent::Type::PointerUp, button, p}); }
@@ -56,6 +67,8 @@ class InputQueue {
   void fileDropped(std::string path) { drops_.push_back(std::move(path)); }
   bool empty() const { return events_.empty(); }
   void clear() { events_.clear(); }
+
+  InputTap tap;
 
  private:
   friend class InputState;

@@ -215,6 +215,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
         (host->vsync_ ? ", vsync" : ""));
   }
+  host->fixedFrameSeconds_ = options.fixedFrameSeconds;
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
@@ -268,7 +269,7 @@ int SdlHost::run(int maxFrames) {
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
     const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);
     last = now;
-    engine_->frame(dt > 0 ? dt : target);
+    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : target);
     renderer_->render(*engine_);
     renderer_->present();
     ++frames;

@@ -50,6 +50,7 @@ class SdlHost {
     bool fullscreen = false;
     bool vsync = true;
     std::string title = "Tessera";
+    double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
   };
   // Opens the window; nullptr (with a log line) when there is no display.
   static std::unique_ptr<SdlHost> create(const Options& options);
@@ -71,6 +72,7 @@ class SdlHost {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   bool vsync_ = false;
+  double fixedFrameSeconds_ = 0;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SdlInputMapper> input_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/run_seed.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
@@ -144,7 +145,7 @@ class HouseCard : public engine::Behaviour {
 };
 
 int randomPicture() {
-  static std::mt19937 rng{std::random_device{}()};
+  static std::mt19937 rng = engine::RunSeed::generator("house advert picture");
   return std::uniform_int_distribution<int>(1, kPictureCount)(rng);
 }
 

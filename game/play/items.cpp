@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/run_seed.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
@@ -56,7 +57,7 @@ void setCaption(const engine::ComponentRef<engine::Sprite>& s, const std::string
 AdMobManager* ads() { return AdMobManager::Instance(); }
 
 int randomDegrees() {
-  static std::mt19937 gen{std::random_device{}()};
+  static std::mt19937 gen = engine::RunSeed::generator("item effect angle");
   return std::uniform_int_distribution<int>(0, 359)(gen);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/run_seed.h"
 #include "engine/ui/widget.h"
 
 namespace game {
@@ -45,7 +46,7 @@ class MoreManager : public engine::Behaviour {
   void more();
   void next();
 
-  // Seeds the shuffle (tests); otherwise it is seeded from the system.
+  // Seeds the shuffle (tests); otherwise it follows the run's seed.
   void seed(unsigned s) { rng_.seed(s); }
   static std::vector<std::string> splitList(const std::string& text);
   // The icon sprite of an identifier: its third dot-separated part ("" without one).
@@ -53,7 +54,7 @@ class MoreManager : public engine::Behaviour {
 
  private:
   engine::Routine askInstalledApps();
-  std::mt19937 rng_{std::random_device{}()};
+  std::mt19937 rng_ = engine::RunSeed::generator("cross-promotion shuffle");
 };
 
 }  // namespace game

@@ -1,0 +1,270 @@
+#include "engine/core/input_record.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
+
+namespace engine {
+namespace {
+
+using Type = InputEvent::Type;
+using Kind = Recording::Entry::Kind;
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+const char* keyName(Key k, char* digit) {
+  if (k == Key::Back) return "back";
+  if (k == Key::Home) return "home";
+  digit[0] = static_cast<char>('0' + (static_cast<int>(k) - static_cast<int>(Key::Digit0)));
+  digit[1] = '\0';
+  return digit;
+}
+
+std::optional<Key> keyFromName(std::string_view n) {
+  if (n == "back") return Key::Back;
+  if (n == "home") return Key::Home;
+  if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return static_cast<Key>(static_cast<int>(Key::Digit0) + (n[0] - '0'));
+  return std::nullopt;
+}
+
+struct Word {
+  const char* name;
+  Type type;
+  bool hasId;
+};
+constexpr Word kWords[] = {{"down", Type::PointerDown, true}, {"move", Type::PointerMove, true},
+                           {"up", Type::PointerUp, true},     {"fdown", Type::FingerDown, true},
+                           {"fmove", Type::FingerMove, true}, {"fup", Type::FingerUp, true},
+                           {"wheel", Type::Wheel, false}};
+
+std::vector<std::string_view> split(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    if (j > i) out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+template <class T>
+bool parseNumber(std::string_view s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseFloat(std::string_view s, float& out) {
+  double d = 0;
+  if (!parseNumber(s, d) || !(d > -1e7 && d < 1e7)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+}  // namespace
+
+std::string recordingLine(const Recording::Entry& e) {
+  if (e.kind == Kind::Pause) return std::string("pause ") + (e.on ? "1" : "0");
+  if (e.kind == Kind::Focus) return std::string("focus ") + (e.on ? "1" : "0");
+  const InputEvent& ev = e.event;
+  if (ev.type == Type::KeyDown) {
+    char digit[2];
+    return std::string("key ") + keyName(ev.key, digit);
+  }
+  for (const auto& w : kWords) {
+    if (w.type != ev.type) continue;
+    std::string s = w.name;
+    s += ' ';
+    s += w.hasId ? std::to_string(ev.id) : number(ev.wheel);
+    s += ' ' + number(ev.position.x) + ' ' + number(ev.position.y);
+    return s;
+  }
+  return "?";
+}
+
+std::optional<Recording> Recording::parse(std::string_view text, std::string& error) {
+  Recording r;
+  int lineNo = 0;
+  bool sawHeader = false, sawEnd = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    start = nl == std::string_view::npos ? text.size() : nl + 1;
+    ++lineNo;
+    auto fail = [&](const std::string& expected) {
+      error = "line " + std::to_string(lineNo) + ": expected " + expected;
+      return std::nullopt;
+    };
+    auto w = split(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    if (!sawHeader) {
+      if (w.size() != 2 || w[0] != "tessera-input" || w[1] != "1") return fail("'tessera-input 1' (a recording)");
+      sawHeader = true;
+      continue;
+    }
+    if (sawEnd) return fail("nothing after the end line");
+    if (w[0] == "seed") {
+      if (w.size() != 2 || !parseNumber(w[1], r.seed)) return fail("seed N");
+    } else if (w[0] == "frame-seconds") {
+      if (w.size() != 2 || !parseNumber(w[1], r.frameSeconds) || !(r.frameSeconds > 0 && r.frameSeconds <= 1))
+        return fail("frame-seconds S (0 < S <= 1)");
+    } else if (w[0] == "scene") {
+      if (w.size() != 2) return fail("scene NAME");
+      r.scene = std::string(w[1]);
+    } else if (w[0] == "set") {
+      const auto rest = line.substr(line.find("set") + 3);
+      const auto eq = rest.find('=');
+      const auto key = eq == std::string_view::npos ? std::vector<std::string_view>{} : split(rest.substr(0, eq));
+      if (key.size() != 1) return fail("set KEY=VALUE");
+      std::string value(rest.substr(eq + 1));
+      while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+      r.settings.emplace_back(std::string(key[0]), value);
+    } else if (w[0] == "end") {
+      if (w.size() != 2 || !parseNumber(w[1], r.endFrame)) return fail("end N");
+      sawEnd = true;
+    } else {
+      Entry e;
+      if (!parseNumber(w[0], e.frame) || e.frame == 0) return fail("a frame number, 1 or more");
+      if (!r.entries.empty() && e.frame < r.entries.back().frame) return fail("frames in order");
+      if (w.size() < 2) return fail("an event after the frame number");
+      const std::string_view what = w[1];
+      if (what == "pause" || what == "focus") {
+        if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) return fail(std::string(what) + " 0|1");
+        e.kind = what == "pause" ? Kind::Pause : Kind::Focus;
+        e.on = w[2] == "1";
+      } else if (what == "key") {
+        auto k = w.size() == 3 ? keyFromName(w[2]) : std::nullopt;
+        if (!k) return fail("key back|home|0-9");
+        e.event.type = Type::KeyDown;
+        e.event.key = *k;
+      } else {
+        const Word* word = nullptr;
+        for (const auto& cand : kWords)
+          if (what == cand.name) word = &cand;
+        if (!word) return fail("an event: down, move, up, fdown, fmove, fup, wheel, key, pause or focus");
+        e.event.type = word->type;
+        bool ok = w.size() == 5 && parseFloat(w[3], e.event.position.x) && parseFloat(w[4], e.event.position.y);
+        ok = ok && (word->hasId ? parseNumber(w[2], e.event.id) && e.event.id >= 0 && e.event.id < 64
+                                : parseFloat(w[2], e.event.wheel));
+        if (!ok) return fail(std::string(what) + (word->hasId ? " ID X Y" : " STEPS X Y"));
+      }
+      r.entries.push_back(e);
+    }
+  }
+  if (!sawHeader) {
+    error = "an empty file, not a recording";
+    return std::nullopt;
+  }
+  // A run killed before its end line still replays: to its last event.
+  if (!sawEnd) r.endFrame = r.entries.empty() ? 0 : r.entries.back().frame;
+  if (!r.entries.empty() && r.endFrame < r.entries.back().frame) {
+    error = "the end line comes before the last event's frame";
+    return std::nullopt;
+  }
+  return r;
+}
+
+std::optional<Recording> Recording::load(const std::filesystem::path& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "a folder, not a recording";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  constexpr std::uintmax_t kMaxBytes = 64u << 20;
+  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxBytes) {
+    error = "too large for a recording";
+    return std::nullopt;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return parse(s.str(), error);
+}
+
+std::string Recording::text() const {
+  std::string s = "tessera-input 1\nseed " + std::to_string(seed) + "\nframe-seconds " + number(frameSeconds) + "\n";
+  if (scene) s += "scene " + *scene + "\n";
+  for (const auto& [k, v] : settings) s += "set " + k + "=" + v + "\n";
+  for (const auto& e : entries) s += std::to_string(e.frame) + " " + recordingLine(e) + "\n";
+  s += "end " + std::to_string(endFrame) + "\n";
+  return s;
+}
+
+std::unique_ptr<InputRecorder> InputRecorder::start(Engine& engine, const std::filesystem::path& path,
+                                                    const Header& header, std::string& error) {
+  std::unique_ptr<InputRecorder> r(new InputRecorder(engine));
+  r->out_.open(path, std::ios::trunc);
+  if (!r->out_) {
+    error = "cannot be written";
+    return nullptr;
+  }
+  Recording head;
+  head.seed = header.seed;
+  head.frameSeconds = header.frameSeconds;
+  head.scene = header.scene;
+  for (const auto& [k, v] : Settings::all()) {
+    const auto* info = findSettingKey(k);
+    if (info && info->kind == SettingKind::Secret) continue;
+    if (v.find('\n') == std::string::npos) head.settings.emplace_back(k, v);
+  }
+  std::string text = head.text();
+  text.resize(text.rfind("end "));  // the end line comes when the run ends
+  r->out_ << text << std::flush;
+  InputTap& tap = engine.inputQueue().tap;
+  InputRecorder* self = r.get();
+  tap.pushed = [self](const InputEvent& ev) { self->write({0, Kind::Input, ev, false}); };
+  tap.lifecycle = [self](bool pause, bool on) { self->write({0, pause ? Kind::Pause : Kind::Focus, {}, on}); };
+  return r;
+}
+
+void InputRecorder::write(const Recording::Entry& e) {
+  // Queued now, applied by the next frame.
+  lastFrame_ = engine_.frameCount() + 1;
+  out_ << lastFrame_ << ' ' << recordingLine(e) << '\n' << std::flush;
+}
+
+InputRecorder::~InputRecorder() {
+  InputTap& tap = engine_.inputQueue().tap;
+  tap.pushed = nullptr;
+  tap.lifecycle = nullptr;
+  out_ << "end " << std::max<std::uint64_t>(engine_.frameCount(), lastFrame_) << '\n' << std::flush;
+}
+
+InputPlayer::InputPlayer(Engine& engine, Recording recording) : engine_(engine), recording_(std::move(recording)) {
+  engine_.inputQueue().tap.beforeApply = [this] { beforeApply(); };
+}
+
+InputPlayer::~InputPlayer() { engine_.inputQueue().tap.beforeApply = nullptr; }
+
+void InputPlayer::beforeApply() {
+  const std::uint64_t frame = engine_.frameCount();
+  // Where the replay is, for a reader of the log (and the crash soak, which kills it mid-run).
+  if (frame % 30 == 0) log("replay: frame " + std::to_string(frame));
+  auto& entries = recording_.entries;
+  while (next_ < entries.size() && entries[next_].frame <= frame) {
+    const auto& e = entries[next_++];
+    switch (e.kind) {
+      case Kind::Input: engine_.inputQueue().push(e.event); break;
+      case Kind::Pause: engine_.sendApplicationPause(e.on); break;
+      case Kind::Focus: engine_.sendApplicationFocus(e.on); break;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+// Recorded input: a run recorded through the input queue replays in the game binary to the same
+// result, the recording keeps the seed and settings that steer the run (never a secret), and a bad
+// recording is refused with the line and what was expected.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/game_process.h"
+#include "engine/core/input_record.h"
+#include "engine/io/kv_store.h"
+#include "soak/played_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Replay, RecordedPlayReplaysInTheGameToTheSamePaintingGoldAndClears) {
+  apptest::XdgTree xdg;
+  const fs::path played = xdg.root() / "played", replayed = xdg.root() / "replayed";
+  soak::prepareDataFolder(played, 1000);
+  soak::prepareDataFolder(replayed, 1000);
+  const auto session = soak::playSession(played, 20261224);
+  ASSERT_EQ(session.failure, "");
+  ASSERT_GT(session.completedFrame, 0u);
+  ASSERT_FALSE(session.purchases.empty());
+  const fs::path file = xdg.root() / "play.rec";
+  std::ofstream(file) << session.recording.text();
+
+  for (const char* mode : {"headless", "window"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(replayed);
+    soak::prepareDataFolder(replayed, 1000);
+    apptest::GameProcess p{{"--replay", file.string(), "--data-dir", replayed.string()}, xdg.env()};
+    if (std::string(mode) == "headless") p.args.push_back("--headless");
+    else p.env["SDL_VIDEODRIVER"] = "offscreen";
+    auto run = apptest::runGame(p);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string picture = std::to_string(session.picture) + ".PNG";
+    ASSERT_TRUE(fs::exists(replayed / picture)) << run.output;
+    auto a = engine::KeyValueStore::open(played / "prefs.sqlite3");
+    auto b = engine::KeyValueStore::open(replayed / "prefs.sqlite3");
+    // Frame for frame: the same painting, gold and cleared marks.
+    EXPECT_EQ(b->getString("clears"), a->getString("clears"));
+    EXPECT_TRUE(readBytes(replayed / picture) == readBytes(played / picture));
+    EXPECT_EQ(b->getInt("gold"), a->getInt("gold"));
+  }
+}
+
+TEST(Replay, TheRecordingKeepsSeedAndSettingsButNoSecretAndTheSeedSteersTheShuffle) {
+  apptest::XdgTree xdg;
+  std::ofstream(xdg.root() / "config/tessera/settings.ini") << "[reward]\nkey = 0123456789abcdef\n";
+  fs::permissions(xdg.root() / "config/tessera/settings.ini", fs::perms::owner_read | fs::perms::owner_write);
+  auto shot = [&](std::vector<std::string> extra, const std::string& name) {
+    std::vector<std::string> args = {"--headless", "--scene", "MORE", "--screenshot", (xdg.root() / name).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto run = apptest::runGame({args, xdg.env()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return readBytes(xdg.root() / name);
+  };
+  const fs::path rec = xdg.root() / "more.rec";
+  const std::string recorded =
+      shot({"--frames=90", "--seed=7", "--record", rec.string(), "--set", "device.country=KR"}, "a.png");
+  const std::string text = readBytes(rec);
+  EXPECT_NE(text.find("tessera-input 1\nseed 7\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nscene MORE\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nset device.country=KR\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nend 90\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
+  EXPECT_EQ(text.find("reward.key"), std::string::npos) << text;
+
+  // The replay brings the seed, the scene, the length and the settings back.
+  auto run = apptest::runGame({{"--headless", "--replay", rec.string(), "--screenshot", (xdg.root() / "b.png").string()},
+                               xdg.env()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(readBytes(xdg.root() / "b.png") == recorded);
+  // Another seed, another order.
+  EXPECT_FALSE(shot({"--frames=90", "--seed=8", "--set", "device.country=KR"}, "c.png") == recorded);
+}
+
+TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "an empty file, not a recording"},
+      {"hello\n", "line 1: expected 'tessera-input 1' (a recording)"},
+      {"tessera-input 1\nseed x\n", "line 2: expected seed N"},
+      {"tessera-input 1\n0 key back\n", "line 2: expected a frame number, 1 or more"},
+      {"tessera-input 1\n5 key back\n4 key home\n", "line 3: expected frames in order"},
+      {"tessera-input 1\n5 key f1\n", "line 2: expected key back|home|0-9"},
+      {"tessera-input 1\n5 down 0 1\n", "line 2: expected down ID X Y"},
+      {"tessera-input 1\n5 wheel 1 nan 3\n", "line 2: expected wheel STEPS X Y"},
+      {"tessera-input 1\n5 jump 1\n", "line 2: expected an event: down, move, up, fdown, fmove, fup, wheel, key, pause or focus"},
+      {"tessera-input 1\n9 pause 2\n", "line 2: expected pause 0|1"},
+      {"tessera-input 1\n9 key 3\nend 5\n", "the end line comes before the last event's frame"},
+      {"tessera-input 1\nend 5\n6 key 3\n", "line 3: expected nothing after the end line"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(engine::Recording::parse(text, error)) << text;
+    EXPECT_EQ(error, expected) << text;
+  }
+  // Through the game: exit status 2 and the file named.
+  apptest::XdgTree xdg;
+  std::ofstream(xdg.root() / "bad.rec") << "tessera-input 1\n5 jump 1\n";
+  auto run = apptest::runGame({{"--headless", "--replay", (xdg.root() / "bad.rec").string()}, xdg.env()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("replay: " + (xdg.root() / "bad.rec").string() + ": line 2: expected an event"),
+            std::string::npos)
+      << run.output;
+
+  // Every kind of entry reads back as it was written.
+  engine::Recording r;
+  r.seed = 99;
+  r.scene = "LEVEL";
+  r.settings = {{"ads.load_delay", "2.5"}};
+  using K = engine::Recording::Entry::Kind;
+  using T = engine::InputEvent::Type;
+  r.entries = {{3, K::Input, {T::PointerDown, 1, {1.25f, 1279.5f}}},  {3, K::Input, {T::PointerMove, 0, {0.1f, 2}}},
+               {4, K::Input, {T::PointerUp, 0, {3, 4}}},             {5, K::Input, {T::FingerDown, 7, {5, 6}}},
+               {5, K::Input, {T::FingerMove, 7, {5.5f, 6}}},         {6, K::Input, {T::FingerUp, 7, {5.5f, 6}}},
+               {7, K::Input, {T::Wheel, 0, {10, 20}, -1.5f}},        {8, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Digit0}},
+               {8, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Home}}, {9, K::Pause, {}, true},
+               {9, K::Focus, {}, false}};
+  r.endFrame = 12;
+  std::string error;
+  auto back = engine::Recording::parse(r.text(), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->text(), r.text());
+  ASSERT_EQ(back->entries.size(), r.entries.size());
+  EXPECT_EQ(back->entries[0].event.position.x, 1.25f);
+  EXPECT_EQ(back->entries[6].event.wheel, -1.5f);
+  EXPECT_EQ(back->entries[7].event.key, engine::Key::Digit0);
+}
+
+}  // namespace
