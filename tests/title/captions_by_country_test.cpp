@@ -31,8 +31,9 @@ class CaptionsByCountry : public TitleTest {
         EXPECT_TRUE(testsupport::writtenIn(l->text(), cc)) << o.name << ": \"" << l->text() << "\"";
         EXPECT_EQ(fonts_.missing(l->text()), "") << o.name << ": \"" << l->text() << "\"";
       }
-      if (auto* s = o.getComponent<engine::Sprite>(); s && std::regex_match(s->spriteName(), captionSprite))
+      if (auto* s = o.getComponent<engine::Sprite>(); s && std::regex_match(s->spriteName(), captionSprite)) {
         EXPECT_TRUE(s->spriteName().ends_with("_" + cc)) << o.name << ": " << s->spriteName();
+      }
     });
     return texts;
   }
