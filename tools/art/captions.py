@@ -97,9 +97,22 @@ RUNTIME_TEXT = [
     "리워드브릿지", "リワードブリッジ", "열기", "ひらく",
 ]
 
+# The finish, export, own pictures, colour symbols and night mode captions, Korean and Japanese.
+STUDIO_TEXT = [
+    "다시 보기", "リプレイ", "내보내기", "書き出す",
+    "내보내는 중… ", "書き出し中… ", "저장한 곳: ", "保存先: ", "내보내지 못했어요: ", "書き出せませんでした: ",
+    "내 그림을 목록에 넣었어요", "マイ作品をリストに入れました",
+    "PNG나 JPEG 그림만 넣을 수 있어요", "PNGかJPEGの画像だけ使えます",
+    "그림 파일이 손상되었어요", "画像ファイルが壊れています", "그림이 너무 커요", "画像が大きすぎます",
+    "그림이 모두 투명해요", "画像がすべて透明です", "그림에 색이 하나뿐이에요", "画像の色がひとつだけです",
+    "파일을 읽을 수 없어요", "ファイルを読めません", "내 그림을 저장하지 못했어요", "マイ作品を保存できませんでした",
+    "삭제", "削除", "한 번 더 누르면 삭제", "もう一度で削除", "내 그림", "マイ",
+    "색 기호 켜짐", "色の記号オン", "색 기호 꺼짐", "色の記号オフ",
+]
+
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():
