@@ -248,9 +248,14 @@ InputRecorder::~InputRecorder() {
 
 InputPlayer::InputPlayer(Engine& engine, Recording recording) : engine_(engine), recording_(std::move(recording)) {
   engine_.inputQueue().tap.beforeApply = [this] { beforeApply(); };
+  // A window that would sleep for want of input must keep running frames while events are due.
+  poller_ = engine_.addFramePoller([] {}, [this] { return !finished(); });
 }
 
-InputPlayer::~InputPlayer() { engine_.inputQueue().tap.beforeApply = nullptr; }
+InputPlayer::~InputPlayer() {
+  engine_.inputQueue().tap.beforeApply = nullptr;
+  engine_.removeFramePoller(poller_);
+}
 
 void InputPlayer::beforeApply() {
   const std::uint64_t frame = engine_.frameCount();

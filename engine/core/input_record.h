@@ -95,6 +95,7 @@ class InputPlayer {
   Engine& engine_;
   Recording recording_;
   std::size_t next_ = 0;
+  int poller_ = 0;
 };
 
 }  // namespace engine
