@@ -5,6 +5,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
+#include "game/state/storage_notice.h"
 
 namespace game {
 
@@ -23,6 +24,8 @@ void Vars::init() {
   loadedImg.assign(static_cast<std::size_t>(maxLevel), nullptr);
   clearLevels = parseClears(prefs.getString("clears"), maxLevel);
   clearTime = prefs.getInt("clearTime");
+  // Said on screen from the first frame when progress cannot be kept.
+  StorageNotice::install();
 }
 
 std::vector<std::int32_t> Vars::parseClears(const std::string& text, std::int32_t max) {

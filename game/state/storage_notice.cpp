@@ -1,0 +1,95 @@
+#include "game/state/storage_notice.h"
+
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/ui/widget.h"
+#include "game/state/vars.h"
+
+namespace game {
+namespace {
+
+constexpr float kStripHeight = 96;
+
+std::string sentence(std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  return reason + ".";
+}
+
+}  // namespace
+
+StorageNotice* StorageNotice::install() {
+  auto& e = engine::Engine::current();
+  if (auto* found = e.find(kObjectName))
+    if (auto* n = found->getComponent<StorageNotice>()) {
+      n->check();
+      return n;
+    }
+  engine::GameObject* root = e.createObject(kObjectName);
+  root->dontDestroyOnLoad();
+  // Its own camera above every screen's, so the strip shows over whatever scene is up.
+  auto* cam = root->addComponent<engine::Camera>();
+  cam->orthographicSize = 1;
+  cam->depth = 90;
+  auto* panel = root->addComponent<engine::Panel>();
+  panel->depth = 90;
+  auto* notice = root->addComponent<StorageNotice>();
+
+  engine::GameObject* strip = e.createObject("strip", root);
+  strip->transform.localPosition = {0, 640 - kStripHeight / 2, 0};
+  auto* bg = strip->addComponent<engine::Sprite>();
+  bg->setSpriteName("white");
+  bg->setSize(720 * std::max(1.0f, Vars::screenWid), kStripHeight);
+  bg->setColor({0.55f, 0.12f, 0.12f, 0.92f});
+  bg->setDepth(0);
+  auto line = [&](const char* name, float y, int size, bool bold) {
+    engine::GameObject* o = e.createObject(name, strip);
+    o->transform.localPosition = {0, y, 0};
+    auto* l = o->addComponent<engine::Label>();
+    l->setFontSize(size);
+    l->setBold(bold);
+    l->setColor(engine::Color::white());
+    l->setDepth(1);
+    return l;
+  };
+  notice->heading_ = line("heading", 18, 30, true);
+  notice->reason_ = line("reason", -20, 24, false);
+  notice->heading_.get()->setText("Progress cannot be saved");
+  notice->strip_ = strip;
+  strip->setActive(false);
+  notice->check();
+  notice->invoke("check", kCheckSeconds, kCheckSeconds);
+  return notice;
+}
+
+void StorageNotice::check() {
+  auto& e = engine::Engine::current();
+  auto& store = e.prefs();
+  auto& folder = e.dataFolder();
+  std::string why = store.problem();
+  // Retrying here is what lets saving resume on its own once the disk takes writes again.
+  if (!why.empty() && store.retryWrites()) why.clear();
+  if (why.empty()) {
+    if (!folder.problem().empty()) folder.probeWrite();
+    why = folder.problem();
+  }
+  const bool show = !why.empty();
+  if (auto* r = reason_.get()) {
+    const bool retrying = why.find("restarts") == std::string::npos;
+    const std::string text = show ? sentence(why) + (retrying ? " The game keeps trying." : "") : "";
+    if (r->text() != text) {
+      r->setText(text);
+      if (show) engine::log("On screen: progress cannot be saved: " + why);
+    }
+  }
+  if (strip_ && strip_->activeSelf() != show) strip_->setActive(show);
+}
+
+std::string StorageNotice::shownText() const {
+  if (!strip_ || !strip_->activeSelf()) return "";
+  const auto* h = heading_.get();
+  const auto* r = reason_.get();
+  return (h ? h->text() : "") + "\n" + (r ? r->text() : "");
+}
+
+}  // namespace game
