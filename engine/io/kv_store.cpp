@@ -684,15 +684,15 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   if (!readOnly) {
     log("Key-value store " + target + " cannot be written (" + oneLine(failure->reason) + "); it is read as it stands" +
         (mayWriteBack ? " and writes are retried" : "; its log cannot be read, so nothing is saved this run"));
-    const std::string why = mayWriteBack ? reason : reason + ", so nothing is saved until the game restarts";
+    const std::string why = mayWriteBack ? reason : reason + "; nothing is saved until the game restarts";
     if (!hold(*impl, db, why, mayWriteBack)) return nullptr;
     return made();
   }
   sqlite3_close(db);
   log("Key-value store " + target + " cannot be opened (" + oneLine(failure->reason) + "; reading: " +
       oneLine(readOnly->reason) + "); it is left as it is and nothing is saved this run");
-  const std::string unread = "the save file cannot be read (" + playerReason(readOnly->code, readOnly->sysErrno) +
-                             "), so nothing is saved until the game restarts";
+  const std::string unread =
+      playerReason(readOnly->code, readOnly->sysErrno) + "; nothing is saved until the game restarts";
   if (!hold(*impl, nullptr, unread, false)) return nullptr;
   return made();
 }

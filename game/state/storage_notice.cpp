@@ -9,7 +9,7 @@
 namespace game {
 namespace {
 
-constexpr float kStripHeight = 96;
+constexpr float kStripHeight = 112;
 
 std::string sentence(std::string reason) {
   if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
@@ -40,7 +40,7 @@ StorageNotice* StorageNotice::install() {
   auto* bg = strip->addComponent<engine::Sprite>();
   bg->setSpriteName("white");
   bg->setSize(720 * std::max(1.0f, Vars::screenWid), kStripHeight);
-  bg->setColor({0.55f, 0.12f, 0.12f, 0.92f});
+  bg->setColor({0.55f, 0.12f, 0.12f, 1});
   bg->setDepth(0);
   auto line = [&](const char* name, float y, int size, bool bold) {
     engine::GameObject* o = e.createObject(name, strip);
@@ -52,11 +52,15 @@ StorageNotice* StorageNotice::install() {
     l->setDepth(1);
     return l;
   };
-  notice->heading_ = line("heading", 18, 30, true);
-  notice->reason_ = line("reason", -20, 24, false);
+  notice->heading_ = line("heading", 28, 28, true);
+  notice->reason_ = line("reason", -4, 22, false);
+  notice->hint_ = line("hint", -34, 22, false);
   notice->heading_.get()->setText("Progress cannot be saved");
   notice->strip_ = strip;
   strip->setActive(false);
+  // A folder that refuses new files (permissions, a read-only mount) shows no sign of it until
+  // a save fails; one small write at start-up finds out before the player has painted anything.
+  e.dataFolder().probeWrite();
   notice->check();
   notice->invoke("check", kCheckSeconds, kCheckSeconds);
   return notice;
@@ -74,22 +78,23 @@ void StorageNotice::check() {
     why = folder.problem();
   }
   const bool show = !why.empty();
-  if (auto* r = reason_.get()) {
-    const bool retrying = why.find("restarts") == std::string::npos;
-    const std::string text = show ? sentence(why) + (retrying ? " The game keeps trying." : "") : "";
-    if (r->text() != text) {
-      r->setText(text);
-      if (show) engine::log("On screen: progress cannot be saved: " + why);
-    }
+  // "<reason>[; <what follows>]": the reason, then what follows or that saving is retried.
+  const auto split = why.find("; ");
+  const std::string reason = show ? sentence(why.substr(0, split)) : "";
+  const std::string hint = !show ? "" : split == std::string::npos ? "The game keeps trying." : sentence(why.substr(split + 2));
+  if (auto* r = reason_.get(); r && r->text() != reason) {
+    r->setText(reason);
+    if (show) engine::log("On screen: progress cannot be saved: " + why);
   }
+  if (auto* h = hint_.get(); h && h->text() != hint) h->setText(hint);
   if (strip_ && strip_->activeSelf() != show) strip_->setActive(show);
 }
 
 std::string StorageNotice::shownText() const {
   if (!strip_ || !strip_->activeSelf()) return "";
-  const auto* h = heading_.get();
-  const auto* r = reason_.get();
-  return (h ? h->text() : "") + "\n" + (r ? r->text() : "");
+  std::string text;
+  for (const auto* l : {heading_.get(), reason_.get(), hint_.get()}) text += (text.empty() ? "" : "\n") + (l ? l->text() : "");
+  return text;
 }
 
 }  // namespace game

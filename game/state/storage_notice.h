@@ -26,11 +26,11 @@ class StorageNotice : public engine::Behaviour {
   StorageNotice() { handles("check", &StorageNotice::check); }
   // Asks again and shows or hides the strip.
   void check();
-  // What the strip says ("" while hidden): the heading, a new line, the reason.
+  // What the strip says ("" while hidden): the heading, the reason and what follows, one a line.
   std::string shownText() const;
 
  private:
-  engine::ComponentRef<engine::Label> heading_, reason_;
+  engine::ComponentRef<engine::Label> heading_, reason_, hint_;
   engine::GameObject* strip_ = nullptr;
 };
 
