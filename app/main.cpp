@@ -1,5 +1,6 @@
 // The tessera binary: reads the command line and settings, opens the data folder and the log,
 // registers the game and runs it in a window or headless.
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,10 +13,12 @@
 #include "app/gallery_scene.h"
 #include "app/options.h"
 #include "engine/gfx/renderer.h"
+#include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/sdl_host.h"
+#include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
 
@@ -27,14 +30,21 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::temp_directory_path() / "tessera";
 }
 
-bool prepareDataDir(const std::filesystem::path& dir) {
+// Player data is private: the game's own folder is 0700; one the player named is left as it is,
+// with a warning (in `warning`) when others may look inside.
+bool prepareDataDir(const std::filesystem::path& dir, bool named, std::string& warning) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  const bool created = std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
     std::cerr << "tessera: the data folder cannot be made: " << dir << "\n";
     return false;
   }
-  ::chmod(dir.c_str(), 0700);  // player data is private
+  struct stat st{};
+  if (created || !named) {
+    ::chmod(dir.c_str(), 0700);
+  } else if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    warning = "the data folder " + dir.string() + " can be read by other users of this computer";
+  }
   return true;
 }
 
@@ -69,9 +79,28 @@ int main(int argc, char** argv) {
   for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
 
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
-  if (!prepareDataDir(dataDir)) return 1;
+  std::string dataDirWarning;
+  if (!prepareDataDir(dataDir, o.dataDir.has_value(), dataDirWarning)) return 1;
   engine::openLogFile(dataDir / "tessera.log");
   engine::log(std::string("tessera ") + TESSERA_VERSION + " starting");
+  if (!dataDirWarning.empty()) engine::log("warning: " + dataDirWarning);
+  // One instance per data folder: a second would overwrite the first one's progress.
+  std::string lockHolder;
+  const auto dataLock = engine::DataFolderLock::acquire(dataDir, lockHolder);
+  if (!dataLock) {
+    engine::log("not starting: " + lockHolder);
+    std::cerr << "tessera: " << lockHolder << "\n";
+    if (!o.headless) {
+      const std::string text = "Tessera is already running with this data folder.\n\n" + lockHolder;
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Tessera", text.c_str(), nullptr);
+    }
+    return 3;
+  }
+  // A broken bundled file ends the run here with its name, not later with an abort.
+  if (std::string atlasError; !engine::Atlas::checkMain(atlasError)) {
+    std::cerr << "tessera: a bundled file is damaged: " << atlasError << "\n";
+    return 1;
+  }
 
   std::unique_ptr<engine::HeadlessHost> headless;
   std::unique_ptr<engine::SdlHost> window;
