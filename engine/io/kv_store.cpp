@@ -1,6 +1,7 @@
 #include "engine/io/kv_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -329,6 +330,17 @@ std::string fileUri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
+// The player's progress is theirs alone: the store and its companions lose any group or other
+// access (SQLite makes "-wal" and "-shm" with the store's own mode).
+void keepPrivate(const std::string& target) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = target + suffix;
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(file.c_str(), st.st_mode & 0700);
+  }
+}
+
 // Opens db for the given access and checks it.
 std::optional<OpenFailure> openDb(const std::string& target, Access access, sqlite3*& db) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -359,6 +371,7 @@ std::optional<OpenFailure> openDb(const std::string& target, Access access, sqli
     if (mode != "wal") log("Key-value store " + target + " keeps journal mode " + mode);
     if (auto f = pragma(db, "PRAGMA synchronous=FULL", nullptr)) return f;
     if (auto f = pragma(db, kCreateTable, nullptr)) return f;
+    keepPrivate(target);
     if (unmarked) {
       const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
       if (auto f = pragma(db, mark.c_str(), nullptr)) return f;

@@ -1,6 +1,7 @@
 #include "engine/io/kv_store.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,19 @@ TEST_F(KeyValueStoreTest, ValuesSurviveCloseAndReopen) {
   EXPECT_FALSE(kv->hasKey("gone"));
   EXPECT_EQ(kv->getInt("gone"), 0);
   EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(KeyValueStoreTest, TheStoreIsPrivateToItsOwner) {
+  const mode_t old = ::umask(022);
+  auto kv = KeyValueStore::open(path_);
+  ::umask(old);
+  ASSERT_TRUE(kv);
+  ASSERT_TRUE(kv->setInt("gold", 1));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st{};
+    if (::stat((path_.string() + suffix).c_str(), &st) != 0) continue;
+    EXPECT_EQ(st.st_mode & 077, 0u) << suffix;
+  }
 }
 
 TEST_F(KeyValueStoreTest, IntAndTextUnderOneKeyAreSeparate) {
