@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/io/log.h"
+#include "support/small_disk.h"
 #include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;
@@ -391,4 +392,38 @@ TEST_F(KeyValueStoreTest, AForeignDatabaseIsSetAsideAndTheGamesOwnIsKept) {
     EXPECT_EQ(kv->getInt("gold"), 7);
     EXPECT_EQ(asideFiles().size(), c.foreign ? 1u : 0u);
   }
+}
+
+// The fault as it was found: a healthy store opened on a disk with no room left at all. It needs
+// the right to mount a small memory file system in a private mount namespace, and skips without.
+TEST_F(KeyValueStoreTest, ARealFullDiskAtStartUpKeepsTheStore) {
+  testsupport::SmallDisk disk;
+  if (std::string why; !disk.mount(dir_, "256k", why)) GTEST_SKIP() << why;
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    ASSERT_TRUE(kv->setInt("gold", 300));
+    ASSERT_TRUE(kv->setString("clears", "1,1,0,"));
+  }
+  {
+    // Every last byte.
+    std::ofstream filler(dir_ / "filler", std::ios::binary);
+    for (std::size_t chunk : {4096u, 1u})
+      while (filler.write(std::string(chunk, 'x').data(), static_cast<std::streamsize>(chunk))) filler.flush();
+  }
+  engine::LogCapture cap;
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_EQ(kv->getInt("gold"), 300);
+  EXPECT_EQ(kv->getString("clears"), "1,1,0,");
+  EXPECT_FALSE(kv->setInt("gold", 305));
+  EXPECT_EQ(kv->problem(), "the disk is full") << kv->problem();
+  fs::remove(dir_ / "filler");
+  EXPECT_TRUE(kv->setInt("snd", 1));
+  kv.reset();
+  kv = KeyValueStore::open(path_);
+  EXPECT_EQ(kv->getInt("gold"), 305);
+  EXPECT_EQ(kv->getInt("snd"), 1);
+  EXPECT_EQ(kv->getString("clears"), "1,1,0,");
 }

@@ -16,6 +16,7 @@
 #include "engine/io/storage_fault.h"
 #include "game/state/saved_painting.h"
 #include "game/state/storage_notice.h"
+#include "support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +172,42 @@ TEST_F(StorageTitleTest, ProgressOnAFaultyDiskIsShownKeptAndSaidSo) {
     }
     EXPECT_TRUE(namesStartingWith(data().root(), "prefs.sqlite3.corrupt-").empty());
   }
+}
+
+// The same on a real disk: a small memory file system that fills up. It needs the right to mount
+// one in a private mount namespace, and skips without it.
+TEST_F(StorageTitleTest, ARealFullDiskKeepsTheProgress) {
+  const fs::path root = data().root();
+  host.restart();
+  fs::remove_all(root);
+  fs::create_directories(root);
+  testsupport::SmallDisk disk;
+  if (std::string why; !disk.mount(root, "512k", why)) GTEST_SKIP() << why;
+
+  newRun();
+  prefs().setInt("gold", 300);
+  prefs().setInt("firstPlayCheck", 2);
+  savePainting(2, title_test::picture(sizes_[1]));
+  host.restart();
+  {
+    // Fill every free block.
+    std::ofstream filler(root / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
+  }
+  newRun();
+  game::StageManager& m = openTitle(2);
+  EXPECT_EQ(m.goldTxt->text(), "300");
+  EXPECT_NE(noticeText(host.engine()).find("The disk is full."), std::string::npos) << noticeText(host.engine());
+  EXPECT_TRUE(namesStartingWith(root, "prefs.sqlite3.corrupt-").empty());
+  fs::remove(root / "filler");
+  prefs().setInt("gold", 310);
+  host.advance(game::StorageNotice::kCheckSeconds * 2);
+  EXPECT_EQ(noticeText(host.engine()), "");
+
+  newRun();
+  EXPECT_EQ(prefs().getInt("gold"), 310);
+  EXPECT_TRUE(fs::exists(root / "2.PNG"));
 }
 
 // The strip is drawn over the title screen, where the player looks.
