@@ -9,11 +9,19 @@
 namespace game {
 namespace {
 
-constexpr float kStripHeight = 112;
+constexpr float kStripHeight = 104;
+// Room left above the strip for the top advert banner, which draws over every screen.
+constexpr float kBannerRoom = 50;
 
-std::string sentence(std::string reason) {
-  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-  return reason + ".";
+constexpr const char* kHeading = "Progress cannot be saved";
+constexpr const char* kKeepsTrying = "the game keeps trying";
+
+// A phrase as a sentence of the strip. English only: the bundled CJK font holds just the glyphs
+// of the game's own captions, so other Korean or Japanese text would show with gaps.
+std::string sentence(const std::string& phrase) {
+  std::string text = phrase;
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return phrase == kHeading ? text : text + ".";
 }
 
 }  // namespace
@@ -36,7 +44,7 @@ StorageNotice* StorageNotice::install() {
   auto* notice = root->addComponent<StorageNotice>();
 
   engine::GameObject* strip = e.createObject("strip", root);
-  strip->transform.localPosition = {0, 640 - kStripHeight / 2, 0};
+  strip->transform.localPosition = {0, 640 - kBannerRoom - kStripHeight / 2, 0};
   auto* bg = strip->addComponent<engine::Sprite>();
   bg->setSpriteName("white");
   bg->setSize(720 * std::max(1.0f, Vars::screenWid), kStripHeight);
@@ -52,10 +60,9 @@ StorageNotice* StorageNotice::install() {
     l->setDepth(1);
     return l;
   };
-  notice->heading_ = line("heading", 28, 28, true);
-  notice->reason_ = line("reason", -4, 22, false);
-  notice->hint_ = line("hint", -34, 22, false);
-  notice->heading_.get()->setText("Progress cannot be saved");
+  notice->heading_ = line("heading", 26, 26, true);
+  notice->reason_ = line("reason", -4, 21, false);
+  notice->hint_ = line("hint", -31, 21, false);
   notice->strip_ = strip;
   strip->setActive(false);
   // A folder that refuses new files (permissions, a read-only mount) shows no sign of it until
@@ -81,7 +88,9 @@ void StorageNotice::check() {
   // "<reason>[; <what follows>]": the reason, then what follows or that saving is retried.
   const auto split = why.find("; ");
   const std::string reason = show ? sentence(why.substr(0, split)) : "";
-  const std::string hint = !show ? "" : split == std::string::npos ? "The game keeps trying." : sentence(why.substr(split + 2));
+  const std::string hint = !show ? "" : sentence(split == std::string::npos ? kKeepsTrying : why.substr(split + 2));
+  const std::string heading = show ? sentence(kHeading) : "";
+  if (auto* h = heading_.get(); h && h->text() != heading) h->setText(heading);
   if (auto* r = reason_.get(); r && r->text() != reason) {
     r->setText(reason);
     if (show) engine::log("On screen: progress cannot be saved: " + why);

@@ -223,7 +223,7 @@ TEST_F(StorageTitleTest, TheNoticeIsOnScreen) {
   auto image = engine::loadPngFile(shot);
   ASSERT_TRUE(image);
   // Textures keep the bottom row first: the strip is across the top rows.
-  const engine::Color top = image->getPixel(20, image->height() - 8);
+  const engine::Color top = image->getPixel(20, image->height() - 80);
   EXPECT_GT(top.r, 0.4f);
   EXPECT_LT(top.g, 0.25f);
   EXPECT_LT(top.b, 0.25f);
