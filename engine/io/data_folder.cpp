@@ -143,6 +143,7 @@ bool checkName(const std::filesystem::path& root, const std::string& name, const
 
 bool DataFolder::exists(const std::string& name) const {
   if (!checkName(root_, name, "check")) return false;
+
   struct stat st{};
   return ::stat((root_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -154,6 +155,7 @@ std::optional<std::vector<std::uint8_t>> DataFolder::readAll(const std::string& 
   failure = ReadFailure::Error;
   if (!checkName(root_, name, "read")) return std::nullopt;
   const auto path = root_ / name;
+
   auto failed = [&](int fd, int err) -> std::optional<std::vector<std::uint8_t>> {
     if (fd >= 0) ::close(fd);
     {
@@ -253,6 +255,39 @@ bool DataFolder::replaceAtomically(const std::string& name, std::span<const std:
     }
     log("Data folder: " + target.string() + " could not be read; set aside as " + *aside + " before it is replaced");
   }
+  if (writeFile(name, bytes)) {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(name); it != pending_.end()) {
+      pendingBytes_ -= it->second.size();
+      pending_.erase(it);
+    }
+    return true;
+  }
+  hold(name, bytes);
+  return false;
+}
+
+void DataFolder::hold(const std::string& name, std::span<const std::uint8_t> bytes) const {
+  std::lock_guard lock(mutex_);
+  std::size_t total = pendingBytes_ + bytes.size();
+  if (auto it = pending_.find(name); it != pending_.end()) total -= it->second.size();
+  if (total > kMaxPendingBytes) {
+    log("Data folder: " + (root_ / name).string() + " cannot be kept in memory either; this save is lost");
+    return;
+  }
+  pending_[name].assign(bytes.begin(), bytes.end());
+  pendingBytes_ = total;
+}
+
+std::optional<std::vector<std::uint8_t>> DataFolder::heldWrite(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(name);
+  if (it == pending_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
+  const auto target = root_ / name;
   const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++));
 
   auto failAt = [&](const char* step, int err, int fd) {
@@ -260,7 +295,7 @@ bool DataFolder::replaceAtomically(const std::string& name, std::span<const std:
     ::unlink(temp.c_str());
     recordWrite(err);
     log("Data folder: replacing " + target.string() + " failed (" + step + "): " + errnoText(err) +
-        "; the old file is kept");
+        "; the old file is kept and the new one held until the disk takes it");
     return false;
   };
 
@@ -270,7 +305,7 @@ bool DataFolder::replaceAtomically(const std::string& name, std::span<const std:
     recordWrite(err);
     // O_EXCL failed: the name is someone else's, so it is not ours to remove.
     log("Data folder: replacing " + target.string() + " failed (create temporary): " + errnoText(err) +
-        "; the old file is kept");
+        "; the old file is kept and the new one held until the disk takes it");
     return false;
   }
   if (!writeAll(fd, bytes.data(), bytes.size())) return failAt("write", errno, fd);
@@ -289,6 +324,13 @@ bool DataFolder::replaceAtomically(const std::string& name, std::span<const std:
 bool DataFolder::remove(const std::string& name) const {
   if (!checkName(root_, name, "remove")) return false;
   const auto path = root_ / name;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(name); it != pending_.end()) {
+      pendingBytes_ -= it->second.size();
+      pending_.erase(it);
+    }
+  }
   if (storageFault() == StorageFault::ReadOnly && exists(name)) {
     log("Data folder: removing " + path.string() + " failed: " + errnoText(EROFS));
     return false;
@@ -338,9 +380,22 @@ std::string DataFolder::problem() const {
 bool DataFolder::probeWrite() const {
   static constexpr std::uint8_t kProbe[] = {'o', 'k'};
   const std::string name = ".probe-" + std::to_string(::getpid());
-  const bool ok = replaceAtomically(name, kProbe);
-  if (ok) ::unlink((root_ / name).c_str());
-  return ok;
+  if (!writeFile(name, kProbe)) return false;
+  ::unlink((root_ / name).c_str());
+  // The disk takes writes again: the saves it refused go out now.
+  std::map<std::string, std::vector<std::uint8_t>> held;
+  {
+    std::lock_guard lock(mutex_);
+    held.swap(pending_);
+    pendingBytes_ = 0;
+  }
+  int written = 0;
+  for (const auto& [file, bytes] : held) {
+    if (replaceAtomically(file, bytes)) ++written;
+  }
+  if (written > 0) log("Data folder " + root_.string() + ": wrote " + std::to_string(written) + " save(s) kept in memory");
+  std::lock_guard lock(mutex_);
+  return pending_.empty();
 }
 
 // ---------------------------------------------------------------- lock

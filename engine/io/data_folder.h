@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@ class DataFolder {
  public:
   // Files larger than this are never read whole unless a caller asks for more.
   static constexpr std::size_t kMaxReadBytes = 64u << 20;
+  static constexpr std::size_t kMaxPendingBytes = 64u << 20;
 
   // Creates the folder (mode 0700) if missing, and removes temporaries that an interrupted save
   // of a process no longer running left behind.
@@ -40,15 +42,22 @@ class DataFolder {
   // (logged, temporary removed). The temporary is ".<name>.tmp-<pid>-<n>" in the folder.
   // A file that failed to read in this run is set aside first (see setAside), never replaced
   // unseen; if it cannot be set aside, it is kept and the write refused.
+  // A write the disk refuses is held in memory (up to kMaxPendingBytes in all; see heldWrite)
+  // and probeWrite writes it once the disk takes writes again.
   bool replaceAtomically(const std::string& name, std::span<const std::uint8_t> bytes) const;
-  // True if the file is gone afterwards, including when it was never there.
+  // The bytes of a refused write of that name still waiting for the disk, or nullopt. Newer than
+  // the file: readers of saves look here first.
+  std::optional<std::vector<std::uint8_t>> heldWrite(const std::string& name) const;
+  // True if the file is gone afterwards, including when it was never there. A held write of
+  // that name is dropped too.
   bool remove(const std::string& name) const;
 
   // Why a save would not be kept now, in the player's words ("the disk is full", ...), or empty.
   // The last failed write counts until a write succeeds; otherwise the disk's state is asked.
   std::string problem() const;
   // Tries a small write (a temporary, removed at once), which clears a recorded failure when it
-  // succeeds. True if the folder takes writes.
+  // succeeds, and then writes the saves kept in memory. True if the folder takes writes and
+  // nothing is left in memory.
   bool probeWrite() const;
   // Removes ".<name>.tmp-<pid>-<n>" files whose process has ended; the count removed.
   int removeStaleTemporaries() const;
@@ -57,11 +66,15 @@ class DataFolder {
 
  private:
   void recordWrite(int err) const;
+  bool writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+  void hold(const std::string& name, std::span<const std::uint8_t> bytes) const;
 
   std::filesystem::path root_;
   mutable std::mutex mutex_;
   mutable std::string lastFailure_;
   mutable std::set<std::string> unreadable_;  // names whose read failed in this run
+  mutable std::map<std::string, std::vector<std::uint8_t>> pending_;  // refused saves, by name
+  mutable std::size_t pendingBytes_ = 0;
 };
 
 // Holds a data folder for this process: an flock on "<folder>/.lock", which the kernel releases

@@ -45,7 +45,10 @@ std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, 
   try {
     auto& folder = engine::Engine::current().dataFolder();
     engine::DataFolder::ReadFailure why{};
-    auto bytes = folder.readAll(name, maxSavedPaintingBytes(width, height), &why);
+    // A save the disk refused is newer than the file and waits in memory.
+    auto bytes = folder.heldWrite(name);
+    if (bytes && bytes->size() > maxSavedPaintingBytes(width, height)) bytes.reset();
+    if (!bytes) bytes = folder.readAll(name, maxSavedPaintingBytes(width, height), &why);
     if (!bytes) {
       switch (why) {
         case engine::DataFolder::ReadFailure::TooLarge:

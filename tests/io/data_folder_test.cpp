@@ -290,11 +290,24 @@ TEST_F(DataFolderTest, RefusedWritesKeepTheOldFileAndSayWhy) {
       EXPECT_EQ(folder.problem(), c.reason);
     }
     EXPECT_EQ(folder.readAll("3.PNG"), bytesOf("old"));
+    EXPECT_EQ(folder.heldWrite("3.PNG"), bytesOf("new"));  // nothing the run saved is lost
     EXPECT_TRUE(extraEntries(base_, {"3.PNG"}).empty());
     EXPECT_EQ(folder.problem(), c.reason);  // until a write succeeds
     EXPECT_TRUE(folder.probeWrite());
     EXPECT_EQ(folder.problem(), "");
+    EXPECT_EQ(folder.readAll("3.PNG"), bytesOf("new"));
+    EXPECT_FALSE(folder.heldWrite("3.PNG"));
+    ASSERT_TRUE(folder.replaceAtomically("3.PNG", bytesOf("old")));
   }
+  // A held write of a picture that is then restarted is dropped with the file.
+  {
+    engine::ScopedStorageFault fault(engine::StorageFault::DiskFull);
+    EXPECT_FALSE(folder.replaceAtomically("3.PNG", bytesOf("new")));
+  }
+  EXPECT_TRUE(folder.remove("3.PNG"));
+  EXPECT_FALSE(folder.heldWrite("3.PNG"));
+  EXPECT_TRUE(folder.probeWrite());
+  EXPECT_FALSE(folder.exists("3.PNG"));
 }
 
 // A file whose read failed (a disk error) may hold progress the run never saw: the next write

@@ -252,4 +252,28 @@ TEST_F(LevelTest, AnUnreadableSavedPaintingIsSetAsideBeforeANewOneIsSaved) {
   EXPECT_EQ(saved->getPixel(1, 1).a, 1.f);
 }
 
+// Painting on a full disk: the save on the way home is refused, yet the painting is back when the
+// picture is opened again, and it reaches the disk by itself once there is room.
+TEST_F(LevelTest, PaintingSavedOnAFullDiskIsKeptAndWrittenLater) {
+  writePicture(1, solid(3, 3));
+  open(1);
+  selectColour(0);
+  tapCell(2, 1);
+  {
+    engine::ScopedStorageFault fault(engine::StorageFault::DiskFull);
+    lm().home();
+    host_->frame();
+    EXPECT_FALSE(readSaved(1));
+    open(1);
+    EXPECT_TRUE(cell(2, 1)->correct);
+    EXPECT_NE(noticeText(host_->engine()).find("The disk is full."), std::string::npos);
+  }
+  host_->advance(StorageNotice::kCheckSeconds * 2);
+  EXPECT_EQ(noticeText(host_->engine()), "");
+  auto saved = readSaved(1);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->getPixel(2, 1).a, 1.f);
+  EXPECT_EQ(saved->getPixel(0, 0).a, 0.f);
+}
+
 }  // namespace game::testing
