@@ -348,12 +348,11 @@ bool DataFolder::remove(const std::string& name) const {
 
 void DataFolder::recordWrite(int err) const {
   std::lock_guard lock(mutex_);
-  if (err == 0) {
-    if (!lastFailure_.empty()) log("Data folder " + root_.string() + ": saves are kept again");
-    lastFailure_.clear();
-  } else {
-    lastFailure_ = storageReason(err);
-  }
+  const std::string failure = err == 0 ? "" : storageReason(err);
+  if (failure == lastFailure_) return;
+  if (failure.empty()) log("Data folder " + root_.string() + ": saves are kept again");
+  lastFailure_ = failure;
+  bumpStorageEpoch();
 }
 
 std::string DataFolder::problem() const {

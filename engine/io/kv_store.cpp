@@ -458,6 +458,13 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
   return fs::path(aside);
 }
 
+// Records why writes fail (empty: they reach the file), telling watchers when that changes.
+void setProblem(Impl& impl, const std::string& problem) {
+  if (impl.problem == problem) return;
+  impl.problem = problem;
+  bumpStorageEpoch();
+}
+
 // Makes impl serve from `db` (which it takes over), re-preparing the statements there.
 std::optional<OpenFailure> adopt(Impl& impl, sqlite3* db) {
   impl.finalizeStatements();
@@ -504,7 +511,7 @@ bool hold(Impl& impl, sqlite3* file, const std::string& reason, bool mayWriteBac
   }
   impl.held = true;
   impl.mayWriteBack = mayWriteBack;
-  impl.problem = reason;
+  setProblem(impl, reason);
   return true;
 }
 
@@ -513,7 +520,7 @@ bool hold(Impl& impl, sqlite3* file, const std::string& reason, bool mayWriteBac
 void tryWriteBack(Impl& impl) {
   if (!impl.held && !impl.problem.empty() && impl.db) {
     const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    if (!pragma(impl.db, mark.c_str(), nullptr)) impl.problem.clear();
+    if (!pragma(impl.db, mark.c_str(), nullptr)) setProblem(impl, "");
     return;
   }
   if (!impl.held || !impl.mayWriteBack) return;
@@ -522,7 +529,7 @@ void tryWriteBack(Impl& impl) {
   int rc = f ? f->code : copyDatabase(file, impl.db);
   if (!f && rc != SQLITE_OK) f = fail(file, rc, "writing the held copy back");
   if (f) {
-    impl.problem = playerReason(f->code, f->sysErrno);
+    setProblem(impl, playerReason(f->code, f->sysErrno));
     sqlite3_close(file);
     return;
   }
@@ -536,7 +543,7 @@ void tryWriteBack(Impl& impl) {
   }
   sqlite3_close(memory);
   impl.held = false;
-  impl.problem.clear();
+  setProblem(impl, "");
   log("Key-value store " + impl.name + ": writes reach the file again");
 }
 
@@ -592,7 +599,7 @@ bool write(Impl& impl, const std::string& key, const char* what, const std::func
   const bool held = impl.held;
   const int rc = step(impl);
   if (rc == SQLITE_DONE && !held) {
-    impl.problem.clear();
+    setProblem(impl, "");
     return true;
   }
   if (rc == SQLITE_DONE) {
@@ -612,7 +619,7 @@ bool write(Impl& impl, const std::string& key, const char* what, const std::func
   if (!hold(impl, file, reason, true, true)) {
     // Not even readable now: go on with the file, the old value kept, and try again next time.
     adopt(impl, file);
-    impl.problem = reason;
+    setProblem(impl, reason);
     return false;
   }
   step(impl);

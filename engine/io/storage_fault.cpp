@@ -8,7 +8,11 @@
 namespace engine {
 namespace {
 std::atomic<StorageFault> gFault{StorageFault::None};
+std::atomic<std::uint64_t> gEpoch{1};
 }
+
+std::uint64_t storageEpoch() { return gEpoch.load(std::memory_order_relaxed); }
+void bumpStorageEpoch() { gEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 void setStorageFault(StorageFault fault) { gFault.store(fault, std::memory_order_relaxed); }
 StorageFault storageFault() { return gFault.load(std::memory_order_relaxed); }

@@ -7,6 +7,7 @@
 //   DiskFull  every write to a file fails as on a full disk (ENOSPC, SQLITE_FULL).
 //   ReadOnly  files open for reading only, and creating one fails (EROFS).
 //   IoError   reads and writes fail as on a failing disk (EIO, SQLITE_IOERR).
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -28,6 +29,11 @@ class ScopedStorageFault {
 // The player-facing reason for a failed write by errno: "the disk is full", "the data folder is
 // read-only", "the disk reports an error", ... Never empty.
 std::string storageReason(int err);
+
+// Moves on whenever the store or a data folder starts or stops refusing writes, so a notice can
+// look again only then (a cheap read each frame instead of a timer that wakes an idle game).
+std::uint64_t storageEpoch();
+void bumpStorageEpoch();
 
 // The local time as YYYYMMDD-HHMMSS, for the names of files set aside.
 std::string asideTimeStamp();

@@ -3,6 +3,7 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
 #include "engine/ui/widget.h"
 #include "game/state/vars.h"
 
@@ -69,11 +70,15 @@ StorageNotice* StorageNotice::install() {
   // a save fails; one small write at start-up finds out before the player has painted anything.
   e.dataFolder().probeWrite();
   notice->check();
-  notice->invoke("check", kCheckSeconds, kCheckSeconds);
   return notice;
 }
 
+void StorageNotice::update() {
+  if (engine::storageEpoch() != seenEpoch_) check();
+}
+
 void StorageNotice::check() {
+  seenEpoch_ = engine::storageEpoch();
   auto& e = engine::Engine::current();
   auto& store = e.prefs();
   auto& folder = e.dataFolder();
@@ -97,6 +102,10 @@ void StorageNotice::check() {
   }
   if (auto* h = hint_.get(); h && h->text() != hint) h->setText(hint);
   if (strip_ && strip_->activeSelf() != show) strip_->setActive(show);
+  // Retries run only while something is wrong.
+  if (show && !isInvoking("check")) invoke("check", kCheckSeconds, kCheckSeconds);
+  if (!show && isInvoking("check")) cancelInvoke("check");
+  seenEpoch_ = engine::storageEpoch();
 }
 
 std::string StorageNotice::shownText() const {

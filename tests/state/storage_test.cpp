@@ -29,9 +29,13 @@ std::vector<std::string> namesStartingWith(const fs::path& dir, const std::strin
   return out;
 }
 
-std::string noticeText(engine::Engine& e) {
+game::StorageNotice* noticeOf(engine::Engine& e) {
   engine::GameObject* o = e.find(game::StorageNotice::kObjectName);
-  auto* n = o ? o->getComponent<game::StorageNotice>() : nullptr;
+  return o ? o->getComponent<game::StorageNotice>() : nullptr;
+}
+
+std::string noticeText(engine::Engine& e) {
+  auto* n = noticeOf(e);
   return n ? n->shownText() : "<no notice>";
 }
 
@@ -160,6 +164,8 @@ TEST_F(StorageTitleTest, ProgressOnAFaultyDiskIsShownKeptAndSaidSo) {
     host.advance(game::StorageNotice::kCheckSeconds * 2);
     if (c.resumes) {
       EXPECT_EQ(noticeText(host.engine()), "");
+      // Nothing wrong, nothing scheduled: an idle game is not woken to look again.
+      EXPECT_FALSE(noticeOf(host.engine())->isInvoking("check"));
       newRun();
       EXPECT_EQ(prefs().getInt("gold"), 320);
       EXPECT_EQ(game::Vars::parseClears(prefs().getString("clears"), 25)[0], 1);
