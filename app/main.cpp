@@ -1,5 +1,6 @@
 // The tessera binary: reads the command line and settings, opens the data folder and the log,
 // registers the game and runs it in a window or headless.
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include "engine/core/run_seed.h"
 #include "engine/gfx/renderer.h"
 #include "engine/io/asset_dir.h"
+#include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/io/xdg.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/sdl_host.h"
+#include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
 #include "game/studio/commands.h"
@@ -33,14 +36,21 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::temp_directory_path() / "tessera";
 }
 
-bool prepareDataDir(const std::filesystem::path& dir) {
+// Player data is private: the game's own folder is 0700; one the player named is left as it is,
+// with a warning (in `warning`) when others may look inside.
+bool prepareDataDir(const std::filesystem::path& dir, bool named, std::string& warning) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  const bool created = std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
     std::cerr << "tessera: the data folder cannot be made: " << dir << "\n";
     return false;
   }
-  ::chmod(dir.c_str(), 0700);  // player data is private
+  struct stat st{};
+  if (created || !named) {
+    ::chmod(dir.c_str(), 0700);
+  } else if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    warning = "the data folder " + dir.string() + " can be read by other users of this computer";
+  }
   return true;
 }
 
@@ -109,13 +119,32 @@ int main(int argc, char** argv) {
   engine::log("run seed " + std::to_string(engine::RunSeed::value()));
 
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
-  if (!prepareDataDir(dataDir)) return 1;
+  std::string dataDirWarning;
+  if (!prepareDataDir(dataDir, o.dataDir.has_value(), dataDirWarning)) return 1;
+  if (!dataDirWarning.empty()) engine::log("warning: " + dataDirWarning);
   // The share and import commands only read the data folder or add a picture of one's own to it:
   // they run beside a game that is already open and need no window.
   if (o.exportPicture) return game::studio::exportCommand(*o.exportPicture, o.exportDir, dataDir, std::cout, std::cerr);
   if (o.importFile) {
     return game::studio::importCommand(*o.importFile, *game::studio::parseBoardSize(o.importSize), dataDir, std::cout,
                                        std::cerr);
+  }
+  // One instance per data folder: a second would overwrite the first one's progress.
+  std::string lockHolder;
+  const auto dataLock = engine::DataFolderLock::acquire(dataDir, lockHolder);
+  if (!dataLock) {
+    engine::log("not starting: " + lockHolder);
+    std::cerr << "tessera: " << lockHolder << "\n";
+    if (!o.headless) {
+      const std::string text = "Tessera is already running with this data folder.\n\n" + lockHolder;
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Tessera", text.c_str(), nullptr);
+    }
+    return 3;
+  }
+  // A broken bundled file ends the run here with its name, not later with an abort.
+  if (std::string atlasError; !engine::Atlas::checkMain(atlasError)) {
+    std::cerr << "tessera: a bundled file is damaged: " << atlasError << "\n";
+    return 1;
   }
 
   std::unique_ptr<engine::HeadlessHost> headless;

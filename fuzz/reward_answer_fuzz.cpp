@@ -5,11 +5,10 @@
 #include "game/reward/records.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "fuzz/fuzz_driver.h"
 
 namespace {
 
@@ -65,26 +64,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-#ifndef TESSERA_LIBFUZZER
-int main(int argc, char** argv) {
-  std::size_t runs = 0;
-  for (const auto& text : builtInCorpus()) {
-    feed(text);
-    ++runs;
-    // Every prefix too: truncated answers are the common real-world breakage.
-    for (std::size_t n = 0; n < text.size() && n < 256; ++n) feed(std::string_view(text).substr(0, n)), ++runs;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", argv[i]);
-      return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    feed(text);
-    ++runs;
-  }
-  std::printf("reward_answer_fuzz: %zu inputs ran\n", runs);
-  return 0;
-}
-#endif
+TESSERA_FUZZ_MAIN("reward_answer_fuzz", builtInCorpus, feed)

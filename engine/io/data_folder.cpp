@@ -1,15 +1,22 @@
 #include "engine/io/data_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
 
 namespace engine {
 namespace {
@@ -18,6 +25,16 @@ std::string errnoText(int err) { return std::strerror(err); }
 
 // Retries writes cut short by signals or partial progress; false with errno set on a real failure.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  switch (storageFault()) {
+    case StorageFault::DiskFull:
+      errno = ENOSPC;
+      return false;
+    case StorageFault::IoError:
+      errno = EIO;
+      return false;
+    default:
+      break;
+  }
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -41,7 +58,32 @@ bool syncFolder(const std::filesystem::path& root) {
   return ok;
 }
 
+// Creating a file under the test fault ReadOnly fails as on a read-only mount.
+int createFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  if (storageFault() == StorageFault::ReadOnly) {
+    errno = EROFS;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
 std::atomic<unsigned> tempCounter{0};
+
+// ".<name>.tmp-<pid>-<n>": the pid, or 0 for any other name.
+pid_t temporaryOwner(const std::string& file) {
+  if (file.size() < 2 || file[0] != '.') return 0;
+  const auto mark = file.rfind(".tmp-");
+  if (mark == std::string::npos || mark < 2) return 0;
+  const std::string_view rest = std::string_view(file).substr(mark + 5);
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return 0;
+  long pid = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
+  if (ec != std::errc() || end != rest.data() + dash || pid <= 0) return 0;
+  for (char c : rest.substr(dash + 1))
+    if (c < '0' || c > '9') return 0;
+  return static_cast<pid_t>(pid);
+}
 
 }  // namespace
 
@@ -56,6 +98,32 @@ DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
   if (created && ::chmod(root_.c_str(), 0700) != 0) {
     log("Data folder " + root_.string() + " cannot be made private: " + errnoText(errno));
   }
+  removeStaleTemporaries();
+}
+
+int DataFolder::removeStaleTemporaries() const {
+  DIR* dir = ::opendir(root_.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string file = entry->d_name;
+    const pid_t owner = temporaryOwner(file);
+    if (owner == 0) continue;
+    // A live process may be writing it: ours now, or one whose id the system has reused (that
+    // one is left for the next start).
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) continue;
+    if (::unlinkat(::dirfd(dir), file.c_str(), 0) == 0) {
+      ++removed;
+    } else if (errno != ENOENT) {
+      log("Data folder: removing the stale temporary " + (root_ / file).string() + " failed: " + errnoText(errno));
+    }
+  }
+  ::closedir(dir);
+  if (removed > 0) {
+    log("Data folder " + root_.string() + ": removed " + std::to_string(removed) +
+        " temporary file(s) left by an interrupted save");
+  }
+  return removed;
 }
 
 bool DataFolder::isSafeName(const std::string& name) {
@@ -75,75 +143,176 @@ bool checkName(const std::filesystem::path& root, const std::string& name, const
 
 bool DataFolder::exists(const std::string& name) const {
   if (!checkName(root_, name, "check")) return false;
+
   struct stat st{};
   return ::stat((root_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::vector<std::uint8_t>> DataFolder::readAll(const std::string& name) const {
+std::optional<std::vector<std::uint8_t>> DataFolder::readAll(const std::string& name, std::size_t maxBytes,
+                                                              ReadFailure* why) const {
+  ReadFailure ignored;
+  ReadFailure& failure = why ? *why : ignored;
+  failure = ReadFailure::Error;
   if (!checkName(root_, name, "read")) return std::nullopt;
   const auto path = root_ / name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // An absent file is an ordinary answer, not a fault.
-    if (errno != ENOENT) log("Data folder: reading " + path.string() + " failed: " + errnoText(errno));
-    return std::nullopt;
-  }
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
+
+  auto failed = [&](int fd, int err) -> std::optional<std::vector<std::uint8_t>> {
+    if (fd >= 0) ::close(fd);
+    {
+      std::lock_guard lock(mutex_);
+      unreadable_.insert(name);
+    }
     log("Data folder: reading " + path.string() + " failed: " + errnoText(err));
     return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // An absent file is an ordinary answer, not a fault.
+    if (errno == ENOENT) {
+      failure = ReadFailure::Absent;
+      return std::nullopt;
+    }
+    return failed(-1, errno);
   }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return failed(fd, errno);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
+    failure = ReadFailure::NotAFile;
     log("Data folder: reading " + path.string() + " failed: not a regular file");
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buf[64 * 1024];
+  // Checked before any memory is taken: a huge file costs nothing but this line.
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    failure = ReadFailure::TooLarge;
+    log("Data folder: " + path.string() + " is " + std::to_string(st.st_size) + " bytes, more than the " +
+        std::to_string(maxBytes) + " it may hold; it is not read");
+    return std::nullopt;
+  }
+  if (storageFault() == StorageFault::IoError) return failed(fd, EIO);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    // One byte past the expected end shows a file that grew while being read.
+    if (got == bytes.size()) {
+      if (bytes.size() >= maxBytes) {
+        std::uint8_t extra;
+        const ssize_t n = ::read(fd, &extra, 1);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(fd, errno);
+        ::close(fd);
+        failure = ReadFailure::TooLarge;
+        log("Data folder: " + path.string() + " grew past " + std::to_string(maxBytes) + " bytes while read");
+        return std::nullopt;
+      }
+      bytes.resize(std::min(maxBytes, bytes.size() + 64 * 1024));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      log("Data folder: reading " + path.string() + " failed: " + errnoText(err));
-      return std::nullopt;
+      return failed(fd, errno);
     }
-    bytes.insert(bytes.end(), buf, buf + n);
+    got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  bytes.resize(got);
+  failure = ReadFailure::None;
   return bytes;
+}
+
+std::optional<std::string> DataFolder::setAside(const std::string& name) const {
+  if (!checkName(root_, name, "set aside")) return std::nullopt;
+  const std::string base = name + ".corrupt-" + asideTimeStamp();
+  std::string aside = base;
+  struct stat st{};
+  for (int n = 2; ::lstat((root_ / aside).c_str(), &st) == 0; ++n) aside = base + "-" + std::to_string(n);
+  if (::rename((root_ / name).c_str(), (root_ / aside).c_str()) != 0) {
+    log("Data folder: setting " + (root_ / name).string() + " aside failed: " + errnoText(errno));
+    return std::nullopt;
+  }
+  syncFolder(root_);
+  return aside;
 }
 
 bool DataFolder::replaceAtomically(const std::string& name, std::span<const std::uint8_t> bytes) const {
   if (!checkName(root_, name, "write")) return false;
+  const auto target = root_ / name;
+  bool unread = false;
+  {
+    std::lock_guard lock(mutex_);
+    unread = unreadable_.erase(name) > 0;
+  }
+  if (unread && exists(name)) {
+    const auto aside = setAside(name);
+    if (!aside) {
+      std::lock_guard lock(mutex_);
+      unreadable_.insert(name);
+      log("Data folder: " + target.string() + " could not be read and cannot be set aside; it is kept and not replaced");
+      return false;
+    }
+    log("Data folder: " + target.string() + " could not be read; set aside as " + *aside + " before it is replaced");
+  }
+  if (writeFile(name, bytes)) {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(name); it != pending_.end()) {
+      pendingBytes_ -= it->second.size();
+      pending_.erase(it);
+    }
+    return true;
+  }
+  hold(name, bytes);
+  return false;
+}
+
+void DataFolder::hold(const std::string& name, std::span<const std::uint8_t> bytes) const {
+  std::lock_guard lock(mutex_);
+  std::size_t total = pendingBytes_ + bytes.size();
+  if (auto it = pending_.find(name); it != pending_.end()) total -= it->second.size();
+  if (total > kMaxPendingBytes) {
+    log("Data folder: " + (root_ / name).string() + " cannot be kept in memory either; this save is lost");
+    return;
+  }
+  pending_[name].assign(bytes.begin(), bytes.end());
+  pendingBytes_ = total;
+}
+
+std::optional<std::vector<std::uint8_t>> DataFolder::heldWrite(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(name);
+  if (it == pending_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
   const auto target = root_ / name;
   const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++));
 
   auto failAt = [&](const char* step, int err, int fd) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
+    recordWrite(err);
     log("Data folder: replacing " + target.string() + " failed (" + step + "): " + errnoText(err) +
-        "; the old file is kept");
+        "; the old file is kept and the new one held until the disk takes it");
     return false;
   };
 
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = createFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int err = errno;
+    recordWrite(err);
     // O_EXCL failed: the name is someone else's, so it is not ours to remove.
     log("Data folder: replacing " + target.string() + " failed (create temporary): " + errnoText(err) +
-        "; the old file is kept");
+        "; the old file is kept and the new one held until the disk takes it");
     return false;
   }
   if (!writeAll(fd, bytes.data(), bytes.size())) return failAt("write", errno, fd);
   if (::fsync(fd) != 0) return failAt("sync", errno, fd);
   if (::close(fd) != 0) return failAt("close", errno, -1);
   if (::rename(temp.c_str(), target.c_str()) != 0) return failAt("rename", errno, -1);
+  recordWrite(0);
   // The new content is in place now; a failed folder sync only weakens durability against a power
   // cut, so it is logged but the replacement stands.
   if (!syncFolder(root_)) {
@@ -155,6 +324,17 @@ bool DataFolder::replaceAtomically(const std::string& name, std::span<const std:
 bool DataFolder::remove(const std::string& name) const {
   if (!checkName(root_, name, "remove")) return false;
   const auto path = root_ / name;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(name); it != pending_.end()) {
+      pendingBytes_ -= it->second.size();
+      pending_.erase(it);
+    }
+  }
+  if (storageFault() == StorageFault::ReadOnly && exists(name)) {
+    log("Data folder: removing " + path.string() + " failed: " + errnoText(EROFS));
+    return false;
+  }
   if (::unlink(path.c_str()) != 0) {
     if (errno == ENOENT) return true;
     log("Data folder: removing " + path.string() + " failed: " + errnoText(errno));
@@ -164,6 +344,95 @@ bool DataFolder::remove(const std::string& name) const {
     log("Data folder: syncing " + root_.string() + " after removing " + name + " failed: " + errnoText(errno));
   }
   return true;
+}
+
+void DataFolder::recordWrite(int err) const {
+  std::lock_guard lock(mutex_);
+  const std::string failure = err == 0 ? "" : storageReason(err);
+  if (failure == lastFailure_) return;
+  if (failure.empty()) log("Data folder " + root_.string() + ": saves are kept again");
+  lastFailure_ = failure;
+  bumpStorageEpoch();
+}
+
+std::string DataFolder::problem() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (!lastFailure_.empty()) return lastFailure_;
+  }
+  switch (storageFault()) {
+    case StorageFault::DiskFull:
+      return storageReason(ENOSPC);
+    case StorageFault::ReadOnly:
+      return storageReason(EROFS);
+    default:
+      break;
+  }
+  struct statvfs vfs{};
+  if (::statvfs(root_.c_str(), &vfs) != 0) return errno == ENOENT ? "the data folder is missing" : "";
+  if (vfs.f_flag & ST_RDONLY) return storageReason(EROFS);
+  // Less room than a few saved paintings take: the next save would most likely fail.
+  if (static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize < 256u * 1024) return storageReason(ENOSPC);
+  return "";
+}
+
+bool DataFolder::probeWrite() const {
+  static constexpr std::uint8_t kProbe[] = {'o', 'k'};
+  const std::string name = ".probe-" + std::to_string(::getpid());
+  if (!writeFile(name, kProbe)) return false;
+  ::unlink((root_ / name).c_str());
+  // The disk takes writes again: the saves it refused go out now.
+  std::map<std::string, std::vector<std::uint8_t>> held;
+  {
+    std::lock_guard lock(mutex_);
+    held.swap(pending_);
+    pendingBytes_ = 0;
+  }
+  int written = 0;
+  for (const auto& [file, bytes] : held) {
+    if (replaceAtomically(file, bytes)) ++written;
+  }
+  if (written > 0) log("Data folder " + root_.string() + ": wrote " + std::to_string(written) + " save(s) kept in memory");
+  std::lock_guard lock(mutex_);
+  return pending_.empty();
+}
+
+// ---------------------------------------------------------------- lock
+
+std::optional<DataFolderLock> DataFolderLock::acquire(const std::filesystem::path& root, std::string& whyNot) {
+  const auto path = root / ".lock";
+  // Close-on-exec: a browser or store app started from the game must not inherit the lock.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    // A folder where not even the lock can be made cannot hold saves either; a second instance
+    // there can overwrite nothing, so the game may run.
+    log("Data folder: the lock file " + path.string() + " cannot be opened: " + errnoText(errno));
+    return DataFolderLock(-1);
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    if (err != EWOULDBLOCK) {
+      // A file system without locks (some network mounts): run, as before locks existed.
+      log("Data folder: the lock file " + path.string() + " cannot be locked: " + errnoText(err));
+      return DataFolderLock(-1);
+    }
+    std::string holder;
+    for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) holder += buf[i];
+    whyNot = "the game is already running with the data folder " + root.string() +
+             (holder.empty() ? "" : " (process " + holder + ")");
+    return std::nullopt;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+  return DataFolderLock(fd);
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace engine

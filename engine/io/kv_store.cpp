@@ -1,24 +1,36 @@
 #include "engine/io/kv_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
 
 // Storage layout: one row per key, one column per value type, so an integer and a text under the
-// same key are separate values (as on the phone's store). An absent value is NULL.
+// same key are separate values (as on the phone's store). An absent value is NULL. The file is
+// marked with the game's application id, so another program's database is told apart.
 //
 // Durability: WAL journal with synchronous=FULL. Every write is a single statement in autocommit
 // mode, i.e. its own transaction; FULL syncs the log on each commit, so a commit that returned is
 // on disk and survives a kill or a power cut. A write cut off mid-way leaves only uncommitted log
 // frames, which SQLite ignores on the next open, so the file is never left half-written. WAL was
 // chosen over a rollback journal because a commit costs one sync instead of several.
+//
+// When the file cannot take writes (a full or read-only disk, a disk error) the store is "held":
+// its content lives in a memory copy, which the run reads and writes, and every later write first
+// tries to put that copy back into the file in one transaction. Only a file SQLite itself calls
+// damaged, or another program's database, is moved aside; any other fault leaves the file alone.
 
 namespace engine {
 
@@ -37,10 +49,22 @@ struct KeyValueStore::Impl {
   int batchDepth = 0;
   bool batchFailed = false;
 
-  ~Impl() {
-    for (auto* s : {getIntStmt, getStringStmt, hasStmt, setIntStmt, setStringStmt, deleteStmt}) {
-      sqlite3_finalize(s);
+  // The store's file (empty in memory). While `held`, db is a memory copy ahead of the file.
+  std::string path;
+  bool held = false;
+  // Whether putting the memory copy back may be tried: false when the file's own content was
+  // never read, since writing the copy would replace progress the run has not seen.
+  bool mayWriteBack = false;
+  std::string problem;  // player-facing, empty while writes reach the file
+
+  void finalizeStatements() {
+    for (auto** s : {&getIntStmt, &getStringStmt, &hasStmt, &setIntStmt, &setStringStmt, &deleteStmt}) {
+      sqlite3_finalize(*s);
+      *s = nullptr;
     }
+  }
+  ~Impl() {
+    finalizeStatements();
     sqlite3_close(db);
   }
 };
@@ -49,69 +73,222 @@ namespace {
 
 using Impl = KeyValueStore::Impl;
 
+// "TSRA": the game's mark in the database header.
+constexpr int kApplicationId = 0x54535241;
+
 struct OpenFailure {
   int code = SQLITE_ERROR;
+  int sysErrno = 0;
+  bool foreign = false;  // a sound database, but not the game's
   std::string reason;
 };
 
-// Errors that say nothing about the file's content (another process holds it, no permission, no
-// memory): moving the file aside would not help and could hide the player's progress.
-bool isEnvironmentError(int code) {
-  switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-      return true;
+// ---------------------------------------------------------------- fault seam
+
+// A VFS over the default one that acts out the test fault (storage_fault.h) on every file SQLite
+// opens; with no fault set it only forwards.
+struct FaultFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+
+sqlite3_vfs* realVfs() { return sqlite3_vfs_find(nullptr); }
+
+// The errno of the last failure the seam acted out, since SQLite asks the real file for its own.
+thread_local int tFaultErrno = 0;
+int faulted(int err, int rc) {
+  tFaultErrno = errno = err;
+  return rc;
+}
+// The errno behind db's last failure.
+int systemErrno(sqlite3* db) {
+  if (storageFault() != StorageFault::None && tFaultErrno != 0) return tFaultErrno;
+  return db ? sqlite3_system_errno(db) : 0;
+}
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->real; }
+
+int fxClose(sqlite3_file* f) {
+  auto* r = realOf(f);
+  return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+}
+int fxRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  if (storageFault() == StorageFault::IoError) {
+    return faulted(EIO, SQLITE_IOERR_READ);
+  }
+  return realOf(f)->pMethods->xRead(realOf(f), buf, n, off);
+}
+int fxWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+  switch (storageFault()) {
+    case StorageFault::ReadOnly:
+      // A file opened before the disk turned read-only.
+      return faulted(EROFS, SQLITE_IOERR_WRITE);
+    case StorageFault::DiskFull:
+      return faulted(ENOSPC, SQLITE_FULL);
+    case StorageFault::IoError:
+      return faulted(EIO, SQLITE_IOERR_WRITE);
     default:
-      return false;
+      return realOf(f)->pMethods->xWrite(realOf(f), buf, n, off);
   }
 }
+int fxTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
+int fxSync(sqlite3_file* f, int flags) {
+  if (storageFault() == StorageFault::IoError) {
+    return faulted(EIO, SQLITE_IOERR_FSYNC);
+  }
+  return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int fxFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int fxLock(sqlite3_file* f, int level) { return realOf(f)->pMethods->xLock(realOf(f), level); }
+int fxUnlock(sqlite3_file* f, int level) { return realOf(f)->pMethods->xUnlock(realOf(f), level); }
+int fxCheckReserved(sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); }
+int fxFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
+int fxSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int fxDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+int fxShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+}
+int fxShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void fxShmBarrier(sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
+int fxShmUnmap(sqlite3_file* f, int deleteFlag) { return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag); }
+
+const sqlite3_io_methods kFaultIo = {
+    2,           fxClose,     fxRead,         fxWrite,  fxTruncate,  fxSync,      fxFileSize,
+    fxLock,      fxUnlock,    fxCheckReserved, fxFileControl, fxSectorSize, fxDevice, fxShmMap,
+    fxShmLock,   fxShmBarrier, fxShmUnmap,     nullptr,  nullptr,
+};
+
+int fxOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* ff = reinterpret_cast<FaultFile*>(f);
+  ff->base.pMethods = nullptr;
+  ff->real = reinterpret_cast<sqlite3_file*>(ff + 1);
+  ff->real->pMethods = nullptr;
+  if (storageFault() == StorageFault::ReadOnly && (flags & SQLITE_OPEN_READWRITE)) {
+    // As on a read-only mount: an existing database opens for reading, nothing can be created.
+    int exists = 0;
+    if (name) realVfs()->xAccess(realVfs(), name, SQLITE_ACCESS_EXISTS, &exists);
+    if (!(flags & SQLITE_OPEN_MAIN_DB) || !exists) {
+      return faulted(EROFS, SQLITE_CANTOPEN);
+    }
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  }
+  const int rc = realVfs()->xOpen(realVfs(), name, ff->real, flags, outFlags);
+  if (rc == SQLITE_OK) ff->base.pMethods = &kFaultIo;
+  return rc;
+}
+
+int fvDelete(sqlite3_vfs*, const char* name, int sync) { return realVfs()->xDelete(realVfs(), name, sync); }
+int fvAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return realVfs()->xAccess(realVfs(), name, flags, out);
+}
+int fvFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return realVfs()->xFullPathname(realVfs(), name, n, out);
+}
+void* fvDlOpen(sqlite3_vfs*, const char* name) { return realVfs()->xDlOpen(realVfs(), name); }
+void fvDlError(sqlite3_vfs*, int n, char* out) { realVfs()->xDlError(realVfs(), n, out); }
+void (*fvDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return realVfs()->xDlSym(realVfs(), h, sym); }
+void fvDlClose(sqlite3_vfs*, void* h) { realVfs()->xDlClose(realVfs(), h); }
+int fvRandomness(sqlite3_vfs*, int n, char* out) { return realVfs()->xRandomness(realVfs(), n, out); }
+int fvSleep(sqlite3_vfs*, int us) { return realVfs()->xSleep(realVfs(), us); }
+int fvCurrentTime(sqlite3_vfs*, double* t) { return realVfs()->xCurrentTime(realVfs(), t); }
+int fvGetLastError(sqlite3_vfs*, int n, char* out) { return realVfs()->xGetLastError(realVfs(), n, out); }
+int fvCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return realVfs()->xCurrentTimeInt64(realVfs(), t); }
+
+const char* faultVfsName() {
+  static sqlite3_vfs vfs;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* base = realVfs();
+    vfs.iVersion = 2;
+    vfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + base->szOsFile;
+    vfs.mxPathname = base->mxPathname;
+    vfs.zName = "tessera-faults";
+    vfs.xOpen = fxOpen;
+    vfs.xDelete = fvDelete;
+    vfs.xAccess = fvAccess;
+    vfs.xFullPathname = fvFullPathname;
+    vfs.xDlOpen = fvDlOpen;
+    vfs.xDlError = fvDlError;
+    vfs.xDlSym = fvDlSym;
+    vfs.xDlClose = fvDlClose;
+    vfs.xRandomness = fvRandomness;
+    vfs.xSleep = fvSleep;
+    vfs.xCurrentTime = fvCurrentTime;
+    vfs.xGetLastError = fvGetLastError;
+    vfs.xCurrentTimeInt64 = fvCurrentTimeInt64;
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return vfs.zName;
+}
+
+// ---------------------------------------------------------------- opening
 
 std::optional<OpenFailure> fail(sqlite3* db, int code, std::string_view step) {
   std::string reason(step);
   reason += ": ";
   reason += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-  return OpenFailure{code, reason};
+  return OpenFailure{code, systemErrno(db), false, reason};
 }
 
-// Runs a pragma and returns its first result column (empty if it gives no row).
-std::optional<OpenFailure> pragma(sqlite3* db, const char* sql, std::string* result) {
+// Every row's first column.
+std::optional<OpenFailure> column(sqlite3* db, const char* sql, std::vector<std::string>& out) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return fail(db, rc, sql);
-  if (result) result->clear();
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (result && result->empty()) {
-      const auto* text = sqlite3_column_text(stmt, 0);
-      if (text) *result = reinterpret_cast<const char*>(text);
-    }
+    const auto* text = sqlite3_column_text(stmt, 0);
+    out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) return fail(db, rc, sql);
   return std::nullopt;
 }
 
-std::optional<OpenFailure> setUp(Impl& impl, bool inMemory) {
-  sqlite3* db = impl.db;
-  sqlite3_busy_timeout(db, 2000);
-  sqlite3_extended_result_codes(db, 1);
-  std::string mode;
-  if (auto f = pragma(db, "PRAGMA journal_mode=WAL", &mode)) return f;
-  // Where the file system cannot share memory for WAL, SQLite keeps its rollback journal; with
-  // synchronous=FULL that is just as safe against a kill, only slower, so it is not a fault.
-  if (!inMemory && mode != "wal") log("Key-value store " + impl.name + " keeps journal mode " + mode);
-  if (auto f = pragma(db, "PRAGMA synchronous=FULL", nullptr)) return f;
-  std::string check;
-  if (auto f = pragma(db, "PRAGMA quick_check", &check)) return f;
-  if (check != "ok") return OpenFailure{SQLITE_CORRUPT, "integrity check: " + check};
-  if (auto f = pragma(db,
-                      "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, ival INTEGER, sval TEXT)",
-                      nullptr)) {
-    return f;
+// Runs a statement and returns its first result column (empty if it gives no row).
+std::optional<OpenFailure> pragma(sqlite3* db, const char* sql, std::string* result) {
+  std::vector<std::string> rows;
+  auto f = column(db, sql, rows);
+  if (result) *result = rows.empty() ? "" : rows.front();
+  return f;
+}
+
+// Whether the database is the game's own: marked with its application id, or unmarked and holding
+// nothing but a kv table of the game's shape (a new file, or a store from before the mark).
+// `unmarked` tells the caller to add the mark.
+std::optional<OpenFailure> checkOwnership(sqlite3* db, bool& unmarked) {
+  std::string id;
+  if (auto f = pragma(db, "PRAGMA application_id", &id)) return f;
+  unmarked = false;
+  if (id == std::to_string(kApplicationId)) return std::nullopt;
+  OpenFailure foreign{SQLITE_ERROR, 0, true, ""};
+  if (id != "0") {
+    foreign.reason = "it is another program's database (application id " + id + ")";
+    return foreign;
   }
+  std::vector<std::string> tables;
+  if (auto f = column(db, "SELECT name FROM sqlite_schema WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name", tables))
+    return f;
+  if (tables.empty()) {
+    unmarked = true;
+    return std::nullopt;
+  }
+  std::vector<std::string> columns;
+  if (tables == std::vector<std::string>{"kv"}) {
+    if (auto f = column(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", columns)) return f;
+    if (columns == std::vector<std::string>{"key", "ival", "sval"}) {
+      unmarked = true;
+      return std::nullopt;
+    }
+  }
+  std::string list;
+  for (const auto& t : tables) list += (list.empty() ? "" : ", ") + t.substr(0, 40);
+  if (tables.size() > 8) list = std::to_string(tables.size()) + " tables";
+  foreign.reason = "it is another program's database (tables: " + list + ")";
+  return foreign;
+}
+
+std::optional<OpenFailure> prepareStatements(Impl& impl) {
   struct {
     sqlite3_stmt** stmt;
     const char* sql;
@@ -125,27 +302,134 @@ std::optional<OpenFailure> setUp(Impl& impl, bool inMemory) {
        "INSERT INTO kv(key, sval) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET sval = excluded.sval"},
       {&impl.deleteStmt, "DELETE FROM kv WHERE key = ?1"},
   };
-  // A table of another shape (some other program's database) fails here.
   for (auto& s : statements) {
-    const int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
-    if (rc != SQLITE_OK) return fail(db, rc, "preparing statements");
+    const int rc = sqlite3_prepare_v3(impl.db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(impl.db, rc, "preparing statements");
   }
   return std::nullopt;
 }
 
-// Opens and checks target. On failure the connection is handed back still open in `held`: SQLite
-// deletes a "-wal" file when its last connection closes, so the caller renames the files aside
-// first and only then lets go of the connection.
-std::unique_ptr<Impl> tryOpen(const std::string& target, bool inMemory, OpenFailure& failure,
-                              std::unique_ptr<Impl>& held) {
-  auto impl = std::make_unique<Impl>();
-  impl->name = target;
-  const int rc = sqlite3_open_v2(target.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::optional<OpenFailure> f = rc != SQLITE_OK ? fail(impl->db, rc, "open") : setUp(*impl, inMemory);
-  if (!f) return impl;
-  failure = *f;
-  held = std::move(impl);
-  return nullptr;
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, ival INTEGER, sval TEXT)";
+
+// ReadOnly never writes to the file; Immutable reads the main file alone, for a folder where
+// not even SQLite's "-shm" index can be made (a read-only mount), and sees no "-wal" content.
+enum class Access { ReadWrite, ReadOnly, Immutable, Memory };
+
+// "file:" address of a path with every byte outside the unreserved set escaped.
+std::string fileUri(const std::string& path, const char* query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?" + query;
+}
+
+// The player's progress is theirs alone: the store and its companions lose any group or other
+// access (SQLite makes "-wal" and "-shm" with the store's own mode).
+void keepPrivate(const std::string& target) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = target + suffix;
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(file.c_str(), st.st_mode & 0700);
+  }
+}
+
+// Opens db for the given access and checks it.
+std::optional<OpenFailure> openDb(const std::string& target, Access access, sqlite3*& db) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  std::string name = target;
+  if (access == Access::ReadOnly) flags = SQLITE_OPEN_READONLY;
+  if (access == Access::Immutable) {
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    name = fileUri(target, "immutable=1");
+  }
+  if (access == Access::Memory) name = ":memory:";
+  const char* vfs = access == Access::Memory ? nullptr : faultVfsName();
+  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
+  if (rc != SQLITE_OK) return fail(db, rc, "open");
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_extended_result_codes(db, 1);
+  if (access == Access::Memory) return pragma(db, kCreateTable, nullptr);
+  // Checked before anything is changed, so another program's file is set aside as it was.
+  std::string check;
+  if (auto f = pragma(db, "PRAGMA quick_check", &check)) return f;
+  if (check != "ok") return OpenFailure{SQLITE_CORRUPT, 0, false, "integrity check: " + check};
+  bool unmarked = false;
+  if (auto f = checkOwnership(db, unmarked)) return f;
+  if (access == Access::ReadWrite) {
+    std::string mode;
+    if (auto f = pragma(db, "PRAGMA journal_mode=WAL", &mode)) return f;
+    // Where the file system cannot share memory for WAL, SQLite keeps its rollback journal; with
+    // synchronous=FULL that is just as safe against a kill, only slower, so it is not a fault.
+    if (mode != "wal") log("Key-value store " + target + " keeps journal mode " + mode);
+    if (auto f = pragma(db, "PRAGMA synchronous=FULL", nullptr)) return f;
+    if (auto f = pragma(db, kCreateTable, nullptr)) return f;
+    keepPrivate(target);
+    if (unmarked) {
+      const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
+      if (auto f = pragma(db, mark.c_str(), nullptr)) return f;
+    }
+  }
+  return std::nullopt;
+}
+
+// Copies the whole of `from` into `to` as one transaction on `to`.
+int copyDatabase(sqlite3* to, sqlite3* from) {
+  sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+  if (!b) return sqlite3_errcode(to);
+  sqlite3_backup_step(b, -1);
+  return sqlite3_backup_finish(b);
+}
+
+// A memory database holding the content of the file db (a new one when file is null).
+std::optional<OpenFailure> memoryCopy(sqlite3* file, sqlite3*& memory) {
+  if (auto f = openDb("", Access::Memory, memory)) return f;
+  if (!file) {
+    const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
+    return pragma(memory, mark.c_str(), nullptr);
+  }
+  const int rc = copyDatabase(memory, file);
+  if (rc != SQLITE_OK) return fail(file, rc, "reading the store into memory");
+  // A file that was never written has no kv table yet.
+  return pragma(memory, kCreateTable, nullptr);
+}
+
+bool contentFault(const OpenFailure& f) {
+  const int primary = f.code & 0xff;
+  return f.foreign || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Why a file cannot take the game's writes, in the words the player sees.
+std::string playerReason(int code, int err) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return storageReason(ENOSPC);
+    case SQLITE_READONLY:
+      return "the save file is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "another program is using the save file";
+    case SQLITE_NOMEM:
+      return "the computer is out of memory";
+    case SQLITE_CANTOPEN:
+      if (err == EACCES || err == EPERM || err == EROFS) return storageReason(EROFS);
+      if (err == EISDIR) return storageReason(EISDIR);
+      return "the save file cannot be opened";
+    case SQLITE_IOERR:
+      return storageReason(err == ENOSPC || err == EDQUOT || err == EROFS || err == EISDIR ? err : EIO);
+    default:
+      return std::string("the save file refuses writes (") + sqlite3_errstr(code) + ")";
+  }
 }
 
 // Integrity reports run over many lines; the log gets one.
@@ -157,20 +441,11 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-std::string timeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-  return buf;
-}
-
 // Renames the store and its WAL companions to "<name>.corrupt-<time>" (plus "-wal"/"-shm", so the
 // aside copy still opens with its log). A second failure in the same second gets "-2", "-3", ...
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string& error) {
   namespace fs = std::filesystem;
-  const std::string base = path.string() + ".corrupt-" + timeStamp();
+  const std::string base = path.string() + ".corrupt-" + asideTimeStamp();
   std::string aside = base;
   std::error_code ec;
   for (int n = 2; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++n) aside = base + "-" + std::to_string(n);
@@ -185,6 +460,97 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
   }
   return fs::path(aside);
 }
+
+// Records why writes fail (empty: they reach the file), telling watchers when that changes.
+void setProblem(Impl& impl, const std::string& problem) {
+  if (impl.problem == problem) return;
+  impl.problem = problem;
+  bumpStorageEpoch();
+}
+
+// Makes impl serve from `db` (which it takes over), re-preparing the statements there.
+std::optional<OpenFailure> adopt(Impl& impl, sqlite3* db) {
+  impl.finalizeStatements();
+  sqlite3_close(impl.db);
+  impl.db = db;
+  return prepareStatements(impl);
+}
+
+// Like adopt, but on failure impl lets go of db again and the caller still owns it.
+std::optional<OpenFailure> serve(Impl& impl, sqlite3*& db) {
+  if (auto f = adopt(impl, db)) {
+    impl.finalizeStatements();
+    impl.db = nullptr;
+    return f;
+  }
+  db = nullptr;
+  return std::nullopt;
+}
+
+// Starts holding the store in memory after the file refused to open or to write. `file` is the
+// file's connection when its content can still be read, else null (the copy starts empty).
+// Takes over `file`. False only when not even a memory database can be made.
+// With `needCopy`, a file that cannot be read whole is not held: false, and `file` is still open.
+bool hold(Impl& impl, sqlite3* file, const std::string& reason, bool mayWriteBack, bool needCopy = false) {
+  sqlite3* memory = nullptr;
+  auto f = memoryCopy(file, memory);
+  if (f && file && needCopy) {
+    log("Key-value store " + impl.name + ": " + oneLine(f->reason));
+    sqlite3_close(memory);
+    return false;
+  }
+  if (f && file) {
+    // The file could not even be read whole: hold an empty copy and never write it back.
+    log("Key-value store " + impl.name + ": " + oneLine(f->reason));
+    sqlite3_close(memory);
+    memory = nullptr;
+    mayWriteBack = false;
+    f = memoryCopy(nullptr, memory);
+  }
+  sqlite3_close(file);
+  if (f || adopt(impl, memory)) {
+    if (f) sqlite3_close(memory);
+    return false;
+  }
+  impl.held = true;
+  impl.mayWriteBack = mayWriteBack;
+  setProblem(impl, reason);
+  return true;
+}
+
+// While held: tries to put the memory copy back into the file and serve from the file again.
+// Not held but with a failed write behind it: tries a small write (the file's mark) instead.
+void tryWriteBack(Impl& impl) {
+  if (!impl.held && !impl.problem.empty() && impl.db) {
+    const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
+    if (!pragma(impl.db, mark.c_str(), nullptr)) setProblem(impl, "");
+    return;
+  }
+  if (!impl.held || !impl.mayWriteBack) return;
+  sqlite3* file = nullptr;
+  auto f = openDb(impl.path, Access::ReadWrite, file);
+  int rc = f ? f->code : copyDatabase(file, impl.db);
+  if (!f && rc != SQLITE_OK) f = fail(file, rc, "writing the held copy back");
+  if (f) {
+    setProblem(impl, playerReason(f->code, f->sysErrno));
+    sqlite3_close(file);
+    return;
+  }
+  sqlite3* memory = impl.db;
+  impl.db = nullptr;
+  if (auto g = adopt(impl, file)) {
+    // Cannot happen with a file that just passed openDb; keep serving the memory copy.
+    log("Key-value store " + impl.name + ": " + oneLine(g->reason));
+    adopt(impl, memory);
+    return;
+  }
+  sqlite3_close(memory);
+  impl.held = false;
+  setProblem(impl, "");
+  log("Key-value store " + impl.name + ": writes reach the file again");
+}
+
+// ---------------------------------------------------------------- reads and writes
 
 // A failed bind would leave NULL in place of the text (a NULL value reads as absent), so every
 // bind is checked.
@@ -213,58 +579,161 @@ bool lookup(Impl& impl, sqlite3_stmt* stmt, const std::string& key, F&& onRow) {
   return found;
 }
 
-bool write(Impl& impl, sqlite3_stmt* stmt, const std::string& key, const char* what) {
-  const int rc = sqlite3_step(stmt);
-  if (rc != SQLITE_DONE) {
-    log("Key-value store " + impl.name + ": " + what + " \"" + key + "\" failed: " + sqlite3_errmsg(impl.db));
+// Errors of the disk rather than of the call: the write is kept in memory and retried.
+bool diskError(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return true;
+    default:
+      return false;
   }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return rc == SQLITE_DONE;
+}
+
+// One write: `step` binds and steps a statement of impl and gives SQLite's result. True only when
+// the write reached the file. A write the disk refuses is kept in the memory copy for this run
+// (so the run reads back what it wrote) and the store says why in problem().
+bool write(Impl& impl, const std::string& key, const char* what, const std::function<int(Impl&)>& step) {
+  if (impl.batchDepth > 0) {
+    // Inside a batch the database stays the one its transaction began on; a failure fails the batch.
+    if (step(impl) == SQLITE_DONE) return true;
+    log("Key-value store " + impl.name + ": " + what + " \"" + key.substr(0, 64) + "\" failed: " +
+        sqlite3_errmsg(impl.db));
+    return false;
+  }
+  tryWriteBack(impl);
+  const bool held = impl.held;
+  const int rc = step(impl);
+  if (rc == SQLITE_DONE && !held) {
+    setProblem(impl, "");
+    return true;
+  }
+  if (rc == SQLITE_DONE) {
+    log("Key-value store " + impl.name + ": " + what + " \"" + key.substr(0, 64) +
+        "\" is kept for this run only: " + impl.problem);
+    return false;
+  }
+  const int err = systemErrno(impl.db);
+  log("Key-value store " + impl.name + ": " + what + " \"" + key.substr(0, 64) + "\" failed: " +
+      sqlite3_errmsg(impl.db));
+  if (held || impl.path.empty() || !diskError(rc)) return false;
+  // The file refuses writes now: serve this run from a memory copy of it and retry later.
+  sqlite3* file = impl.db;
+  impl.finalizeStatements();
+  impl.db = nullptr;
+  const std::string reason = playerReason(rc, err);
+  if (!hold(impl, file, reason, true, true)) {
+    // Not even readable now: go on with the file, the old value kept, and try again next time.
+    adopt(impl, file);
+    setProblem(impl, reason);
+    return false;
+  }
+  step(impl);
+  return false;
+}
+
+int stepWrite(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return rc;
+}
+
+std::unique_ptr<Impl> makeImpl(const std::string& path) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->name = path.empty() ? "in memory" : path;
+  return impl;
 }
 
 }  // namespace
 
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& path) {
   const std::string target = path.string();
-  OpenFailure failure;
-  std::unique_ptr<Impl> held;
-  if (auto impl = tryOpen(target, false, failure, held)) {
-    return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(impl)));
-  }
-  const std::string reason = oneLine(failure.reason);
+  auto impl = makeImpl(target);
+  auto made = [&impl] { return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(impl))); };
+  sqlite3* db = nullptr;
+  auto failure = openDb(target, Access::ReadWrite, db);
+  if (!failure && !(failure = serve(*impl, db))) return made();
   std::error_code ec;
-  if (isEnvironmentError(failure.code) || !std::filesystem::exists(path, ec)) {
-    held.reset();
-    log("Key-value store " + target + " cannot be opened: " + reason);
-    return nullptr;
+  const bool existed = std::filesystem::exists(path, ec) || std::filesystem::is_symlink(path, ec);
+
+  if (existed && contentFault(*failure)) {
+    // SQLite calls the file damaged, or it is another program's: set it aside and start afresh.
+    // SQLite deletes a "-wal" file when its last connection closes, so the files are renamed
+    // before the connection is let go.
+    const std::string reason = oneLine(failure->reason);
+    std::string renameError;
+    const auto aside = moveAside(path, renameError);
+    sqlite3_close(db);
+    db = nullptr;
+    if (!aside) {
+      log("Key-value store " + target + " is unusable (" + reason + ") and cannot be moved aside: " + renameError);
+      if (!hold(*impl, nullptr, "the save file is damaged and cannot be moved aside", false)) return nullptr;
+      return made();
+    }
+    log("Key-value store " + target + (failure->foreign ? " is not the game's own store (" : " is unusable (") +
+        reason + "); moved it to " + aside->string() + " and started a fresh store");
+    failure = openDb(target, Access::ReadWrite, db);
+    if (!failure && !(failure = serve(*impl, db))) return made();
+    sqlite3_close(db);
+    db = nullptr;
+    log("Key-value store " + target + ": a fresh store cannot be made: " + oneLine(failure->reason));
+    if (!hold(*impl, nullptr, playerReason(failure->code, failure->sysErrno), true)) return nullptr;
+    return made();
   }
-  std::string renameError;
-  const auto aside = moveAside(path, renameError);
-  held.reset();
-  if (!aside) {
-    log("Key-value store " + target + " is unusable (" + reason + ") and cannot be moved aside: " + renameError);
-    return nullptr;
+
+  // Anything else (a full or read-only disk, a disk error, a folder in the file's place) says
+  // nothing about the content: the file is kept, read if it can be, and never replaced unread.
+  sqlite3_close(db);
+  db = nullptr;
+  const std::string reason = playerReason(failure->code, failure->sysErrno);
+  if (!existed) {
+    log("Key-value store " + target + " cannot be made (" + oneLine(failure->reason) +
+        "); progress is kept for this run only until it can be written");
+    if (!hold(*impl, nullptr, reason, true)) return nullptr;
+    return made();
   }
-  log("Key-value store " + target + " is unusable (" + reason + "); moved it to " + aside->string() +
-      " and started a fresh store");
-  OpenFailure second;
-  std::unique_ptr<Impl> heldAgain;
-  if (auto impl = tryOpen(target, false, second, heldAgain)) {
-    return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(impl)));
+  auto readOnly = openDb(target, Access::ReadOnly, db);
+  bool mayWriteBack = true;
+  if (readOnly) {
+    sqlite3_close(db);
+    db = nullptr;
+    if (!openDb(target, Access::Immutable, db)) {
+      // Commits still in the "-wal" file are not seen this way; writing the copy back later
+      // would undo them, so this run only reads.
+      const auto wal = std::filesystem::file_size(target + "-wal", ec);
+      mayWriteBack = ec || wal == 0;
+      readOnly.reset();
+    }
   }
-  heldAgain.reset();
-  log("Key-value store " + target + ": a fresh store cannot be made either: " + oneLine(second.reason));
-  return nullptr;
+  if (!readOnly) {
+    log("Key-value store " + target + " cannot be written (" + oneLine(failure->reason) + "); it is read as it stands" +
+        (mayWriteBack ? " and writes are retried" : "; its log cannot be read, so nothing is saved this run"));
+    const std::string why = mayWriteBack ? reason : reason + "; nothing is saved until the game restarts";
+    if (!hold(*impl, db, why, mayWriteBack)) return nullptr;
+    return made();
+  }
+  sqlite3_close(db);
+  log("Key-value store " + target + " cannot be opened (" + oneLine(failure->reason) + "; reading: " +
+      oneLine(readOnly->reason) + "); it is left as it is and nothing is saved this run");
+  const std::string unread =
+      playerReason(readOnly->code, readOnly->sysErrno) + "; nothing is saved until the game restarts";
+  if (!hold(*impl, nullptr, unread, false)) return nullptr;
+  return made();
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::openInMemory() {
-  OpenFailure failure;
-  std::unique_ptr<Impl> held;
-  if (auto impl = tryOpen(":memory:", true, failure, held)) {
-    return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(impl)));
-  }
-  log("Key-value store in memory cannot be made: " + oneLine(failure.reason));
+  auto impl = makeImpl("");
+  sqlite3* db = nullptr;
+  auto failure = openDb("", Access::Memory, db);
+  if (!failure && !(failure = serve(*impl, db))) return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(impl)));
+  sqlite3_close(db);
+  log("Key-value store in memory cannot be made: " + oneLine(failure->reason));
   return nullptr;
 }
 
@@ -294,6 +763,17 @@ bool exec(Impl& impl, const char* sql) {
 
 }  // namespace
 
+std::string KeyValueStore::problem() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->problem;
+}
+
+bool KeyValueStore::retryWrites() {
+  std::lock_guard lock(impl_->mutex);
+  tryWriteBack(*impl_);
+  return impl_->problem.empty();
+}
+
 std::int32_t KeyValueStore::getInt(const std::string& key) const {
   std::lock_guard lock(impl_->mutex);
   std::int64_t value = 0;
@@ -320,32 +800,39 @@ bool KeyValueStore::hasKey(const std::string& key) const {
 
 bool KeyValueStore::setInt(const std::string& key, std::int32_t value) {
   std::lock_guard lock(impl_->mutex);
-  auto* s = impl_->setIntStmt;
-  if (!bindText(*impl_, s, 1, key, key)) return noteInBatch(*impl_, false);
-  sqlite3_bind_int64(s, 2, value);
-  return noteInBatch(*impl_, write(*impl_, s, key, "writing"));
+  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
+    auto* s = impl.setIntStmt;
+    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
+    sqlite3_bind_int64(s, 2, value);
+    return stepWrite(s);
+  }));
 }
 
 bool KeyValueStore::setString(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
-  auto* s = impl_->setStringStmt;
-  if (!bindText(*impl_, s, 1, key, key) || !bindText(*impl_, s, 2, value, key)) return noteInBatch(*impl_, false);
-  return noteInBatch(*impl_, write(*impl_, s, key, "writing"));
+  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
+    auto* s = impl.setStringStmt;
+    if (!bindText(impl, s, 1, key, key) || !bindText(impl, s, 2, value, key)) return SQLITE_TOOBIG;
+    return stepWrite(s);
+  }));
 }
 
 bool KeyValueStore::deleteKey(const std::string& key) {
   std::lock_guard lock(impl_->mutex);
-  auto* s = impl_->deleteStmt;
-  if (!bindText(*impl_, s, 1, key, key)) return noteInBatch(*impl_, false);
-  return noteInBatch(*impl_, write(*impl_, s, key, "deleting"));
+  return noteInBatch(*impl_, write(*impl_, key, "deleting", [&](Impl& impl) {
+    auto* s = impl.deleteStmt;
+    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
+    return stepWrite(s);
+  }));
 }
-
 
 KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
   Impl& impl = *store_.impl_;
   impl.mutex.lock();
   if (impl.batchDepth++ == 0) {
     impl.batchFailed = false;
+    // A copy held in memory goes back to the file first, so the batch lands there if it can.
+    tryWriteBack(impl);
     // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
     if (!exec(impl, "BEGIN IMMEDIATE")) impl.batchFailed = true;
   }
@@ -361,7 +848,11 @@ bool KeyValueStore::Batch::commit() {
     log("Key-value store " + impl.name + ": a write of a batch failed; none of the batch is kept");
     return false;
   }
-  if (exec(impl, "COMMIT")) return true;
+  if (exec(impl, "COMMIT")) {
+    if (!impl.held) return true;
+    log("Key-value store " + impl.name + ": a batch is kept for this run only: " + impl.problem);
+    return false;
+  }
   impl.batchFailed = true;
   if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
   return false;

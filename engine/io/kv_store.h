@@ -3,6 +3,10 @@
 // An absent key reads 0 or the empty text. Each write is its own committed transaction, so a kill
 // at any moment loses at most the write in progress. Keys and values are bound as parameters.
 // Calls may come from any thread; they take turns.
+//
+// When the disk refuses writes (full, read-only, failing) the store is "held": the run reads and
+// writes a memory copy of the file's content, problem() says why in the player's words, and
+// every later write first tries to put the copy back into the file.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,9 +16,12 @@ namespace engine {
 
 class KeyValueStore {
  public:
-  // Opens (creating if needed) the store at path. A file that SQLite cannot open, or that fails
-  // its integrity check, is renamed aside to "<name>.corrupt-<YYYYMMDD-HHMMSS>" with a log line
-  // and a fresh store starts. Returns nullptr only if even a fresh store cannot be made (logged).
+  // Opens (creating if needed) the store at path. Only a file SQLite reports as not a database or
+  // damaged (or failing its integrity check), or another program's database, is renamed aside to
+  // "<name>.corrupt-<YYYYMMDD-HHMMSS>" with a log line, and a fresh store starts. On any other
+  // fault the file is kept: read as it stands where it can be and held (see above); a file that
+  // cannot even be read is never written this run, so unread progress is never replaced.
+  // Returns nullptr only if not even a memory store can be made (logged).
   static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& path);
   // An in-memory store, for tools and tests that need no file.
   static std::unique_ptr<KeyValueStore> openInMemory();
@@ -27,11 +34,17 @@ class KeyValueStore {
   std::string getString(const std::string& key) const;
   // True if the key holds an integer or a text.
   bool hasKey(const std::string& key) const;
-  // Return false (and log) if the write could not be committed; the old value is then kept.
+  // Return false (and log) if the write could not be committed to the file. The old value is then
+  // kept, except while the store is held, when the run reads back what it wrote.
   bool setInt(const std::string& key, std::int32_t value);
   bool setString(const std::string& key, const std::string& value);
   // Removes both the integer and the text under the key.
   bool deleteKey(const std::string& key);
+
+  // Why writes do not reach the file now ("the disk is full", ...), or empty when they do.
+  std::string problem() const;
+  // Tries at once to put a held copy back into the file; true when writes reach the file.
+  bool retryWrites();
 
   // Groups writes into one transaction: while a Batch is open, the writes made through this store
   // commit together at commit(), or none of them does. A Batch ended without commit(), or one in

@@ -119,7 +119,8 @@ std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, 
   bool ok = true;
   auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
   set(curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str()));
-  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http"));
+  // HTTPS only: a plain address would send the request where no certificate or host is checked.
+  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
   set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body_.data()));
   set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body_.size())));

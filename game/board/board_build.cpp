@@ -12,6 +12,7 @@
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
+#include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -52,20 +53,6 @@ void rememberInGroup() {
   }
 }
 
-// The saved painting of the current picture, or nullptr when there is none or it does not decode.
-std::shared_ptr<engine::Texture> readSavedPainting(const std::string& name) {
-  auto& folder = engine::Engine::current().dataFolder();
-  if (!folder.exists(name)) return nullptr;
-  auto bytes = folder.readAll(name);
-  if (!bytes) return nullptr;
-  auto tex = engine::decodePng(*bytes);
-  if (!tex) {
-    engine::log("saved painting " + name + " does not decode; the picture starts unpainted");
-    return nullptr;
-  }
-  return std::make_shared<engine::Texture>(std::move(*tex));
-}
-
 }  // namespace
 
 void LevelManager::loadImg() {
@@ -76,7 +63,7 @@ void LevelManager::loadImg() {
   rememberInGroup();
   path = std::to_string(Vars::selectLevel) + ".PNG";
   makePallet();
-  loadTex = readSavedPainting(path);
+  loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   if (auto* m = magicBtn.get()) m->setActive(true);
   makePixel();
   openFillLog();

@@ -8,6 +8,7 @@
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "game/studio/own_pictures.h"
+#include "game/state/storage_notice.h"
 
 namespace game {
 
@@ -30,6 +31,8 @@ void Vars::init() {
   for (std::int32_t n : ownPictures)
     clearLevels.push_back(std::find(ownCleared.begin(), ownCleared.end(), n) != ownCleared.end() ? 1 : 0);
   clearTime = prefs.getInt("clearTime");
+  // Said on screen from the first frame when progress cannot be kept.
+  StorageNotice::install();
 }
 
 std::vector<std::int32_t> Vars::parseClears(const std::string& text, std::int32_t max) {

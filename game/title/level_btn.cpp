@@ -6,6 +6,7 @@
 #include "engine/io/resources.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
+#include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 #include "game/studio/own_pictures.h"
 #include "game/title/ui_build.h"
@@ -91,17 +92,8 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
     }
 
   // The game screen rewrites this file, so it is read afresh on every visit.
-  const std::string file = std::to_string(num) + ".PNG";
-  auto& folder = engine::Engine::current().dataFolder();
-  if (!folder.exists(file)) return;
-  auto bytes = folder.readAll(file);
-  if (!bytes) return;
-  auto decoded = engine::decodePng(*bytes);
-  if (!decoded) {
-    engine::log("saved painting " + file + " could not be decoded; showing the picture without it");
-    return;
-  }
-  auto painting = std::make_shared<engine::Texture>(std::move(*decoded));
+  auto painting = grey ? readSavedPainting(num, grey->width(), grey->height()) : nullptr;
+  if (!painting) return;
   painting->pointFilter = true;
   if (auto* s = savedImg.get()) {
     s->setTexture(painting);

@@ -17,6 +17,7 @@
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
+#include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 #include "game/studio/own_pictures.h"
 #include "game/title/level_btn.h"
@@ -397,13 +398,8 @@ void StageManager::showContinue(std::int32_t num) {
     size = {base->width(), base->height()};
   }
   if (auto* saved = continueTexture.get()) {
-    std::shared_ptr<engine::Texture> painting;
-    if (folder.exists(savedFile_))
-      if (auto bytes = folder.readAll(savedFile_))
-        if (auto decoded = engine::decodePng(*bytes)) {
-          painting = std::make_shared<engine::Texture>(std::move(*decoded));
-          painting->pointFilter = true;
-        }
+    auto painting = picture ? readSavedPainting(num, picture->width(), picture->height()) : nullptr;
+    if (painting) painting->pointFilter = true;
     saved->setTexture(painting);
     if (painting) saved->setSize(size.x, size.y);
   }

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;
 using engine::DataFolder;
@@ -182,4 +184,151 @@ TEST_F(DataFolderTest, ReadingAFolderNameFailsWithALogLine) {
   EXPECT_FALSE(folder.readAll("dir"));
   EXPECT_FALSE(folder.remove("dir"));
   EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// ---------------------------------------------------------------- faults and odd files
+
+TEST_F(DataFolderTest, SizeIsCheckedBeforeAnythingIsRead) {
+  DataFolder folder(base_);
+  std::ofstream(base_ / "big.PNG");
+  ASSERT_EQ(::truncate((base_ / "big.PNG").c_str(), 3LL << 30), 0);  // sparse: costs no disk
+  ASSERT_TRUE(folder.replaceAtomically("small.PNG", bytesOf("0123456789")));
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    DataFolder::ReadFailure why;
+  } cases[] = {
+      {"big.PNG", DataFolder::kMaxReadBytes, DataFolder::ReadFailure::TooLarge},
+      {"big.PNG", 1u << 20, DataFolder::ReadFailure::TooLarge},
+      {"small.PNG", 9, DataFolder::ReadFailure::TooLarge},
+      {"small.PNG", 10, DataFolder::ReadFailure::None},
+      {"absent.PNG", 10, DataFolder::ReadFailure::Absent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
+    engine::LogCapture log;
+    DataFolder::ReadFailure why{};
+    const auto bytes = folder.readAll(c.name, c.limit, &why);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(bytes.has_value(), c.why == DataFolder::ReadFailure::None);
+    EXPECT_EQ(log.count("it is not read"), c.why == DataFolder::ReadFailure::TooLarge ? 1 : 0);
+  }
+  EXPECT_EQ(fs::file_size(base_ / "big.PNG"), 3ull << 30);  // refused, never touched
+}
+
+TEST_F(DataFolderTest, StaleTemporariesOfEndedProcessesAreRemovedAtStartUp) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // an id of a process that has ended
+  const std::string dead = std::to_string(child), me = std::to_string(::getpid());
+  const std::vector<std::string> stale = {"." + std::string("5.PNG.tmp-") + dead + "-0",
+                                          ".12.PNG.tmp-" + dead + "-17"};
+  const std::vector<std::string> kept = {".5.PNG.tmp-" + me + "-3",  // this process may be writing it
+                                         "5.PNG", ".notes", ".5.PNG.tmp-x-1", "5.PNG.tmp-" + dead + "-0"};
+  for (const auto& n : stale) std::ofstream(base_ / n) << "half";
+  for (const auto& n : kept) std::ofstream(base_ / n) << "keep";
+  engine::LogCapture log;
+  DataFolder folder(base_);
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(base_ / n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(base_ / n)) << n;
+  EXPECT_TRUE(log.contains("removed 2 temporary file(s) left by an interrupted save"));
+}
+
+TEST_F(DataFolderTest, OneHolderAtATimeAndTheLockDiesWithItsProcess) {
+  std::string why;
+  {
+    auto first = engine::DataFolderLock::acquire(base_, why);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(engine::DataFolderLock::acquire(base_, why));
+    EXPECT_NE(why.find("already running"), std::string::npos) << why;
+    EXPECT_NE(why.find("process " + std::to_string(::getpid())), std::string::npos) << why;
+  }
+  EXPECT_TRUE(engine::DataFolderLock::acquire(base_, why));  // let go with its holder
+
+  // A holder killed outright: the kernel lets go of its lock.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string ignored;
+    auto held = engine::DataFolderLock::acquire(base_, ignored);
+    const char ok = held ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    for (;;) ::pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_FALSE(engine::DataFolderLock::acquire(base_, why));
+  EXPECT_NE(why.find("process " + std::to_string(child)), std::string::npos) << why;
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_TRUE(engine::DataFolderLock::acquire(base_, why));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+// On a disk that refuses writes the old file stays whole, nothing is left behind, and the folder
+// says why until a write goes through again.
+TEST_F(DataFolderTest, RefusedWritesKeepTheOldFileAndSayWhy) {
+  const struct {
+    engine::StorageFault fault;
+    const char* reason;
+  } cases[] = {{engine::StorageFault::DiskFull, "the disk is full"},
+               {engine::StorageFault::ReadOnly, "the data folder is read-only"},
+               {engine::StorageFault::IoError, "the disk reports an error"}};
+  DataFolder folder(base_);
+  ASSERT_TRUE(folder.replaceAtomically("3.PNG", bytesOf("old")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    {
+      engine::ScopedStorageFault fault(c.fault);
+      EXPECT_FALSE(folder.replaceAtomically("3.PNG", bytesOf("new")));
+      EXPECT_FALSE(folder.probeWrite());
+      EXPECT_EQ(folder.problem(), c.reason);
+    }
+    EXPECT_EQ(folder.readAll("3.PNG"), bytesOf("old"));
+    EXPECT_EQ(folder.heldWrite("3.PNG"), bytesOf("new"));  // nothing the run saved is lost
+    EXPECT_TRUE(extraEntries(base_, {"3.PNG"}).empty());
+    EXPECT_EQ(folder.problem(), c.reason);  // until a write succeeds
+    EXPECT_TRUE(folder.probeWrite());
+    EXPECT_EQ(folder.problem(), "");
+    EXPECT_EQ(folder.readAll("3.PNG"), bytesOf("new"));
+    EXPECT_FALSE(folder.heldWrite("3.PNG"));
+    ASSERT_TRUE(folder.replaceAtomically("3.PNG", bytesOf("old")));
+  }
+  // A held write of a picture that is then restarted is dropped with the file.
+  {
+    engine::ScopedStorageFault fault(engine::StorageFault::DiskFull);
+    EXPECT_FALSE(folder.replaceAtomically("3.PNG", bytesOf("new")));
+  }
+  EXPECT_TRUE(folder.remove("3.PNG"));
+  EXPECT_FALSE(folder.heldWrite("3.PNG"));
+  EXPECT_TRUE(folder.probeWrite());
+  EXPECT_FALSE(folder.exists("3.PNG"));
+}
+
+// A file whose read failed (a disk error) may hold progress the run never saw: the next write
+// sets it aside instead of replacing it.
+TEST_F(DataFolderTest, AFileThatFailedToReadIsSetAsideBeforeItIsReplaced) {
+  DataFolder folder(base_);
+  ASSERT_TRUE(folder.replaceAtomically("4.PNG", bytesOf("painted")));
+  {
+    engine::ScopedStorageFault fault(engine::StorageFault::IoError);
+    DataFolder::ReadFailure why{};
+    EXPECT_FALSE(folder.readAll("4.PNG", 100, &why));
+    EXPECT_EQ(why, DataFolder::ReadFailure::Error);
+  }
+  ASSERT_TRUE(folder.replaceAtomically("4.PNG", bytesOf("blank")));
+  EXPECT_EQ(folder.readAll("4.PNG"), bytesOf("blank"));
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(base_))
+    if (e.path().filename().string().starts_with("4.PNG.corrupt-")) aside.push_back(e.path().filename().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(folder.readAll(aside[0]), bytesOf("painted"));
+  // Only once: a later save replaces its own file as usual.
+  ASSERT_TRUE(folder.replaceAtomically("4.PNG", bytesOf("more")));
+  EXPECT_EQ(extraEntries(base_, {"4.PNG", aside[0]}).size(), 0u);
 }

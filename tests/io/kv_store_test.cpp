@@ -1,10 +1,12 @@
 #include "engine/io/kv_store.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "engine/io/log.h"
+#include "support/small_disk.h"
+#include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
@@ -84,6 +88,19 @@ TEST_F(KeyValueStoreTest, ValuesSurviveCloseAndReopen) {
   EXPECT_FALSE(kv->hasKey("gone"));
   EXPECT_EQ(kv->getInt("gone"), 0);
   EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(KeyValueStoreTest, TheStoreIsPrivateToItsOwner) {
+  const mode_t old = ::umask(022);
+  auto kv = KeyValueStore::open(path_);
+  ::umask(old);
+  ASSERT_TRUE(kv);
+  ASSERT_TRUE(kv->setInt("gold", 1));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st{};
+    if (::stat((path_.string() + suffix).c_str(), &st) != 0) continue;
+    EXPECT_EQ(st.st_mode & 077, 0u) << suffix;
+  }
 }
 
 TEST_F(KeyValueStoreTest, IntAndTextUnderOneKeyAreSeparate) {
@@ -240,9 +257,173 @@ TEST_F(KeyValueStoreTest, TwoFailuresInOneSecondKeepBothAsideFiles) {
   EXPECT_EQ(kept, (std::vector<std::string>{"first bad file", "second bad file"}));
 }
 
-TEST_F(KeyValueStoreTest, AnUnopenablePathGivesNullAndMovesNothing) {
+TEST_F(KeyValueStoreTest, AnUnopenablePathMovesNothingSaysSoAndRetries) {
+  const fs::path folder = dir_ / "not yet there";
   engine::LogCapture cap;
-  EXPECT_FALSE(KeyValueStore::open(dir_ / "no such folder" / "prefs.sqlite3"));
-  EXPECT_EQ(cap.count("cannot be opened"), 1);
+  auto kv = KeyValueStore::open(folder / "prefs.sqlite3");
+  ASSERT_TRUE(kv);
+  EXPECT_EQ(cap.count("cannot be made"), 1);
+  EXPECT_FALSE(kv->problem().empty());
   EXPECT_TRUE(asideFiles().empty());
+  // Kept for the run while it cannot be written, then written once the folder exists.
+  EXPECT_FALSE(kv->setInt("gold", 5));
+  EXPECT_EQ(kv->getInt("gold"), 5);
+  fs::create_directories(folder);
+  EXPECT_TRUE(kv->setInt("snd", 1));
+  EXPECT_EQ(kv->problem(), "");
+  kv.reset();
+  kv = KeyValueStore::open(folder / "prefs.sqlite3");
+  EXPECT_EQ(kv->getInt("gold"), 5);
+  EXPECT_EQ(kv->getInt("snd"), 1);
+}
+
+// A healthy store on a disk that misbehaves: the file is never moved aside or replaced, what it
+// holds is read, the store says why writes fail, and writes reach the file once the disk heals.
+TEST_F(KeyValueStoreTest, DiskFaultsKeepTheStoreAndItsProgress) {
+  struct Case {
+    const char* name;
+    engine::StorageFault fault;
+    bool faultAtOpen;    // the fault is there when the store opens, else it comes mid-run
+    const char* reason;  // in problem()
+    int goldSeen;        // what the file holds (150) is read, unless it cannot be read at all
+    int goldRead;        // after a refused write of 160: the run's own value while held in memory,
+                         // or 0 where the disk fails reads as well
+    int goldKept;        // in the file once the disk heals and a write goes through
+  } cases[] = {
+      {"full disk at start-up", engine::StorageFault::DiskFull, true, "the disk is full", 150, 160, 160},
+      {"full disk mid-run", engine::StorageFault::DiskFull, false, "the disk is full", 150, 160, 160},
+      {"read-only disk at start-up", engine::StorageFault::ReadOnly, true, "read-only", 150, 160, 160},
+      {"read-only disk mid-run", engine::StorageFault::ReadOnly, false, "read-only", 150, 160, 160},
+      // A disk that fails reads too: nothing unread is ever written over.
+      {"disk error at start-up", engine::StorageFault::IoError, true, "the disk reports an error", 0, 160, 150},
+      {"disk error mid-run", engine::StorageFault::IoError, false, "the disk reports an error", 150, 0, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    {
+      auto kv = KeyValueStore::open(path_);
+      ASSERT_TRUE(kv);
+      ASSERT_TRUE(kv->setInt("gold", 150));
+      ASSERT_TRUE(kv->setString("clears", "1,0,1,"));
+    }
+    std::unique_ptr<KeyValueStore> kv;
+    {
+      engine::ScopedStorageFault fault(c.faultAtOpen ? c.fault : engine::StorageFault::None);
+      kv = KeyValueStore::open(path_);
+    }
+    ASSERT_TRUE(kv);
+    {
+      engine::ScopedStorageFault fault(c.fault);
+      EXPECT_EQ(kv->getInt("gold"), c.goldSeen);
+      EXPECT_EQ(kv->getString("clears"), c.goldSeen ? "1,0,1," : "");
+      EXPECT_FALSE(kv->setInt("gold", 160));
+      EXPECT_NE(kv->problem().find(c.reason), std::string::npos) << kv->problem();
+      EXPECT_EQ(kv->getInt("gold"), c.goldRead);
+      EXPECT_FALSE(kv->retryWrites());
+    }
+    EXPECT_TRUE(asideFiles().empty());
+    const bool healed = c.goldKept == 160 || c.goldRead == 0;
+    EXPECT_EQ(kv->setInt("snd", 1), healed);
+    EXPECT_EQ(kv->problem().empty(), healed) << kv->problem();
+    kv.reset();
+    kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    EXPECT_EQ(kv->getInt("gold"), c.goldKept);
+    EXPECT_EQ(kv->getInt("snd"), healed ? 1 : 0);
+    EXPECT_EQ(kv->getString("clears"), "1,0,1,");
+  }
+}
+
+TEST_F(KeyValueStoreTest, AFolderInPlaceOfTheStoreIsLeftAlone) {
+  fs::create_directories(path_);
+  std::ofstream(path_ / "inside", std::ios::binary) << "keep";
+  engine::LogCapture cap;
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  EXPECT_NE(kv->problem().find("nothing is saved until the game restarts"), std::string::npos) << kv->problem();
+  EXPECT_FALSE(kv->setInt("gold", 5));
+  EXPECT_FALSE(kv->retryWrites());
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_EQ(readFile(path_ / "inside"), "keep");
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+// Another program's database where the store belongs: said in the log, set aside whole, and a
+// fresh store of the game's own starts. The game's own stores, marked or from before the mark,
+// are kept.
+TEST_F(KeyValueStoreTest, AForeignDatabaseIsSetAsideAndTheGamesOwnIsKept) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool foreign;
+  } cases[] = {
+      {"another program's tables", "CREATE TABLE users(id INTEGER, name TEXT); INSERT INTO users VALUES(1,'x');", true},
+      {"a kv table of another shape", "CREATE TABLE kv(k TEXT, v TEXT); INSERT INTO kv VALUES('gold','9');", true},
+      {"our table and another", "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, ival INTEGER, sval TEXT);"
+                                "CREATE TABLE extra(a);", true},
+      {"another application id", "PRAGMA application_id=1234; CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, "
+                                 "ival INTEGER, sval TEXT);", true},
+      {"a store from before the mark", "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, ival INTEGER, sval TEXT);"
+                                       "INSERT INTO kv(key, ival) VALUES('gold', 42);", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = readFile(path_);
+
+    engine::LogCapture cap;
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    EXPECT_EQ(cap.count("is not the game's own store"), c.foreign ? 1 : 0);
+    ASSERT_EQ(asideFiles().size(), c.foreign ? 1u : 0u);
+    if (c.foreign) EXPECT_EQ(readFile(asideFiles().front()), before);
+    EXPECT_EQ(kv->getInt("gold"), c.foreign ? 0 : 42);
+    EXPECT_TRUE(kv->setInt("gold", 7));
+    kv.reset();
+    // Once the game's own, it stays the game's own.
+    kv = KeyValueStore::open(path_);
+    EXPECT_EQ(kv->getInt("gold"), 7);
+    EXPECT_EQ(asideFiles().size(), c.foreign ? 1u : 0u);
+  }
+}
+
+// The fault as it was found: a healthy store opened on a disk with no room left at all. It needs
+// the right to mount a small memory file system in a private mount namespace, and skips without.
+TEST_F(KeyValueStoreTest, ARealFullDiskAtStartUpKeepsTheStore) {
+  testsupport::SmallDisk disk;
+  if (std::string why; !disk.mount(dir_, "256k", why)) GTEST_SKIP() << why;
+  {
+    auto kv = KeyValueStore::open(path_);
+    ASSERT_TRUE(kv);
+    ASSERT_TRUE(kv->setInt("gold", 300));
+    ASSERT_TRUE(kv->setString("clears", "1,1,0,"));
+  }
+  {
+    // Every last byte.
+    std::ofstream filler(dir_ / "filler", std::ios::binary);
+    for (std::size_t chunk : {4096u, 1u})
+      while (filler.write(std::string(chunk, 'x').data(), static_cast<std::streamsize>(chunk))) filler.flush();
+  }
+  engine::LogCapture cap;
+  auto kv = KeyValueStore::open(path_);
+  ASSERT_TRUE(kv);
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_EQ(kv->getInt("gold"), 300);
+  EXPECT_EQ(kv->getString("clears"), "1,1,0,");
+  EXPECT_FALSE(kv->setInt("gold", 305));
+  EXPECT_EQ(kv->problem(), "the disk is full") << kv->problem();
+  fs::remove(dir_ / "filler");
+  EXPECT_TRUE(kv->setInt("snd", 1));
+  kv.reset();
+  kv = KeyValueStore::open(path_);
+  EXPECT_EQ(kv->getInt("gold"), 305);
+  EXPECT_EQ(kv->getInt("snd"), 1);
+  EXPECT_EQ(kv->getString("clears"), "1,1,0,");
 }

@@ -153,4 +153,14 @@ TEST(WebRequestFailures, UnreachableOrMalformedAddressesAreNetworkErrors) {
   EXPECT_EQ(WebClient::inFlight(), 0u);
 }
 
+// Every request has its certificate and host checked, so an address without TLS is refused
+// before any connection is made.
+TEST(WebRequestFailures, PlainHttpIsRefusedBeforeAnyConnection) {
+  auto request = WebRequest::post("http://127.0.0.1:9/", "{}");
+  awaitRequest(*request);
+  ASSERT_TRUE(request->done());
+  EXPECT_TRUE(request->isNetworkError());
+  EXPECT_NE(request->error().find("\"http\""), std::string::npos) << request->error();
+}
+
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(TitleTest, AnUndecodablePaintingIsLoggedAndLeftOut) {
   openTitle();
   auto* b = manager().btnObj[2]->getComponent<LEVEL_BTN>();
   EXPECT_FALSE(b->savedImg->gameObject().activeSelf());
-  EXPECT_TRUE(logs.contains("saved painting 3.PNG could not be decoded"));
+  EXPECT_TRUE(logs.contains("saved painting 3.PNG does not decode"));
 }
 
 TEST_F(TitleTest, ATapOnAButtonNotifiesTheControllerWithItsName) {

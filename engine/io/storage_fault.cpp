@@ -1,0 +1,47 @@
+#include "engine/io/storage_fault.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace engine {
+namespace {
+std::atomic<StorageFault> gFault{StorageFault::None};
+std::atomic<std::uint64_t> gEpoch{1};
+}
+
+std::uint64_t storageEpoch() { return gEpoch.load(std::memory_order_relaxed); }
+void bumpStorageEpoch() { gEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+void setStorageFault(StorageFault fault) { gFault.store(fault, std::memory_order_relaxed); }
+StorageFault storageFault() { return gFault.load(std::memory_order_relaxed); }
+
+std::string storageReason(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return "the data folder is read-only";
+    case EISDIR:
+      return "the save file is a folder";
+    case EIO:
+      return "the disk reports an error";
+    default:
+      return std::string("the disk refuses the write (") + std::strerror(err) + ")";
+  }
+}
+
+std::string asideTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// A disk fault that the data folder's writers and the key-value store act out, so tests can show
+// what a full disk, a read-only disk or a failing disk does to saved progress without needing
+// the privileges to make one. Outside tests it stays None and costs one relaxed load per write.
+//
+// What each fault does:
+//   DiskFull  every write to a file fails as on a full disk (ENOSPC, SQLITE_FULL).
+//   ReadOnly  files open for reading only, and creating one fails (EROFS).
+//   IoError   reads and writes fail as on a failing disk (EIO, SQLITE_IOERR).
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+enum class StorageFault { None, DiskFull, ReadOnly, IoError };
+
+void setStorageFault(StorageFault fault);
+StorageFault storageFault();
+
+// Sets a fault for the life of the object, then puts back None.
+class ScopedStorageFault {
+ public:
+  explicit ScopedStorageFault(StorageFault fault) { setStorageFault(fault); }
+  ~ScopedStorageFault() { setStorageFault(StorageFault::None); }
+  ScopedStorageFault(const ScopedStorageFault&) = delete;
+  ScopedStorageFault& operator=(const ScopedStorageFault&) = delete;
+};
+
+// The player-facing reason for a failed write by errno: "the disk is full", "the data folder is
+// read-only", "the disk reports an error", ... Never empty.
+std::string storageReason(int err);
+
+// Moves on whenever the store or a data folder starts or stops refusing writes, so a notice can
+// look again only then (a cheap read each frame instead of a timer that wakes an idle game).
+std::uint64_t storageEpoch();
+void bumpStorageEpoch();
+
+// The local time as YYYYMMDD-HHMMSS, for the names of files set aside.
+std::string asideTimeStamp();
+
+}  // namespace engine

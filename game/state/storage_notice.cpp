@@ -1,0 +1,118 @@
+#include "game/state/storage_notice.h"
+
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
+#include "engine/ui/widget.h"
+#include "game/state/vars.h"
+
+namespace game {
+namespace {
+
+constexpr float kStripHeight = 104;
+// Room left above the strip for the top advert banner, which draws over every screen.
+constexpr float kBannerRoom = 50;
+
+constexpr const char* kHeading = "Progress cannot be saved";
+constexpr const char* kKeepsTrying = "the game keeps trying";
+
+// A phrase as a sentence of the strip. English only: the bundled CJK font holds just the glyphs
+// of the game's own captions, so other Korean or Japanese text would show with gaps.
+std::string sentence(const std::string& phrase) {
+  std::string text = phrase;
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return phrase == kHeading ? text : text + ".";
+}
+
+}  // namespace
+
+StorageNotice* StorageNotice::install() {
+  auto& e = engine::Engine::current();
+  if (auto* found = e.find(kObjectName))
+    if (auto* n = found->getComponent<StorageNotice>()) {
+      n->check();
+      return n;
+    }
+  engine::GameObject* root = e.createObject(kObjectName);
+  root->dontDestroyOnLoad();
+  // Its own camera above every screen's, so the strip shows over whatever scene is up.
+  auto* cam = root->addComponent<engine::Camera>();
+  cam->orthographicSize = 1;
+  cam->depth = 90;
+  auto* panel = root->addComponent<engine::Panel>();
+  panel->depth = 90;
+  auto* notice = root->addComponent<StorageNotice>();
+
+  engine::GameObject* strip = e.createObject("strip", root);
+  strip->transform.localPosition = {0, 640 - kBannerRoom - kStripHeight / 2, 0};
+  auto* bg = strip->addComponent<engine::Sprite>();
+  bg->setSpriteName("white");
+  bg->setSize(720 * std::max(1.0f, Vars::screenWid), kStripHeight);
+  bg->setColor({0.55f, 0.12f, 0.12f, 1});
+  bg->setDepth(0);
+  auto line = [&](const char* name, float y, int size, bool bold) {
+    engine::GameObject* o = e.createObject(name, strip);
+    o->transform.localPosition = {0, y, 0};
+    auto* l = o->addComponent<engine::Label>();
+    l->setFontSize(size);
+    l->setBold(bold);
+    l->setColor(engine::Color::white());
+    l->setDepth(1);
+    return l;
+  };
+  notice->heading_ = line("heading", 26, 26, true);
+  notice->reason_ = line("reason", -4, 21, false);
+  notice->hint_ = line("hint", -31, 21, false);
+  notice->strip_ = strip;
+  strip->setActive(false);
+  // A folder that refuses new files (permissions, a read-only mount) shows no sign of it until
+  // a save fails; one small write at start-up finds out before the player has painted anything.
+  e.dataFolder().probeWrite();
+  notice->check();
+  return notice;
+}
+
+void StorageNotice::update() {
+  if (engine::storageEpoch() != seenEpoch_) check();
+}
+
+void StorageNotice::check() {
+  seenEpoch_ = engine::storageEpoch();
+  auto& e = engine::Engine::current();
+  auto& store = e.prefs();
+  auto& folder = e.dataFolder();
+  std::string why = store.problem();
+  // Retrying here is what lets saving resume on its own once the disk takes writes again.
+  if (!why.empty() && store.retryWrites()) why.clear();
+  if (why.empty()) {
+    if (!folder.problem().empty()) folder.probeWrite();
+    why = folder.problem();
+  }
+  const bool show = !why.empty();
+  // "<reason>[; <what follows>]": the reason, then what follows or that saving is retried.
+  const auto split = why.find("; ");
+  const std::string reason = show ? sentence(why.substr(0, split)) : "";
+  const std::string hint = !show ? "" : sentence(split == std::string::npos ? kKeepsTrying : why.substr(split + 2));
+  const std::string heading = show ? sentence(kHeading) : "";
+  if (auto* h = heading_.get(); h && h->text() != heading) h->setText(heading);
+  if (auto* r = reason_.get(); r && r->text() != reason) {
+    r->setText(reason);
+    if (show) engine::log("On screen: progress cannot be saved: " + why);
+  }
+  if (auto* h = hint_.get(); h && h->text() != hint) h->setText(hint);
+  if (strip_ && strip_->activeSelf() != show) strip_->setActive(show);
+  // Retries run only while something is wrong.
+  if (show && !isInvoking("check")) invoke("check", kCheckSeconds, kCheckSeconds);
+  if (!show && isInvoking("check")) cancelInvoke("check");
+  seenEpoch_ = engine::storageEpoch();
+}
+
+std::string StorageNotice::shownText() const {
+  if (!strip_ || !strip_->activeSelf()) return "";
+  std::string text;
+  for (const auto* l : {heading_.get(), reason_.get(), hint_.get()}) text += (text.empty() ? "" : "\n") + (l ? l->text() : "");
+  return text;
+}
+
+}  // namespace game
