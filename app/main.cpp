@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       const std::string text = "Tessera is already running with this data folder.\n\n" + lockHolder;
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Tessera", text.c_str(), nullptr);
     }
-    return 3;
+    return app::kExitAlreadyRunning;
   }
   // A broken bundled file ends the run here with its name, not later with an abort.
   if (std::string atlasError; !engine::Atlas::checkMain(atlasError)) {

@@ -209,7 +209,8 @@ std::string usage() {
          "  0  the game ran and ended normally\n"
          "  1  it could not run: no window, no data folder, a screenshot or recording not written\n"
          "  2  a bad command line: an unknown option, a bad value, a missing --settings file, an\n"
-         "     unknown scene, an unreadable --replay file\n";
+         "     unknown scene, an unreadable --replay file\n"
+         "  3  the game is already running with this data folder\n";
 }
 
 }  // namespace app

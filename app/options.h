@@ -33,7 +33,7 @@ struct Options {
 };
 
 // Exit codes of the binary (the help text lists them).
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitAlreadyRunning = 3 };
 
 // Parses argv ("--opt value" and "--opt=value"; "--" ends the options); on a bad command line
 // returns nullopt and sets error to a one-line reason.
