@@ -14,6 +14,10 @@ namespace game {
 
 namespace {
 
+// A mark is hidden by its opacity, not by its object: the renderer redraws one widget's rectangle
+// for that, where an object that changes its active state makes it walk the whole scene.
+void hideMark(engine::TextureWidget& w) { w.setAlpha(0); }
+
 constexpr int kMarkDepth = 3;          // above correct squares (1) and numbers (0)
 constexpr float kFindSize = 64;        // the find control, UI units
 const engine::Vec2 kFindAt{150, -405};  // right of the count label
@@ -74,7 +78,7 @@ void BoardAids::sync(bool newSelection) {
 const engine::TextureWidget* BoardAids::markAt(int x, int y) const {
   for (std::size_t i = 0; i < markCells_.size(); ++i)
     if (markCells_[i] == Index{x, y})
-      if (auto* w = marks_[i].get(); w && w->gameObject().activeSelf()) return w;
+      if (auto* w = marks_[i].get(); w && w->gameObject().activeSelf() && w->alpha() > 0) return w;
   return nullptr;
 }
 
@@ -118,7 +122,7 @@ void BoardAids::syncMarks(bool force) {
       }
       ++keep;
     } else if (auto* w = marks_[i].get()) {
-      w->gameObject().setActive(false);
+      hideMark(*w);
     }
   }
   markCells_.resize(keep);
@@ -147,7 +151,7 @@ void BoardAids::cellPainted(Index at) {
   if (c && !c->correct) return;
   // The last placed mark takes the freed slot; the freed mark joins the hidden ones behind.
   const std::size_t i = static_cast<std::size_t>(*slot), last = markCells_.size() - 1;
-  if (auto* w = marks_[i].get()) w->gameObject().setActive(false);
+  if (auto* w = marks_[i].get()) hideMark(*w);
   std::swap(marks_[i], marks_[last]);
   markCells_[i] = markCells_[last];
   markCells_.pop_back();
@@ -172,7 +176,7 @@ void BoardAids::remark(std::int32_t colour) {
   std::erase_if(marks_, [](const auto& w) { return w.get() == nullptr; });
   for (std::size_t i = 0; i < cells.size(); ++i) placeMark(i, cells[i]);
   for (std::size_t i = cells.size(); i < marks_.size(); ++i)
-    if (auto* w = marks_[i].get()) w->gameObject().setActive(false);
+    if (auto* w = marks_[i].get()) hideMark(*w);
   markCells_ = std::move(cells);
   reslot();
 }
