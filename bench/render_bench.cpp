@@ -138,7 +138,7 @@ struct Board491 {
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::unique_ptr<engine::Renderer> bareRenderer = engine::Renderer::createHeadless();
   double bare = 0, measured = 0, worst = 0;
-  int n = 0;
+  int n = 0, rasters = 0;  // frames timed, cached layers drawn whole in them
 
   Board491() {
     engine::Resources::setRoot(TESSERA_ASSETS_DIR);
@@ -169,6 +169,7 @@ struct Board491 {
     const double s = seconds(t0);
     measured += s;
     worst = std::max(worst, s);
+    rasters += renderer->stats().layersRasterised;
     ++n;
   }
   void untimedFrame() { frame(); }
@@ -185,6 +186,7 @@ struct Board491 {
     state.counters["frame_ms"] = measured / n * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
     state.counters["x"] = measured / bare;
+    state.counters["layer_draws"] = rasters;
   }
 };
 
@@ -272,6 +274,30 @@ void BM_Board491_WheelZoomFrame(benchmark::State& state) {
   b.report(state);
 }
 BENCHMARK(BM_Board491_WheelZoomFrame)->Iterations(800)->Unit(benchmark::kMillisecond);
+
+// A one-finger pan, zoomed in so that a cell is 25 pixels and the board far larger than the screen:
+// the drawn layer moves, and is drawn again around the view when the view leaves it.
+void BM_Board491_PanFrameZoomed(benchmark::State& state) {
+  Board491 b;
+  // As a zoom does: the camera, and the faint backdrop gone from camera size 0.6 down.
+  b.lm().cameraSize = 0.2f;
+  b.lm().cam->orthographicSize = 0.2f;
+  b.lm().img->setAlpha(0);
+  b.untimedFrame();
+  b.untimedFrame();
+  float x = 360;
+  float step = 12;
+  b.host.pointerDown({x, 700});
+  b.untimedFrame();
+  for (auto _ : state) {
+    x += step;
+    if (x > 640 || x < 80) step = -step;
+    b.host.pointerMove({x, 700});
+    b.timedFrame();
+  }
+  b.report(state);
+}
+BENCHMARK(BM_Board491_PanFrameZoomed)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Nothing happens.
 void BM_Board491_StillFrame(benchmark::State& state) {

@@ -918,10 +918,14 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
 // Whether every widget of the batch lies under an opaque cached layer drawn after it.
 bool SdlRenderer::occluded(const Batch& b) const {
   if (occluders_.empty()) return false;
+  const FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
   for (const Entry* e : b.members) {
     if (!e->visible) continue;
+    // Only the part in the frame counts.
+    const FRect seen = e->screen.intersected(view);
+    if (seen.empty()) continue;
     bool under = false;
-    for (const FRect& o : occluders_) under = under || o.contains(e->screen);
+    for (const FRect& o : occluders_) under = under || o.contains(seen);
     if (!under) return false;
   }
   return true;
@@ -1527,7 +1531,6 @@ void SdlRenderer::redrawRects(Layer& L) {
 // Draws items (any order) into the layer's texture through m (panel space to texture pixels), in
 // depth order; within one depth, every sprite first, then every tile's detail above them.
 void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m) {
-  (void)L;
   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
     if (a.second->depth != b.second->depth) return a.second->depth < b.second->depth;
     return a.first < b.first;
@@ -1536,7 +1539,20 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
   std::vector<int> idx;
   TexRecord* current = nullptr;
   SDL_Texture* currentTex = nullptr;
+  // Consecutive fills of one colour go out as one call.
+  std::vector<SDL_Rect> fills;
+  SDL_Color fillColor{0, 0, 0, 0};
+  auto flushFills = [&] {
+    if (fills.empty()) return;
+    SDL_SetRenderDrawBlendMode(r_, fillColor.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, fillColor.r, fillColor.g, fillColor.b, fillColor.a);
+    SDL_RenderFillRects(r_, fills.data(), static_cast<int>(fills.size()));
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    ++stats_.drawCalls;
+    fills.clear();
+  };
   auto flush = [&] {
+    flushFills();
     if (!idx.empty() && currentTex) {
       SDL_RenderGeometry(r_, currentTex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
       ++stats_.drawCalls;
@@ -1552,14 +1568,26 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
   };
   auto fill = [&](const FRect& r, SDL_Color c) {
     if (c.a == 0 || r.empty()) return;
-    flush();
+    if (!idx.empty()) flush();  // geometry queued before this fill draws first
+    if (!fills.empty() && (c.r != fillColor.r || c.g != fillColor.g || c.b != fillColor.b || c.a != fillColor.a))
+      flushFills();
+    fillColor = c;
     const SDL_Rect sr = toSdlRect(r);
-    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(r_, &sr);
-    ++stats_.drawCalls;
+    // A column of like tiles comes in a row (x outer, y inner): one tall rectangle instead.
+    if (!fills.empty()) {
+      SDL_Rect& last = fills.back();
+      if (last.x == sr.x && last.w == sr.w && sr.y <= last.y + last.h && sr.y + sr.h >= last.y) {
+        // Translucent ones too: their overlap is then blended once, as one line should be.
+        const int y0 = std::min(last.y, sr.y), y1 = std::max(last.y + last.h, sr.y + sr.h);
+        last.y = y0;
+        last.h = y1 - y0;
+        return;
+      }
+    }
+    fills.push_back(sr);
   };
   auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, SDL_Color c) {
+    flushFills();  // fills queued before this quad draw first
     const int base = static_cast<int>(verts.size());
     verts.push_back({{x0, y0}, c, {u0, v0}});
     verts.push_back({{x1, y0}, c, {u1, v0}});
@@ -1592,6 +1620,11 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         const float th = trueHeight(it);
         Color c = it.tint;
         if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(th, kNumberFrom, kNumberFull));
+        // Tiles lie on the layer's background: a translucent one is that mixture, opaque, which
+        // fills without blending and merges with its neighbours.
+        const float a = std::clamp(c.a, 0.0f, 1.0f);
+        c = {L.background.r + (c.r - L.background.r) * a, L.background.g + (c.g - L.background.g) * a,
+             L.background.b + (c.b - L.background.b) * a, 1};
         fill(snapped(it), toColor(c));
         continue;
       }
@@ -1608,6 +1641,7 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         const auto& q = it.local;
         quad(r.x0, r.y0, r.x1, r.y1, q[0].tex_coord.x, q[0].tex_coord.y, q[2].tex_coord.x, q[2].tex_coord.y, q[0].color);
       } else {
+        flushFills();
         const int base = static_cast<int>(verts.size());
         for (SDL_Vertex v : it.local) {
           const Vec2 p = m.apply({v.position.x, v.position.y});
@@ -1617,18 +1651,19 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         for (int i : it.indices) idx.push_back(base + i);
       }
     }
-    // Hairlines on the left and bottom edges, as fills.
-    for (std::size_t k = start; k < end; ++k) {
-      LayerItem& it = *items[k].second;
-      if (!it.detail || !it.quad || it.detail->line.a <= 0) continue;
-      Color lc = it.detail->line;
-      lc.a *= detailAmount(trueHeight(it), kLineFrom, kLineFull);
-      if (lc.a <= 0) continue;
-      const FRect r = snapped(it);
-      const float lw = std::max(1.0f, std::round(scale_));
-      fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
-      fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
-    }
+    // Hairlines on the left edges (a column's join into one), then on the bottom edges.
+    const float lw = std::max(1.0f, std::round(scale_));
+    for (int edge = 0; edge < 2; ++edge)
+      for (std::size_t k = start; k < end; ++k) {
+        LayerItem& it = *items[k].second;
+        if (!it.detail || !it.quad || it.detail->line.a <= 0) continue;
+        Color lc = it.detail->line;
+        lc.a *= detailAmount(trueHeight(it), kLineFrom, kLineFull);
+        if (lc.a <= 0) continue;
+        const FRect r = snapped(it);
+        if (edge == 0) fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
+        else fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
+      }
     // Outlines, inside the edges, as fills.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;

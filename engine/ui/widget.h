@@ -66,7 +66,8 @@ class Widget : public Behaviour {
 // rasterised at that size. It is drawn so where the size is known, inside a cached Panel (an
 // axis-aligned Simple sprite); elsewhere the sprite's own picture shows. Below a readable size the
 // number is left out and the tile shows farColor (when set) instead of its colour; between that
-// size and a comfortable one the two fade into each other as the tile grows.
+// size and a comfortable one the two fade into each other as the tile grows. Tiles are the layer's
+// ground: a translucent tile shows the panel's cacheBackground through it, not widgets beneath.
 struct TileDetail {
   std::string number;  // digits only; anything else is skipped
   Color ink{0, 0, 0, 1};
