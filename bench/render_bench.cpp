@@ -299,6 +299,34 @@ void BM_Board491_PanFrameZoomed(benchmark::State& state) {
 }
 BENCHMARK(BM_Board491_PanFrameZoomed)->Iterations(600)->Unit(benchmark::kMillisecond);
 
+// The first frame of a freshly loaded board: every cell built into the renderer and drawn.
+void BM_Board491_FirstFrame(benchmark::State& state) {
+  double first = 0, bare = 0;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Board491 b;  // loads the scene and draws three frames; the renderer below has seen nothing
+      auto fresh = engine::Renderer::createHeadless();
+      b.host.frame();
+      state.ResumeTiming();
+      auto t0 = Clock::now();
+      fresh->render(b.host.engine());
+      fresh->present();
+      first += Board491::seconds(t0);
+      t0 = Clock::now();
+      b.bareRenderer->renderBare();
+      bare += Board491::seconds(t0);
+      ++n;
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["frame_ms"] = first / n * 1e3;
+  state.counters["x"] = first / bare;
+}
+BENCHMARK(BM_Board491_FirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // Nothing happens.
 void BM_Board491_StillFrame(benchmark::State& state) {
   Board491 b;

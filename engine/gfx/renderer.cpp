@@ -439,8 +439,27 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
   const Affine2 world = parentWorld * local;
   Affine2 rel = parentRel * local;
   std::optional<FRect> clip = parentClip;
+  // One look at the components, by role (the first camera and panel count, as getComponent finds).
+  Camera* camera = nullptr;
+  Panel* panel = nullptr;
+  bool widgets = false;
+  for (const auto& comp : o.components()) {
+    switch (comp->drawRole()) {
+      case 1:
+        widgets = true;
+        break;
+      case 2:
+        if (!camera) camera = static_cast<Camera*>(comp.get());
+        break;
+      case 3:
+        if (!panel) panel = static_cast<Panel*>(comp.get());
+        break;
+      default:
+        break;
+    }
+  }
 
-  if (auto* c = o.getComponent<Camera>(); c && c->enabled()) {
+  if (auto* c = camera; c && c->enabled()) {
     // World to frame pixels (y down): the camera's position sits at the frame's centre.
     const float s = c->orthographicSize > 0 ? c->orthographicSize.get() : 1.0f;
     const float k = scale_ / s;
@@ -463,7 +482,7 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
   }
   if (cam >= 0) {
     CameraPass& pass = cameras_[static_cast<std::size_t>(cam)];
-    if (auto* p = o.getComponent<Panel>()) {
+    if (auto* p = panel) {
       alpha *= p->alpha;
       if (p->enabled()) {
         if (pass.groups[0].key != o.id()) {
@@ -489,10 +508,12 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
       }
     }
     Group& g = pass.groups[static_cast<std::size_t>(group)];
-    for (const auto& comp : o.components()) {
-      auto* w = dynamic_cast<Widget*>(comp.get());
-      if (w && w->enabled()) g.widgets.emplace_back(w, rel);
-    }
+    if (widgets)
+      for (const auto& comp : o.components()) {
+        if (comp->drawRole() != 1) continue;
+        auto* w = static_cast<Widget*>(comp.get());
+        if (w->enabled()) g.widgets.emplace_back(w, rel);
+      }
   }
   for (GameObject* child : o.transform.children()) walk(*child, cam, group, world, rel, alpha, clip);
 }
@@ -664,7 +685,9 @@ void SdlRenderer::fullPath(Engine& engine) {
   if (!(clear == clearColor_)) changed_ = true;
   clearColor_ = clear;
 
+  const std::size_t placesBefore = places_.size();
   places_.clear();
+  places_.reserve(placesBefore);
   std::vector<std::uint64_t> order;
   steps_.clear();
   settlePending_ = false;
@@ -1035,6 +1058,8 @@ std::shared_ptr<TexRecord> SdlRenderer::buildGeometry(Widget& w, const Affine2& 
                                                      std::vector<int>& indices) {
   std::shared_ptr<TexRecord> tex;
   const Vec2 mn = w.localMin(), mx = w.localMax();
+  verts.reserve(4);  // most widgets are one quad
+  indices.reserve(6);
   geo::Builder out{verts, indices, rel, toColor(w.color())};
 
   if (auto* s = dynamic_cast<Sprite*>(&w)) {
@@ -1349,6 +1374,7 @@ void SdlRenderer::prepareLayer(Group& g) {
   const bool fresh = !L.valid && L.items.empty();
   const int rebuiltBefore = stats_.widgetsRebuilt;
   bool removed = false;
+  if (L.items.size() < g.widgets.size()) L.items.reserve(g.widgets.size());
   for (auto& [w, rel] : g.widgets) {
     auto [pos, inserted] = L.items.try_emplace(w->componentId());
     LayerItem& it = pos->second;

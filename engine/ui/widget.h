@@ -46,6 +46,7 @@ class Widget : public Behaviour {
   float finalAlpha() const;
   // A widget that goes away changes the picture.
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 1; }
 
  protected:
   void touch() {
@@ -161,6 +162,7 @@ class Panel : public Behaviour {
   Tracked<bool> cached = false;
   Tracked<Color> cacheBackground = Color::white();
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 3; }
 };
 
 // An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
@@ -174,6 +176,7 @@ class Camera : public Behaviour {
   // camera that has one (alpha above 0), which costs nothing next to a full-screen sprite.
   Tracked<Color> clearColor = Color::clear();
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 2; }
   // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
   Vec2 screenToWorld(Vec2 screen) const;
   Vec2 worldToScreen(Vec2 world) const;
