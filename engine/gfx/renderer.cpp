@@ -281,7 +281,10 @@ class SdlRenderer final : public Renderer {
     pendingPresent_ = false;
     SDL_RenderPresent(r_);
   }
-  void invalidate() override { invalid_ = true; }
+  void invalidate() override {
+    invalid_ = true;
+    for (auto& [key, L] : layers_) L.full = true;  // their textures may be lost too
+  }
   bool wantsFrame() const override { return settlePending_; }
   float pixelScale() const override { return scale_; }
   std::optional<Texture> readPixels() override;

@@ -51,7 +51,8 @@ class Renderer {
   virtual void renderBare() = 0;
   // Shows the last rendered picture; does nothing when render() drew nothing new.
   virtual void present() = 0;
-  // The next render() draws everything again (the window was exposed or resized).
+  // The next render() draws everything again, cached layers included (the window was exposed or
+  // resized, or the device lost its textures).
   virtual void invalidate() = 0;
   // A frame is wanted even if nothing changes: a cached layer waits to be drawn at a settled zoom.
   virtual bool wantsFrame() const = 0;

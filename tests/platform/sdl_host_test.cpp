@@ -123,6 +123,9 @@ TEST_F(SdlInputMapperTest, ExposedOrResizedWindowAsksForARedraw) {
   EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_EXPOSED)), A::Redraw);
   EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_SIZE_CHANGED)), A::Redraw);
   EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED)), A::None);
+  SDL_Event lost{};
+  lost.type = SDL_RENDER_TARGETS_RESET;
+  EXPECT_EQ(mapper.handle(lost), A::Redraw) << "textures drawn into were lost";
 }
 
 }  // namespace
