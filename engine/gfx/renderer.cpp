@@ -45,6 +45,8 @@ constexpr float kNumberFrom = 12, kNumberFull = 18;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
 constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
+// Plain rectangles at least this many frame pixels big are drawn as fills.
+constexpr float kFillArea = 64 * 64;
 
 // One SDL texture: an atlas page, a texture widget's picture or a label's rendered text.
 struct TexRecord {
@@ -128,7 +130,8 @@ struct Entry {
   int batch = -1;
   std::size_t vStart = 0;
   bool visible = false;
-  bool fill = false;  // one axis-aligned quad of a plain white sprite: drawn as a filled rectangle
+  bool fill = false;  // one axis-aligned quad of a plain white sprite: may be drawn as a filled rectangle
+  FRect bounds = kNoRect;  // panel space
   FRect screen = kNoRect;  // where it was last placed, in frame pixels
   std::uint64_t seenFrame = 0;
 };
@@ -253,6 +256,7 @@ class SdlRenderer final : public Renderer {
   SdlRenderer(SDL_Renderer* r, SDL_Surface* ownedSurface) : r_(r), surface_(ownedSurface) { updateScale(); }
   ~SdlRenderer() override {
     if (frameTex_) SDL_DestroyTexture(frameTex_);
+    if (bareTex_) SDL_DestroyTexture(bareTex_);
     panels_.clear();
     layers_.clear();
     digits_.clear();
@@ -267,13 +271,16 @@ class SdlRenderer final : public Renderer {
   void render(Engine& engine) override;
   void renderBare() override {
     stats_ = {};
-    SDL_SetRenderTarget(r_, nullptr);
+    // A clear of a frame-sized target of its own, so the frame drawn last stays as it was.
+    if (!bareTex_) bareTex_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, frameW_, frameH_);
+    SDL_SetRenderTarget(r_, bareTex_);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
+    SDL_SetRenderTarget(r_, nullptr);
+    if (!bareTex_) invalid_ = true;  // it cleared the frame itself
     pendingPresent_ = true;
     present();
-    invalid_ = true;  // the picture on the surface is gone
   }
   void present() override {
     stats_.presented = pendingPresent_;
@@ -354,6 +361,7 @@ class SdlRenderer final : public Renderer {
   // Headless frames are drawn straight onto the surface, which keeps them; a window's frame is
   // drawn into this texture and copied out, since a window's back buffer is not kept.
   SDL_Texture* frameTex_ = nullptr;
+  SDL_Texture* bareTex_ = nullptr;  // what renderBare() clears
   bool frameTexFailed_ = false;
   Color clearColor_ = Color::clear();
   std::uint64_t lastEpoch_ = 0;
@@ -401,6 +409,10 @@ bool SdlRenderer::updateScale() {
       frameH_ = kLogicalH;
       log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
     }
+  }
+  if (bareTex_) {
+    SDL_DestroyTexture(bareTex_);
+    bareTex_ = nullptr;
   }
   // Everything is measured in frame pixels: start again.
   panels_.clear();
@@ -611,10 +623,10 @@ bool SdlRenderer::fastPath(Engine& engine) {
     const FRect before = e.visible ? e.screen : kNoRect;
     const std::size_t oldCount = e.local.size();
     const TexRecord* oldTex = e.tex.get();
+    const bool oldFill = e.fill;
     rebuild(e, *w, e.rel);
     ++stats_.widgetsRebuilt;
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill ||
-        pc.batches[static_cast<std::size_t>(e.batch)].fill) {
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) {
       if (std::find(relayout.begin(), relayout.end(), &pc) == relayout.end()) relayout.push_back(&pc);
     } else {
       Batch& b = pc.batches[static_cast<std::size_t>(e.batch)];
@@ -807,8 +819,7 @@ void SdlRenderer::prepareGroup(Group& g) {
     const bool oldFill = e.fill;
     rebuild(e, *w, rel);
     ++stats_.widgetsRebuilt;
-    // A fill's colour picks its batch: a changed fill lays the panel out again.
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill || oldFill) layout = true;
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) layout = true;
     dirty.push_back(&e);
   }
   if (pc.entries.size() != g.widgets.size()) {
@@ -872,15 +883,11 @@ void SdlRenderer::layoutPanel(PanelCache& pc) {
       e.visible = false;
       continue;
     }
-    // Fills of one colour in a row go together, as do quads of one texture.
-    auto sameFill = [&](const Batch& b) {
-      const Entry& f = *b.members.front();
-      const SDL_Color a = f.local[0].color, c = e.local[0].color;
-      return a.r == c.r && a.g == c.g && a.b == c.b && a.a == c.a;
-    };
-    if (pc.batches.empty() || pc.batches.back().fill != e.fill || pc.batches.back().tex != e.tex ||
-        (e.fill && !sameFill(pc.batches.back())))
-      pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false, e.fill});
+    // A big plain rectangle is a fill of its own (a textured quad that size is slow to draw in
+    // software); small ones batch with the quads of their texture.
+    const bool fill = e.fill && mapRect(pc.toScreen, e.bounds).area() >= kFillArea;
+    if (fill || pc.batches.empty() || pc.batches.back().fill || pc.batches.back().tex != e.tex)
+      pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false, fill});
     Batch& b = pc.batches.back();
     e.batch = static_cast<int>(pc.batches.size()) - 1;
     e.vStart = b.verts.size();
@@ -902,22 +909,18 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
     SDL_RenderSetClipRect(r_, nullptr);
   }
   std::vector<int> culled;
-  std::vector<SDL_Rect> rects;
   for (auto& b : pc.batches) {
     if (b.idx.empty()) continue;
     if (occluded(b)) continue;
     if (b.fill) {
-      rects.clear();
-      for (const Entry* e : b.members) {
-        if (!e->visible || (area && !e->screen.overlaps(*area))) continue;
-        rects.push_back(toSdlRect({std::round(e->screen.x0), std::round(e->screen.y0), std::round(e->screen.x1),
-                                   std::round(e->screen.y1)}));
-      }
-      if (rects.empty()) continue;
-      const SDL_Color c = b.verts[b.members.front()->vStart].color;
+      const Entry& e = *b.members.front();
+      if (!e.visible || (area && !e.screen.overlaps(*area))) continue;
+      const SDL_Rect sr =
+          toSdlRect({std::round(e.screen.x0), std::round(e.screen.y0), std::round(e.screen.x1), std::round(e.screen.y1)});
+      const SDL_Color c = b.verts[e.vStart].color;
       SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRects(r_, rects.data(), static_cast<int>(rects.size()));
+      SDL_RenderFillRect(r_, &sr);
       SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
       ++stats_.drawCalls;
       continue;
@@ -1035,6 +1038,13 @@ void SdlRenderer::rebuild(Entry& e, Widget& w, const Affine2& rel) {
   auto* s = dynamic_cast<Sprite*>(&w);
   e.fill = s && s->type() == Sprite::Type::Simple && e.local.size() == 4 && rel.b == 0 && rel.c == 0 &&
            plainSprite(s->spriteName());
+  e.bounds = kNoRect;
+  if (!e.local.empty()) {
+    e.bounds = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (const auto& v : e.local)
+      e.bounds = {std::min(e.bounds.x0, v.position.x), std::min(e.bounds.y0, v.position.y),
+                  std::max(e.bounds.x1, v.position.x), std::max(e.bounds.y1, v.position.y)};
+  }
 }
 
 // Whether an atlas sprite is one opaque white: tinted, it is a plain rectangle of its tint.
