@@ -371,6 +371,7 @@ class SdlRenderer final : public Renderer {
   bool invalid_ = true;
   bool pendingPresent_ = false;
   bool settlePending_ = false;
+  bool redrawAll_ = false;  // a fast path gave up after changing things
   int widgetsInView_ = 0;
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
   std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
@@ -596,30 +597,38 @@ bool SdlRenderer::fastPath(Engine& engine) {
   std::sort(widgets.begin(), widgets.end());
   widgets.erase(std::unique(widgets.begin(), widgets.end()), widgets.end());
 
-  frameDirty_.clear();
-  std::vector<PanelCache*> relayout;
-  std::vector<Layer*> touchedLayers;
+  // Everything named must still be where it was drawn, or the walk decides; checked before
+  // anything changes.
   for (std::uint64_t id : widgets) {
     auto* w = dynamic_cast<Widget*>(engine.componentById(id));
     if (!w) return false;
     const Place& where = places_[id];
     if (where.layer) {
       auto lt = layers_.find(where.panel);
-      if (lt == layers_.end()) return false;
-      Layer& L = lt->second;
-      auto it = L.items.find(id);
-      if (it == L.items.end()) return false;
-      touchItem(L, id, it->second, *w, it->second.rel);
-      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
+      if (lt == layers_.end() || !lt->second.items.count(id)) return false;
       continue;
     }
     auto pt = panels_.find(where.panel);
     if (pt == panels_.end()) return false;
-    PanelCache& pc = pt->second;
-    auto et = pc.entries.find(id);
-    if (et == pc.entries.end()) return false;
-    Entry& e = et->second;
-    if (e.depth != w->depth()) return false;  // the drawing order changes
+    auto et = pt->second.entries.find(id);
+    if (et == pt->second.entries.end() || et->second.depth != w->depth()) return false;  // the drawing order changes
+  }
+
+  frameDirty_.clear();
+  std::vector<PanelCache*> relayout;
+  std::vector<Layer*> touchedLayers;
+  for (std::uint64_t id : widgets) {
+    auto* w = static_cast<Widget*>(engine.componentById(id));
+    const Place& where = places_[id];
+    if (where.layer) {
+      Layer& L = layers_.find(where.panel)->second;
+      auto it = L.items.find(id);
+      touchItem(L, id, it->second, *w, it->second.rel);
+      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
+      continue;
+    }
+    PanelCache& pc = panels_.find(where.panel)->second;
+    Entry& e = pc.entries.find(id)->second;
     const FRect before = e.visible ? e.screen : kNoRect;
     const std::size_t oldCount = e.local.size();
     const TexRecord* oldTex = e.tex.get();
@@ -647,7 +656,10 @@ bool SdlRenderer::fastPath(Engine& engine) {
   for (auto& [key, pc] : panels_) reindex(pc);
   for (Layer* L : touchedLayers) {
     if (L->full) {
-      if (!rasterise(*L)) return false;
+      if (!rasterise(*L)) {
+        redrawAll_ = true;  // what was rebuilt above must still be drawn
+        return false;
+      }
       markFrameDirty(layerScreenRect(*L, L->binArea));
     } else {
       for (const FRect& r : L->dirty) markFrameDirty(layerScreenRect(*L, r));
@@ -720,7 +732,8 @@ void SdlRenderer::fullPath(Engine& engine) {
       order.push_back(g.key * 2 + (g.cached ? 1 : 0));
     }
   }
-  if (order != lastOrder_) changed_ = true;
+  if (order != lastOrder_ || redrawAll_) changed_ = true;
+  redrawAll_ = false;
   lastOrder_ = std::move(order);
   // Panels and layers that no longer exist drop their geometry.
   const std::size_t before = panels_.size() + layers_.size();
