@@ -212,6 +212,12 @@ void BM_Board491_TapFrames(benchmark::State& state) {
     b.untimedFrame();  // the gesture's end
   }
   b.report(state);
+  // The taps really painted: cells now showing paint.
+  int painted = 0;
+  b.lm().forEachCell([&](game::PIXEL& c, int, int) {
+    if (c.correct || !(c.chechColor == engine::Color::white())) ++painted;
+  });
+  state.counters["cells_painted"] = painted;
   state.counters["press_x"] = pressBare > 0 ? press / pressBare : 0;
   state.counters["press_ms"] = i ? press / i * 1e3 : 0;
 }
