@@ -139,7 +139,7 @@ struct Board491 {
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::unique_ptr<engine::Renderer> bareRenderer = engine::Renderer::createHeadless();
   double bare = 0, measured = 0, worst = 0;
-  int n = 0;
+  int n = 0, rasters = 0;  // frames timed, cached layers drawn whole in them
 
   Board491() {
     engine::Resources::setRoot(TESSERA_ASSETS_DIR);
@@ -170,6 +170,7 @@ struct Board491 {
     const double s = seconds(t0);
     measured += s;
     worst = std::max(worst, s);
+    rasters += renderer->stats().layersRasterised;
     ++n;
   }
   void untimedFrame() { frame(); }
@@ -186,6 +187,7 @@ struct Board491 {
     state.counters["frame_ms"] = measured / n * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
     state.counters["x"] = measured / bare;
+    state.counters["layer_draws"] = rasters;
   }
 };
 
@@ -211,6 +213,12 @@ void BM_Board491_TapFrames(benchmark::State& state) {
     b.untimedFrame();  // the gesture's end
   }
   b.report(state);
+  // The taps really painted: cells now showing paint.
+  int painted = 0;
+  b.lm().forEachCell([&](game::PIXEL& c, int, int) {
+    if (c.correct || !(c.chechColor == engine::Color::white())) ++painted;
+  });
+  state.counters["cells_painted"] = painted;
   state.counters["press_x"] = pressBare > 0 ? press / pressBare : 0;
   state.counters["press_ms"] = i ? press / i * 1e3 : 0;
 }
@@ -273,6 +281,58 @@ void BM_Board491_WheelZoomFrame(benchmark::State& state) {
   b.report(state);
 }
 BENCHMARK(BM_Board491_WheelZoomFrame)->Iterations(800)->Unit(benchmark::kMillisecond);
+
+// A one-finger pan, zoomed in so that a cell is 25 pixels and the board far larger than the screen:
+// the drawn layer moves, and is drawn again around the view when the view leaves it.
+void BM_Board491_PanFrameZoomed(benchmark::State& state) {
+  Board491 b;
+  // As a zoom does: the camera, and the faint backdrop gone from camera size 0.6 down.
+  b.lm().cameraSize = 0.2f;
+  b.lm().cam->orthographicSize = 0.2f;
+  b.lm().img->setAlpha(0);
+  b.untimedFrame();
+  b.untimedFrame();
+  float x = 360;
+  float step = 12;
+  b.host.pointerDown({x, 700});
+  b.untimedFrame();
+  for (auto _ : state) {
+    x += step;
+    if (x > 640 || x < 80) step = -step;
+    b.host.pointerMove({x, 700});
+    b.timedFrame();
+  }
+  b.report(state);
+}
+BENCHMARK(BM_Board491_PanFrameZoomed)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The first frame of a freshly loaded board: every cell built into the renderer and drawn.
+void BM_Board491_FirstFrame(benchmark::State& state) {
+  double first = 0, bare = 0;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Board491 b;  // loads the scene and draws three frames; the renderer below has seen nothing
+      auto fresh = engine::Renderer::createHeadless();
+      b.host.frame();
+      state.ResumeTiming();
+      auto t0 = Clock::now();
+      fresh->render(b.host.engine());
+      fresh->present();
+      first += Board491::seconds(t0);
+      t0 = Clock::now();
+      b.bareRenderer->renderBare();
+      bare += Board491::seconds(t0);
+      ++n;
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["frame_ms"] = first / n * 1e3;
+  state.counters["x"] = first / bare;
+}
+BENCHMARK(BM_Board491_FirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Nothing happens.
 void BM_Board491_StillFrame(benchmark::State& state) {

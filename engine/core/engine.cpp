@@ -290,6 +290,7 @@ void Engine::removeFramePoller(int id) {
 
 void Engine::frame(double dt) {
   ++frameCount_;
+  frameRequested_ = false;
   deltaTime_ = dt;
   time_ += dt;
   input_.beginFrame(queue_);
@@ -305,7 +306,7 @@ void Engine::frame(double dt) {
 }
 
 double Engine::secondsUntilDue() const {
-  if (!pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
   // Behaviours waiting for start() while inactive wait for no frame.
   for (std::uint64_t id : pendingStart_) {
     Component* c = componentById(id);

@@ -86,11 +86,14 @@ class Engine {
   void removeFramePoller(int id);
   // How long the engine can wait before its next frame has work to do, as far as it knows: 0 when
   // a routine waits for the next frame, a predicate or a web request, when a scene load or an
-  // active behaviour's start is pending, or while a pointer is held; otherwise the time to the next due delayed call, timed
+  // active behaviour's start is pending, while a pointer is held, or when the last frame asked for
+  // the next (requestFrame); otherwise the time to the next due delayed call, timed
   // routine or delayed destroy (infinity when there is none). A host that drew nothing new may
   // sleep that long, or until input arrives. Behaviours' update() cannot be asked: they are run
   // again when the wait ends or input comes.
   double secondsUntilDue() const;
+  // Asks for the next frame whatever else is due: a running animation calls it each frame.
+  void requestFrame() { frameRequested_ = true; }
   // Asks the host to end the run after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
@@ -191,6 +194,7 @@ class Engine {
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
   bool quitRequested_ = false;
+  bool frameRequested_ = false;  // by something in the last frame, for the next one
   std::unique_ptr<KeyValueStore> prefs_;
   std::unique_ptr<DataFolder> dataFolder_;
 };

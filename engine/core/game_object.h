@@ -32,6 +32,9 @@ struct Affine2 {
 class Component {
  public:
   virtual ~Component() = default;
+  // What a renderer makes of it, so a walk over ten thousand objects needs no dynamic casts:
+  // 0 nothing, 1 a widget, 2 a camera, 3 a panel (engine/ui/widget.h).
+  virtual int drawRole() const { return 0; }
   GameObject& gameObject() const { return *owner_; }
   std::uint64_t componentId() const { return id_; }
   bool isBehaviour() const { return behaviour_; }

@@ -45,6 +45,8 @@ constexpr float kNumberFrom = 12, kNumberFull = 18;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
 constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
+// Plain rectangles at least this many frame pixels big are drawn as fills.
+constexpr float kFillArea = 64 * 64;
 
 // One SDL texture: an atlas page, a texture widget's picture or a label's rendered text.
 struct TexRecord {
@@ -128,7 +130,8 @@ struct Entry {
   int batch = -1;
   std::size_t vStart = 0;
   bool visible = false;
-  bool fill = false;  // one axis-aligned quad of a plain white sprite: drawn as a filled rectangle
+  bool fill = false;  // one axis-aligned quad of a plain white sprite: may be drawn as a filled rectangle
+  FRect bounds = kNoRect;  // panel space
   FRect screen = kNoRect;  // where it was last placed, in frame pixels
   std::uint64_t seenFrame = 0;
 };
@@ -253,6 +256,7 @@ class SdlRenderer final : public Renderer {
   SdlRenderer(SDL_Renderer* r, SDL_Surface* ownedSurface) : r_(r), surface_(ownedSurface) { updateScale(); }
   ~SdlRenderer() override {
     if (frameTex_) SDL_DestroyTexture(frameTex_);
+    if (bareTex_) SDL_DestroyTexture(bareTex_);
     panels_.clear();
     layers_.clear();
     digits_.clear();
@@ -267,13 +271,16 @@ class SdlRenderer final : public Renderer {
   void render(Engine& engine) override;
   void renderBare() override {
     stats_ = {};
-    SDL_SetRenderTarget(r_, nullptr);
+    // A clear of a frame-sized target of its own, so the frame drawn last stays as it was.
+    if (!bareTex_) bareTex_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, frameW_, frameH_);
+    SDL_SetRenderTarget(r_, bareTex_);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
+    SDL_SetRenderTarget(r_, nullptr);
+    if (!bareTex_) invalid_ = true;  // it cleared the frame itself
     pendingPresent_ = true;
     present();
-    invalid_ = true;  // the picture on the surface is gone
   }
   void present() override {
     stats_.presented = pendingPresent_;
@@ -281,7 +288,10 @@ class SdlRenderer final : public Renderer {
     pendingPresent_ = false;
     SDL_RenderPresent(r_);
   }
-  void invalidate() override { invalid_ = true; }
+  void invalidate() override {
+    invalid_ = true;
+    for (auto& [key, L] : layers_) L.full = true;  // their textures may be lost too
+  }
   bool wantsFrame() const override { return settlePending_; }
   float pixelScale() const override { return scale_; }
   std::optional<Texture> readPixels() override;
@@ -351,6 +361,7 @@ class SdlRenderer final : public Renderer {
   // Headless frames are drawn straight onto the surface, which keeps them; a window's frame is
   // drawn into this texture and copied out, since a window's back buffer is not kept.
   SDL_Texture* frameTex_ = nullptr;
+  SDL_Texture* bareTex_ = nullptr;  // what renderBare() clears
   bool frameTexFailed_ = false;
   Color clearColor_ = Color::clear();
   std::uint64_t lastEpoch_ = 0;
@@ -360,6 +371,7 @@ class SdlRenderer final : public Renderer {
   bool invalid_ = true;
   bool pendingPresent_ = false;
   bool settlePending_ = false;
+  bool redrawAll_ = false;  // a fast path gave up after changing things
   int widgetsInView_ = 0;
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
   std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
@@ -398,6 +410,10 @@ bool SdlRenderer::updateScale() {
       frameH_ = kLogicalH;
       log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
     }
+  }
+  if (bareTex_) {
+    SDL_DestroyTexture(bareTex_);
+    bareTex_ = nullptr;
   }
   // Everything is measured in frame pixels: start again.
   panels_.clear();
@@ -439,8 +455,27 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
   const Affine2 world = parentWorld * local;
   Affine2 rel = parentRel * local;
   std::optional<FRect> clip = parentClip;
+  // One look at the components, by role (the first camera and panel count, as getComponent finds).
+  Camera* camera = nullptr;
+  Panel* panel = nullptr;
+  bool widgets = false;
+  for (const auto& comp : o.components()) {
+    switch (comp->drawRole()) {
+      case 1:
+        widgets = true;
+        break;
+      case 2:
+        if (!camera) camera = static_cast<Camera*>(comp.get());
+        break;
+      case 3:
+        if (!panel) panel = static_cast<Panel*>(comp.get());
+        break;
+      default:
+        break;
+    }
+  }
 
-  if (auto* c = o.getComponent<Camera>(); c && c->enabled()) {
+  if (auto* c = camera; c && c->enabled()) {
     // World to frame pixels (y down): the camera's position sits at the frame's centre.
     const float s = c->orthographicSize > 0 ? c->orthographicSize.get() : 1.0f;
     const float k = scale_ / s;
@@ -463,7 +498,7 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
   }
   if (cam >= 0) {
     CameraPass& pass = cameras_[static_cast<std::size_t>(cam)];
-    if (auto* p = o.getComponent<Panel>()) {
+    if (auto* p = panel) {
       alpha *= p->alpha;
       if (p->enabled()) {
         if (pass.groups[0].key != o.id()) {
@@ -489,10 +524,12 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
       }
     }
     Group& g = pass.groups[static_cast<std::size_t>(group)];
-    for (const auto& comp : o.components()) {
-      auto* w = dynamic_cast<Widget*>(comp.get());
-      if (w && w->enabled()) g.widgets.emplace_back(w, rel);
-    }
+    if (widgets)
+      for (const auto& comp : o.components()) {
+        if (comp->drawRole() != 1) continue;
+        auto* w = static_cast<Widget*>(comp.get());
+        if (w->enabled()) g.widgets.emplace_back(w, rel);
+      }
   }
   for (GameObject* child : o.transform.children()) walk(*child, cam, group, world, rel, alpha, clip);
 }
@@ -560,37 +597,45 @@ bool SdlRenderer::fastPath(Engine& engine) {
   std::sort(widgets.begin(), widgets.end());
   widgets.erase(std::unique(widgets.begin(), widgets.end()), widgets.end());
 
-  frameDirty_.clear();
-  std::vector<PanelCache*> relayout;
-  std::vector<Layer*> touchedLayers;
+  // Everything named must still be where it was drawn, or the walk decides; checked before
+  // anything changes.
   for (std::uint64_t id : widgets) {
     auto* w = dynamic_cast<Widget*>(engine.componentById(id));
     if (!w) return false;
     const Place& where = places_[id];
     if (where.layer) {
       auto lt = layers_.find(where.panel);
-      if (lt == layers_.end()) return false;
-      Layer& L = lt->second;
-      auto it = L.items.find(id);
-      if (it == L.items.end()) return false;
-      touchItem(L, id, it->second, *w, it->second.rel);
-      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
+      if (lt == layers_.end() || !lt->second.items.count(id)) return false;
       continue;
     }
     auto pt = panels_.find(where.panel);
     if (pt == panels_.end()) return false;
-    PanelCache& pc = pt->second;
-    auto et = pc.entries.find(id);
-    if (et == pc.entries.end()) return false;
-    Entry& e = et->second;
-    if (e.depth != w->depth()) return false;  // the drawing order changes
+    auto et = pt->second.entries.find(id);
+    if (et == pt->second.entries.end() || et->second.depth != w->depth()) return false;  // the drawing order changes
+  }
+
+  frameDirty_.clear();
+  std::vector<PanelCache*> relayout;
+  std::vector<Layer*> touchedLayers;
+  for (std::uint64_t id : widgets) {
+    auto* w = static_cast<Widget*>(engine.componentById(id));
+    const Place& where = places_[id];
+    if (where.layer) {
+      Layer& L = layers_.find(where.panel)->second;
+      auto it = L.items.find(id);
+      touchItem(L, id, it->second, *w, it->second.rel);
+      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
+      continue;
+    }
+    PanelCache& pc = panels_.find(where.panel)->second;
+    Entry& e = pc.entries.find(id)->second;
     const FRect before = e.visible ? e.screen : kNoRect;
     const std::size_t oldCount = e.local.size();
     const TexRecord* oldTex = e.tex.get();
+    const bool oldFill = e.fill;
     rebuild(e, *w, e.rel);
     ++stats_.widgetsRebuilt;
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill ||
-        pc.batches[static_cast<std::size_t>(e.batch)].fill) {
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) {
       if (std::find(relayout.begin(), relayout.end(), &pc) == relayout.end()) relayout.push_back(&pc);
     } else {
       Batch& b = pc.batches[static_cast<std::size_t>(e.batch)];
@@ -611,7 +656,10 @@ bool SdlRenderer::fastPath(Engine& engine) {
   for (auto& [key, pc] : panels_) reindex(pc);
   for (Layer* L : touchedLayers) {
     if (L->full) {
-      if (!rasterise(*L)) return false;
+      if (!rasterise(*L)) {
+        redrawAll_ = true;  // what was rebuilt above must still be drawn
+        return false;
+      }
       markFrameDirty(layerScreenRect(*L, L->binArea));
     } else {
       for (const FRect& r : L->dirty) markFrameDirty(layerScreenRect(*L, r));
@@ -664,7 +712,9 @@ void SdlRenderer::fullPath(Engine& engine) {
   if (!(clear == clearColor_)) changed_ = true;
   clearColor_ = clear;
 
+  const std::size_t placesBefore = places_.size();
   places_.clear();
+  places_.reserve(placesBefore);
   std::vector<std::uint64_t> order;
   steps_.clear();
   settlePending_ = false;
@@ -682,7 +732,8 @@ void SdlRenderer::fullPath(Engine& engine) {
       order.push_back(g.key * 2 + (g.cached ? 1 : 0));
     }
   }
-  if (order != lastOrder_) changed_ = true;
+  if (order != lastOrder_ || redrawAll_) changed_ = true;
+  redrawAll_ = false;
   lastOrder_ = std::move(order);
   // Panels and layers that no longer exist drop their geometry.
   const std::size_t before = panels_.size() + layers_.size();
@@ -781,8 +832,7 @@ void SdlRenderer::prepareGroup(Group& g) {
     const bool oldFill = e.fill;
     rebuild(e, *w, rel);
     ++stats_.widgetsRebuilt;
-    // A fill's colour picks its batch: a changed fill lays the panel out again.
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill || oldFill) layout = true;
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) layout = true;
     dirty.push_back(&e);
   }
   if (pc.entries.size() != g.widgets.size()) {
@@ -846,15 +896,11 @@ void SdlRenderer::layoutPanel(PanelCache& pc) {
       e.visible = false;
       continue;
     }
-    // Fills of one colour in a row go together, as do quads of one texture.
-    auto sameFill = [&](const Batch& b) {
-      const Entry& f = *b.members.front();
-      const SDL_Color a = f.local[0].color, c = e.local[0].color;
-      return a.r == c.r && a.g == c.g && a.b == c.b && a.a == c.a;
-    };
-    if (pc.batches.empty() || pc.batches.back().fill != e.fill || pc.batches.back().tex != e.tex ||
-        (e.fill && !sameFill(pc.batches.back())))
-      pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false, e.fill});
+    // A big plain rectangle is a fill of its own (a textured quad that size is slow to draw in
+    // software); small ones batch with the quads of their texture.
+    const bool fill = e.fill && mapRect(pc.toScreen, e.bounds).area() >= kFillArea;
+    if (fill || pc.batches.empty() || pc.batches.back().fill || pc.batches.back().tex != e.tex)
+      pc.batches.push_back(Batch{e.tex, {}, {}, {}, 0, false, fill});
     Batch& b = pc.batches.back();
     e.batch = static_cast<int>(pc.batches.size()) - 1;
     e.vStart = b.verts.size();
@@ -876,22 +922,18 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
     SDL_RenderSetClipRect(r_, nullptr);
   }
   std::vector<int> culled;
-  std::vector<SDL_Rect> rects;
   for (auto& b : pc.batches) {
     if (b.idx.empty()) continue;
     if (occluded(b)) continue;
     if (b.fill) {
-      rects.clear();
-      for (const Entry* e : b.members) {
-        if (!e->visible || (area && !e->screen.overlaps(*area))) continue;
-        rects.push_back(toSdlRect({std::round(e->screen.x0), std::round(e->screen.y0), std::round(e->screen.x1),
-                                   std::round(e->screen.y1)}));
-      }
-      if (rects.empty()) continue;
-      const SDL_Color c = b.verts[b.members.front()->vStart].color;
+      const Entry& e = *b.members.front();
+      if (!e.visible || (area && !e.screen.overlaps(*area))) continue;
+      const SDL_Rect sr =
+          toSdlRect({std::round(e.screen.x0), std::round(e.screen.y0), std::round(e.screen.x1), std::round(e.screen.y1)});
+      const SDL_Color c = b.verts[e.vStart].color;
       SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRects(r_, rects.data(), static_cast<int>(rects.size()));
+      SDL_RenderFillRect(r_, &sr);
       SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
       ++stats_.drawCalls;
       continue;
@@ -918,10 +960,14 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
 // Whether every widget of the batch lies under an opaque cached layer drawn after it.
 bool SdlRenderer::occluded(const Batch& b) const {
   if (occluders_.empty()) return false;
+  const FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
   for (const Entry* e : b.members) {
     if (!e->visible) continue;
+    // Only the part in the frame counts.
+    const FRect seen = e->screen.intersected(view);
+    if (seen.empty()) continue;
     bool under = false;
-    for (const FRect& o : occluders_) under = under || o.contains(e->screen);
+    for (const FRect& o : occluders_) under = under || o.contains(seen);
     if (!under) return false;
   }
   return true;
@@ -1005,6 +1051,13 @@ void SdlRenderer::rebuild(Entry& e, Widget& w, const Affine2& rel) {
   auto* s = dynamic_cast<Sprite*>(&w);
   e.fill = s && s->type() == Sprite::Type::Simple && e.local.size() == 4 && rel.b == 0 && rel.c == 0 &&
            plainSprite(s->spriteName());
+  e.bounds = kNoRect;
+  if (!e.local.empty()) {
+    e.bounds = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (const auto& v : e.local)
+      e.bounds = {std::min(e.bounds.x0, v.position.x), std::min(e.bounds.y0, v.position.y),
+                  std::max(e.bounds.x1, v.position.x), std::max(e.bounds.y1, v.position.y)};
+  }
 }
 
 // Whether an atlas sprite is one opaque white: tinted, it is a plain rectangle of its tint.
@@ -1031,6 +1084,8 @@ std::shared_ptr<TexRecord> SdlRenderer::buildGeometry(Widget& w, const Affine2& 
                                                      std::vector<int>& indices) {
   std::shared_ptr<TexRecord> tex;
   const Vec2 mn = w.localMin(), mx = w.localMax();
+  verts.reserve(4);  // most widgets are one quad
+  indices.reserve(6);
   geo::Builder out{verts, indices, rel, toColor(w.color())};
 
   if (auto* s = dynamic_cast<Sprite*>(&w)) {
@@ -1345,6 +1400,7 @@ void SdlRenderer::prepareLayer(Group& g) {
   const bool fresh = !L.valid && L.items.empty();
   const int rebuiltBefore = stats_.widgetsRebuilt;
   bool removed = false;
+  if (L.items.size() < g.widgets.size()) L.items.reserve(g.widgets.size());
   for (auto& [w, rel] : g.widgets) {
     auto [pos, inserted] = L.items.try_emplace(w->componentId());
     LayerItem& it = pos->second;
@@ -1527,7 +1583,6 @@ void SdlRenderer::redrawRects(Layer& L) {
 // Draws items (any order) into the layer's texture through m (panel space to texture pixels), in
 // depth order; within one depth, every sprite first, then every tile's detail above them.
 void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m) {
-  (void)L;
   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
     if (a.second->depth != b.second->depth) return a.second->depth < b.second->depth;
     return a.first < b.first;
@@ -1536,7 +1591,20 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
   std::vector<int> idx;
   TexRecord* current = nullptr;
   SDL_Texture* currentTex = nullptr;
+  // Consecutive fills of one colour go out as one call.
+  std::vector<SDL_Rect> fills;
+  SDL_Color fillColor{0, 0, 0, 0};
+  auto flushFills = [&] {
+    if (fills.empty()) return;
+    SDL_SetRenderDrawBlendMode(r_, fillColor.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, fillColor.r, fillColor.g, fillColor.b, fillColor.a);
+    SDL_RenderFillRects(r_, fills.data(), static_cast<int>(fills.size()));
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    ++stats_.drawCalls;
+    fills.clear();
+  };
   auto flush = [&] {
+    flushFills();
     if (!idx.empty() && currentTex) {
       SDL_RenderGeometry(r_, currentTex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
       ++stats_.drawCalls;
@@ -1552,14 +1620,26 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
   };
   auto fill = [&](const FRect& r, SDL_Color c) {
     if (c.a == 0 || r.empty()) return;
-    flush();
+    if (!idx.empty()) flush();  // geometry queued before this fill draws first
+    if (!fills.empty() && (c.r != fillColor.r || c.g != fillColor.g || c.b != fillColor.b || c.a != fillColor.a))
+      flushFills();
+    fillColor = c;
     const SDL_Rect sr = toSdlRect(r);
-    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(r_, &sr);
-    ++stats_.drawCalls;
+    // A column of like tiles comes in a row (x outer, y inner): one tall rectangle instead.
+    if (!fills.empty()) {
+      SDL_Rect& last = fills.back();
+      if (last.x == sr.x && last.w == sr.w && sr.y <= last.y + last.h && sr.y + sr.h >= last.y) {
+        // Translucent ones too: their overlap is then blended once, as one line should be.
+        const int y0 = std::min(last.y, sr.y), y1 = std::max(last.y + last.h, sr.y + sr.h);
+        last.y = y0;
+        last.h = y1 - y0;
+        return;
+      }
+    }
+    fills.push_back(sr);
   };
   auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, SDL_Color c) {
+    flushFills();  // fills queued before this quad draw first
     const int base = static_cast<int>(verts.size());
     verts.push_back({{x0, y0}, c, {u0, v0}});
     verts.push_back({{x1, y0}, c, {u1, v0}});
@@ -1592,6 +1672,11 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         const float th = trueHeight(it);
         Color c = it.tint;
         if (it.detail->farColor.a > 0) c = mix(it.detail->farColor, it.tint, detailAmount(th, kNumberFrom, kNumberFull));
+        // Tiles lie on the layer's background: a translucent one is that mixture, opaque, which
+        // fills without blending and merges with its neighbours.
+        const float a = std::clamp(c.a, 0.0f, 1.0f);
+        c = {L.background.r + (c.r - L.background.r) * a, L.background.g + (c.g - L.background.g) * a,
+             L.background.b + (c.b - L.background.b) * a, 1};
         fill(snapped(it), toColor(c));
         continue;
       }
@@ -1608,6 +1693,7 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         const auto& q = it.local;
         quad(r.x0, r.y0, r.x1, r.y1, q[0].tex_coord.x, q[0].tex_coord.y, q[2].tex_coord.x, q[2].tex_coord.y, q[0].color);
       } else {
+        flushFills();
         const int base = static_cast<int>(verts.size());
         for (SDL_Vertex v : it.local) {
           const Vec2 p = m.apply({v.position.x, v.position.y});
@@ -1617,18 +1703,19 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
         for (int i : it.indices) idx.push_back(base + i);
       }
     }
-    // Hairlines on the left and bottom edges, as fills.
-    for (std::size_t k = start; k < end; ++k) {
-      LayerItem& it = *items[k].second;
-      if (!it.detail || !it.quad || it.detail->line.a <= 0) continue;
-      Color lc = it.detail->line;
-      lc.a *= detailAmount(trueHeight(it), kLineFrom, kLineFull);
-      if (lc.a <= 0) continue;
-      const FRect r = snapped(it);
-      const float lw = std::max(1.0f, std::round(scale_));
-      fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
-      fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
-    }
+    // Hairlines on the left edges (a column's join into one), then on the bottom edges.
+    const float lw = std::max(1.0f, std::round(scale_));
+    for (int edge = 0; edge < 2; ++edge)
+      for (std::size_t k = start; k < end; ++k) {
+        LayerItem& it = *items[k].second;
+        if (!it.detail || !it.quad || it.detail->line.a <= 0) continue;
+        Color lc = it.detail->line;
+        lc.a *= detailAmount(trueHeight(it), kLineFrom, kLineFull);
+        if (lc.a <= 0) continue;
+        const FRect r = snapped(it);
+        if (edge == 0) fill({r.x0, r.y0, r.x0 + lw, r.y1}, toColor(lc));
+        else fill({r.x0 + lw, r.y1 - lw, r.x1, r.y1}, toColor(lc));
+      }
     // Outlines, inside the edges, as fills.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;

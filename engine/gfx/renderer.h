@@ -47,11 +47,13 @@ class Renderer {
 
   // Draws what changed since the last frame (everything, the first time).
   virtual void render(Engine& engine) = 0;
-  // Only clears and presents (the cost of an empty frame, for benchmarks).
+  // Only clears a frame-sized target and presents (the cost of an empty frame, for benchmarks);
+  // the frame drawn last is kept.
   virtual void renderBare() = 0;
   // Shows the last rendered picture; does nothing when render() drew nothing new.
   virtual void present() = 0;
-  // The next render() draws everything again (the window was exposed or resized).
+  // The next render() draws everything again, cached layers included (the window was exposed or
+  // resized, or the device lost its textures).
   virtual void invalidate() = 0;
   // A frame is wanted even if nothing changes: a cached layer waits to be drawn at a settled zoom.
   virtual bool wantsFrame() const = 0;

@@ -147,6 +147,9 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       if (!ev.key.repeat || repeats) q.keyDown(k);
       break;
     }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      return Action::Redraw;  // drawn textures were lost
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:

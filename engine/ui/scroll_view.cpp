@@ -165,6 +165,7 @@ void ScrollView::scrollTo(float y) {
 }
 
 void SpringPanel::update() {
+  engine().requestFrame();
   Vec3 p = transform().localPosition;
   const double dt = engine().deltaTime();
   const float k = static_cast<float>(1 - std::exp(-static_cast<double>(strength) * dt));

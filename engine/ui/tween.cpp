@@ -35,6 +35,7 @@ void Tween::restart(float newDuration) {
 
 void Tween::update() {
   if (!running_) return;
+  engine().requestFrame();  // it moves on with time even where it changes nothing drawn
   // The frame of begin() does not count, whichever side of the tween's own update it came from.
   if (engine().frameCount() == beginFrame_) return;
   elapsed_ += engine().deltaTime();

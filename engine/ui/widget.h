@@ -46,6 +46,7 @@ class Widget : public Behaviour {
   float finalAlpha() const;
   // A widget that goes away changes the picture.
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 1; }
 
  protected:
   void touch() {
@@ -66,7 +67,8 @@ class Widget : public Behaviour {
 // rasterised at that size. It is drawn so where the size is known, inside a cached Panel (an
 // axis-aligned Simple sprite); elsewhere the sprite's own picture shows. Below a readable size the
 // number is left out and the tile shows farColor (when set) instead of its colour; between that
-// size and a comfortable one the two fade into each other as the tile grows.
+// size and a comfortable one the two fade into each other as the tile grows. Tiles are the layer's
+// ground: a translucent tile shows the panel's cacheBackground through it, not widgets beneath.
 struct TileDetail {
   std::string number;  // digits only; anything else is skipped
   Color ink{0, 0, 0, 1};
@@ -160,6 +162,7 @@ class Panel : public Behaviour {
   Tracked<bool> cached = false;
   Tracked<Color> cacheBackground = Color::white();
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 3; }
 };
 
 // An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
@@ -173,6 +176,7 @@ class Camera : public Behaviour {
   // camera that has one (alpha above 0), which costs nothing next to a full-screen sprite.
   Tracked<Color> clearColor = Color::clear();
   void onDestroy() override { bumpRenderEpoch(); }
+  int drawRole() const override { return 2; }
   // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
   Vec2 screenToWorld(Vec2 screen) const;
   Vec2 worldToScreen(Vec2 world) const;

@@ -62,6 +62,12 @@ TEST(SecondsUntilDue, TheNextTimedWorkOrNowWhenAFrameIsNeeded) {
   EXPECT_EQ(e.secondsUntilDue(), 0) << "a new active behaviour starts next frame";
   host.frame();
 
+  // An animation that asked for the next frame.
+  e.requestFrame();
+  EXPECT_EQ(e.secondsUntilDue(), 0);
+  host.frame();
+  EXPECT_GT(e.secondsUntilDue(), 0) << "asked for one frame only";
+
   int polled = 0;
   bool busy = true;
   e.addFramePoller([&] { ++polled; }, [&] { return busy; });

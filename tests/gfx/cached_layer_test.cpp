@@ -243,3 +243,20 @@ TEST_F(CachedLayerTest, AnOutlineMarksATileNearAndFar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachedLayerTest, InvalidateDrawsEverythingAgainLayersIncluded) {
+  make(4, 20, {-40, -40});
+  frame();
+  frame();
+  ASSERT_TRUE(renderer->stats().reusedFrame);
+  renderer->invalidate();
+  Texture t = frame();
+  EXPECT_FALSE(renderer->stats().reusedFrame);
+  EXPECT_TRUE(renderer->stats().presented);
+  EXPECT_EQ(renderer->stats().layersRasterised, 1) << "a lost device loses the layer's texture too";
+  EXPECT_EQ(channel(at(t, 10, 10).r), 255);
+}
+
+}  // namespace

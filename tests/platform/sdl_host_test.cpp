@@ -124,3 +124,19 @@ TEST_F(SdlInputMapperTest, MinimiseAndFocusSendPauseAndFocusOncePerChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose picture was lost (exposed, resized) asks for a whole redraw, since a still
+// renderer would otherwise present nothing new.
+TEST_F(SdlInputMapperTest, ExposedOrResizedWindowAsksForARedraw) {
+  using A = engine::SdlInputMapper::Action;
+  EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_EXPOSED)), A::Redraw);
+  EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_SIZE_CHANGED)), A::Redraw);
+  EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED)), A::None);
+  SDL_Event lost{};
+  lost.type = SDL_RENDER_TARGETS_RESET;
+  EXPECT_EQ(mapper.handle(lost), A::Redraw) << "textures drawn into were lost";
+}
+
+}  // namespace

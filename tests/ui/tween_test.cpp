@@ -188,3 +188,23 @@ TEST(Tween, NothingToDriveLogsAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A still window sleeps between frames; a running tween keeps it awake to the end, even one that
+// moves nothing drawn, so its callback comes on time.
+TEST(Tween, KeepsTheEngineAwakeWhileItRuns) {
+  HeadlessHost host;
+  GameObject* o = host.engine().createObject("mover");
+  bool done = false;
+  auto* t = engine::TweenPosition::begin(*o, 0.5f, {100, 0, 0});
+  t->onFinished = [&] { done = true; };
+  host.frame();
+  EXPECT_EQ(host.engine().secondsUntilDue(), 0);
+  host.advance(0.6);
+  EXPECT_TRUE(done);
+  host.frame();
+  EXPECT_GT(host.engine().secondsUntilDue(), 0) << "finished: nothing asks for frames";
+}
+
+}  // namespace
