@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support.h"
+#include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
@@ -49,6 +50,15 @@ struct Board : bench::Drawn {
   }
   void choose(int k) {
     lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(k)).get());
+    frames(2);
+  }
+  // The picture again, unpainted: for benchmarks that run out of cells to paint.
+  void restart() {
+    auto& m = lm();
+    m.forEachCell([](game::PIXEL& c, int, int) { game::Vars::pool->setItem(&c.gameObject()); });
+    engine().dataFolder().remove(m.path);  // or the autosaved painting would come back
+    game::Vars::img.reset();
+    m.loadImg();
     frames(2);
   }
   // Open cells of colour k (0-based).
@@ -110,7 +120,12 @@ void tapCells(benchmark::State& state, TapFrame timed) {
   std::vector<std::pair<int, int>> todo;
   bool checked = false;
   auto next = [&] {
-    while (todo.size() <= 1) {
+    for (int tried = 0; todo.size() <= 1; ++tried) {
+      // A fast frame runs through the whole picture: start it again rather than loop for ever.
+      if (tried == colours) {
+        s.restart();
+        tried = 0;
+      }
       colour = (colour + 1) % colours;
       todo = s.openCells(colour);
       if (todo.size() > 1) s.choose(colour);
