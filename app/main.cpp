@@ -153,7 +153,13 @@ int main(int argc, char** argv) {
 
   engine::Renderer* renderer = nullptr;
   if (headless) {
-    engine::runHeadless(*headless, *headlessRenderer, o.frames.value_or(60));
+    const int frames = o.frames.value_or(60);
+    if (o.screenshot) {
+      engine::runHeadless(*headless, *headlessRenderer, frames);
+    } else {
+      // Nobody sees these frames: run the game without drawing them.
+      for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
+    }
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));
