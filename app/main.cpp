@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
     wo.fullscreen = o.fullscreen;
+    // A recorded or replayed run steps its clock by whole frames, so the replay meets every event in
+    // the state the recording saw (on a 60 Hz display that is real time).
     if (replay) wo.fixedFrameSeconds = replay->frameSeconds;
+    else if (o.record) wo.fixedFrameSeconds = 1.0 / 60.0;
     window = engine::SdlHost::create(wo);
     if (!window) {
       std::cerr << "tessera: no window could be opened. Without a display, run headless:\n"
@@ -199,7 +202,13 @@ int main(int argc, char** argv) {
 
   engine::Renderer* renderer = nullptr;
   if (headless) {
-    engine::runHeadless(*headless, *headlessRenderer, o.frames.value_or(60));
+    const int frames = o.frames.value_or(60);
+    if (o.screenshot) {
+      engine::runHeadless(*headless, *headlessRenderer, frames);
+    } else {
+      // Nobody sees these frames: run the game without drawing them.
+      for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
+    }
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));

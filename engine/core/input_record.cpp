@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/io/log.h"
@@ -178,8 +177,13 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
 
 std::optional<Recording> Recording::load(const std::filesystem::path& path, std::string& error) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const auto st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(st)) {
     error = "a folder, not a recording";
+    return std::nullopt;
+  }
+  if (st.type() != std::filesystem::file_type::not_found && !std::filesystem::is_regular_file(st)) {
+    error = "not a regular file";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -187,14 +191,16 @@ std::optional<Recording> Recording::load(const std::filesystem::path& path, std:
     error = "cannot be read";
     return std::nullopt;
   }
-  constexpr std::uintmax_t kMaxBytes = 64u << 20;
-  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxBytes) {
+  constexpr std::size_t kMaxBytes = 64u << 20;
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= kMaxBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxBytes) {
     error = "too large for a recording";
     return std::nullopt;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return parse(s.str(), error);
+  return parse(text, error);
 }
 
 std::string Recording::text() const {

@@ -9,6 +9,7 @@ namespace {
 struct SeedState {
   std::optional<std::uint64_t> seed;
   std::map<std::string, std::uint64_t, std::less<>> calls;
+  std::map<std::string, std::mt19937, std::less<>> streams;
 };
 SeedState& state() {
   static SeedState s;
@@ -26,6 +27,7 @@ std::uint64_t mix(std::uint64_t h) {
 void RunSeed::set(std::uint64_t seed) {
   state().seed = seed;
   state().calls.clear();
+  state().streams.clear();
 }
 
 std::uint64_t RunSeed::value() {
@@ -46,6 +48,13 @@ std::mt19937 RunSeed::generator(std::string_view purpose) {
   const std::uint64_t k = mix(value() ^ mix(h) ^ mix(it->second++ + 1));
   std::seed_seq seq{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k >> 32)};
   return std::mt19937(seq);
+}
+
+std::mt19937& RunSeed::stream(std::string_view purpose) {
+  auto& streams = state().streams;
+  auto it = streams.find(purpose);
+  if (it == streams.end()) it = streams.emplace(std::string(purpose), generator(purpose)).first;
+  return it->second;
 }
 
 }  // namespace engine

@@ -14,6 +14,9 @@ struct RunSeed {
   // A generator for one purpose ("cross-promotion shuffle"): the n-th call for a purpose in a run gets the same
   // stream whenever the seed is the same, and purposes never share a stream.
   static std::mt19937 generator(std::string_view purpose);
+  // One long-lived stream for a purpose, begun afresh whenever the seed is set (so a second run in
+  // one process, as in tests, makes the choices a fresh process would).
+  static std::mt19937& stream(std::string_view purpose);
 };
 
 }  // namespace engine

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
@@ -217,21 +217,26 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
+  if (!std::filesystem::is_regular_file(st)) {
+    log("settings: " + path.string() + " is not a regular file; no settings read from it");
+    return Load::Failed;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("settings: " + path.string() + " cannot be read; no settings read from it");
     return Load::Failed;
   }
-  // A settings file is a few lines; a huge file is refused before it is read.
-  constexpr std::uintmax_t kMaxBytes = 1 << 20;
-  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxBytes) {
-    log("settings: " + path.string() + " is " + std::to_string(size) +
+  // A settings file is a few lines; a huge one is refused without reading it all.
+  constexpr std::size_t kMaxBytes = 1 << 20;
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxBytes) {
+    log("settings: " + path.string() + " is larger than " + std::to_string(kMaxBytes) +
         " bytes, too large for a settings file; none of it is used");
     return Load::Failed;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  SettingsParse p = parseSettingsText(text.str(), path.string());
+  SettingsParse p = parseSettingsText(text, path.string());
   for (const auto& w : p.warnings) log(w);
   for (const auto& [k, v] : p.values) set(k, v);
   struct stat sb {};

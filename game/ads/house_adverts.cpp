@@ -145,8 +145,7 @@ class HouseCard : public engine::Behaviour {
 };
 
 int randomPicture() {
-  static std::mt19937 rng = engine::RunSeed::generator("house advert picture");
-  return std::uniform_int_distribution<int>(1, kPictureCount)(rng);
+  return std::uniform_int_distribution<int>(1, kPictureCount)(engine::RunSeed::stream("house advert picture"));
 }
 
 engine::GameObject* showCard(bool rewarded, std::function<void()> onCountdownEnd, std::function<void()> onClose) {

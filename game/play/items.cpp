@@ -57,8 +57,7 @@ void setCaption(const engine::ComponentRef<engine::Sprite>& s, const std::string
 AdMobManager* ads() { return AdMobManager::Instance(); }
 
 int randomDegrees() {
-  static std::mt19937 gen = engine::RunSeed::generator("item effect angle");
-  return std::uniform_int_distribution<int>(0, 359)(gen);
+  return std::uniform_int_distribution<int>(0, 359)(engine::RunSeed::stream("item effect angle"));
 }
 
 float easeOut(float t) { return 1 - (1 - t) * (1 - t) * (1 - t); }

@@ -3,6 +3,7 @@
 // recording is refused with the line and what was expected.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -40,7 +41,14 @@ TEST(Replay, RecordedPlayReplaysInTheGameToTheSamePaintingGoldAndClears) {
     soak::prepareDataFolder(replayed, 1000);
     apptest::GameProcess p{{"--replay", file.string(), "--data-dir", replayed.string()}, xdg.env()};
     if (std::string(mode) == "headless") p.args.push_back("--headless");
-    else p.env["SDL_VIDEODRIVER"] = "offscreen";
+    else {
+      p.env["SDL_VIDEODRIVER"] = "offscreen";
+      p.env["SDL_AUDIODRIVER"] = "dummy";
+      // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
+      // already unloaded (no stack to suppress by); leaks are checked on the headless runs.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      p.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    }
     auto run = apptest::runGame(p);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string picture = std::to_string(session.picture) + ".PNG";

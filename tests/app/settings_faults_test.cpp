@@ -87,6 +87,10 @@ TEST(SettingsFaults, AMissingOrFolderSettingsFileGivenByThePlayerIsAnErrorAtStar
   run = runGame(quickRun(xdg, {"--settings=" + xdg.root().string()}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_EQ(countOf(run.output, xdg.root().string() + " is a folder, not a settings file"), 1) << run.output;
+  // A device that never ends is not read.
+  run = runGame(quickRun(xdg, {"--settings", "/dev/zero"}));
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(countOf(run.output, "/dev/zero is not a regular file"), 1) << run.output;
 
   // The default file may be missing: no word about it.
   run = runGame(quickRun(xdg));

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/run_seed.h"
+#include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
@@ -50,19 +51,13 @@ std::optional<Vec2> onScreen(const engine::GameObject* target) {
   Vec2 min, max;
   c->localRect(min, max);
   const Vec2 p = cam->worldToScreen(o->transform.worldMatrix().apply((min + max) * 0.5f));
-  if (!within(engine::UiInput::hitTest(p), target)) {
-    auto* hit = engine::UiInput::hitTest(p);
-    engine::log("soak: a press at " + std::to_string(p.x) + "," + std::to_string(p.y) + " for " + target->name +
-                " lands on " + (hit ? hit->name : std::string("nothing")) + " in " +
-                (hit && hit->transform.parent() ? hit->transform.parent()->name : std::string()));
-    return std::nullopt;
-  }
+  if (!within(engine::UiInput::hitTest(p), target)) return std::nullopt;
   return p;
 }
 
 class Script {
  public:
-  Script(engine::HeadlessHost& h, PlayedSession& s) : h_(h), s_(s) {}
+  Script(engine::HeadlessHost& h, PlayedSession& s, const std::set<int>& skip) : h_(h), s_(s), skip_(skip) {}
 
   bool fail(const std::string& why) {
     if (s_.failure.empty()) s_.failure = why;
@@ -143,6 +138,39 @@ class Script {
     return true;
   }
 
+  // The first small picture not yet cleared that the digit keys can paint (at most 10 colours) and
+  // that a round can finish (a few hundred cells).
+  int choosePicture() {
+    for (std::int32_t i : game::Vars::smallList) {
+      if (static_cast<std::size_t>(i) < game::Vars::clearLevels.size() && game::Vars::clearLevels[i] == 1) continue;
+      if (skip_.count(i + 1)) continue;
+      auto t = engine::Resources::loadTexture("LEVEL/" + std::to_string(i + 1));
+      if (!t) continue;
+      std::set<std::uint32_t> colours;
+      int cells = 0;
+      for (int x = 0; x < t->width(); ++x)
+        for (int y = 0; y < t->height(); ++y) {
+          engine::Color c = t->getPixel(x, y);
+          if (c.a <= 0) continue;
+          ++cells;
+          colours.insert(static_cast<std::uint32_t>(c.r * 255 + 0.5f) << 16 | static_cast<std::uint32_t>(c.g * 255 + 0.5f) << 8 |
+                         static_cast<std::uint32_t>(c.b * 255 + 0.5f));
+        }
+      if (colours.size() <= 10 && cells <= 700) return i + 1;
+    }
+    return 0;
+  }
+  // Scrolls the title list with the wheel until the picture's button can be pressed, and presses it.
+  bool openFromList(const engine::GameObject* button) {
+    for (float dir : {-1.f, 1.f})
+      for (int i = 0; i < 80; ++i) {
+        if (onScreen(button)) return press(button, "a picture on the title");
+        h_.wheel(dir, {360, 640});
+        step(8);
+      }
+    return fail("the picture's button cannot be reached on the title list");
+  }
+
   bool run() {
     engine::Engine& e = h_.engine();
     if (!e.loadSceneNow("MAIN")) return fail("no title scene");
@@ -153,15 +181,14 @@ class Script {
     step(30);
     if (!press(&sm->tapBtn1->gameObject(), "the Small tab")) return false;
     step(30);
-    if (game::Vars::smallList.empty()) return fail("no small pictures");
-    const auto first = static_cast<std::size_t>(game::Vars::smallList.front());
-    if (first >= sm->btnObj.size()) return fail("no picture buttons");
-    if (!press(sm->btnObj[first].get(), "the first small picture")) return false;
+    const int picked = choosePicture();
+    s_.picture = picked;
+    if (picked < 1 || static_cast<std::size_t>(picked) > sm->btnObj.size()) return fail("no small picture left to play");
+    if (!openFromList(sm->btnObj[static_cast<std::size_t>(picked - 1)].get())) return false;
     if (!waitFor([&] { return level() && level()->isStart; }, 600, "the game screen")) return false;
     step(30);
 
     game::LevelManager& m = *level();
-    s_.picture = game::Vars::selectLevel;
     s_.width = m.pixels.width();
     s_.height = m.pixels.height();
     std::map<int, std::vector<Cell>> byColour;
@@ -175,11 +202,20 @@ class Script {
     track();
     const int goldBefore = game::Vars::gold;
 
+    // Two bombs, into the largest colour after the first (one bomb each into the two largest when
+    // there are more), before their cells are tapped.
+    std::vector<std::pair<std::size_t, int>> sizes;
+    for (const auto& [num, cells] : byColour)
+      if (num != byColour.begin()->first && cells.size() > 8) sizes.push_back({cells.size(), num});
+    std::sort(sizes.rbegin(), sizes.rend());
+    std::map<int, std::vector<std::size_t>> bombs;  // colour -> cell indexes to bomb
+    if (sizes.size() == 1) bombs[sizes[0].second] = {sizes[0].first / 4, sizes[0].first * 3 / 4};
+    for (std::size_t i = 0; sizes.size() > 1 && i < 2; ++i) bombs[sizes[i].second] = {sizes[i].first / 2};
+
     int colourIndex = 0;
     for (auto& [num, cells] : byColour) {
-      if ((colourIndex == 1 || colourIndex == 2) && cells.size() > 4) {
-        // A bomb in the middle of this colour, before its cells are tapped.
-        auto [bx, by] = cells[cells.size() / 2];
+      for (std::size_t at : bombs[num]) {
+        auto [bx, by] = cells[at];
         if (!bomb(bx, by)) return false;
       }
       const int key = num % 10;  // colour 1 on key 1, colour 10 on key 0
@@ -213,6 +249,7 @@ class Script {
  private:
   engine::HeadlessHost& h_;
   PlayedSession& s_;
+  const std::set<int>& skip_;
   std::set<Cell> seen_;
 };
 
@@ -232,7 +269,7 @@ void prepareDataFolder(const std::filesystem::path& dir, int gold) {
   prefs->setInt("firstPlayCheck", 2);
 }
 
-PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t seed) {
+PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t seed, const std::set<int>& skip) {
   PlayedSession s;
   const auto file = dataDir.parent_path() / (dataDir.filename().string() + ".rec");
   {
@@ -250,7 +287,7 @@ PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t se
       s.failure = "the recording " + error;
       return s;
     }
-    Script(host, s).run();
+    Script(host, s, skip).run();
     host.engine().quit();
   }
   game::Vars::reset();

@@ -44,7 +44,7 @@ struct PlayedSession {
 void prepareDataFolder(const std::filesystem::path& dir, int gold);
 
 // Plays the session on a fresh headless run over `dataDir` (prepared as above) with the run seed
-// `seed`, recording it.
-PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t seed);
+// `seed`, recording it: on the first small picture not cleared (nor in `skip`) that suits a round.
+PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t seed, const std::set<int>& skip = {});
 
 }  // namespace soak

@@ -1,0 +1,308 @@
+// The crash soak: recorded real play (paint, bombs, the background, a finished picture, home) is
+// replayed by the game binary on one data folder, round after round, and killed with SIGKILL at
+// random moments. After each round what was committed must still be there: the store passes
+// SQLite's integrity check, every saved painting decodes at its picture's size, painted cells never
+// fall below the last autosave (or, without one, the last save), gold and cleared marks never go
+// backwards, gold spent on a bomb always has the bomb's cells, and no stale temporary file is left.
+//
+// TESSERA_SOAK_ROUNDS overrides the number of rounds (default 200); TESSERA_SOAK_SEED the seed of
+// the kill moments (printed, so a failing soak can be run again).
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "app/game_process.h"
+#include "engine/gfx/png.h"
+#include "engine/io/kv_store.h"
+#include "game/play/items.h"
+#include "game/play/level_manager.h"
+#include "soak/played_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using soak::Cell;
+
+std::vector<std::uint8_t> readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Seconds of game time after which a painted cell must be on disk, when the game autosaves (0 when
+// it saves only on the background, on home and on completion).
+template <class M>
+constexpr double autosaveWindow() {
+  if constexpr (requires { M::AUTOSAVE_LONGEST; M::AUTOSAVE_TICK; })
+    return M::AUTOSAVE_LONGEST + M::AUTOSAVE_TICK;
+  else
+    return 0;
+}
+
+std::string integrity(const fs::path& db) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(h);
+    return "cannot be opened";
+  }
+  std::string result;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) result += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  } else {
+    result = sqlite3_errmsg(h);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return result;
+}
+
+std::vector<int> clearsOf(const std::string& text) {
+  std::vector<int> flags;
+  std::stringstream s(text);
+  std::vector<std::string> parts;
+  for (std::string p; std::getline(s, p, ',');) parts.push_back(p);
+  if (!text.empty() && text.back() == ',') parts.push_back("");
+  if (!parts.empty()) parts.pop_back();  // the part after the last comma is not an entry
+  for (const auto& p : parts) flags.push_back(p == "1" ? 1 : 0);
+  return flags;
+}
+
+struct Committed {
+  int gold = 0;
+  std::vector<int> clears;
+  std::set<Cell> painted;
+};
+
+class Soak {
+ public:
+  Soak(const fs::path& data, const soak::PlayedSession& s, bool cleansTemporaries)
+      : data_(data), s_(s), cleansTemporaries_(cleansTemporaries) {}
+
+  // Reads what the data folder holds now, noting every fault in `faults`.
+  Committed read(std::vector<std::string>& faults, const std::set<fs::path>& tempsBefore) {
+    Committed c;
+    for (const auto& e : fs::directory_iterator(data_)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".sqlite3") {
+        if (auto r = integrity(e.path()); r != "ok") faults.push_back(name + " fails the integrity check: " + r);
+      }
+      if (cleansTemporaries_ && name.find(".tmp") != std::string::npos && tempsBefore.count(e.path()))
+        faults.push_back("a temporary file from an earlier round is still there: " + name);
+      std::smatch m;
+      if (std::regex_match(name, m, std::regex(R"((\d+)\.PNG)"))) {
+        const int n = std::stoi(m[1]);
+        auto picture = engine::decodePng(readBytes(fs::path(TESSERA_ASSETS_DIR) / "LEVEL" / (m[1].str() + ".png")));
+        auto saved = engine::decodePng(readBytes(e.path()));
+        if (!saved) {
+          faults.push_back(name + " does not decode");
+        } else if (!picture || saved->width() != picture->width() || saved->height() != picture->height()) {
+          faults.push_back(name + " is not at its picture's size");
+        } else if (n == s_.picture) {
+          for (int x = 0; x < saved->width(); ++x)
+            for (int y = 0; y < saved->height(); ++y)
+              if (saved->getPixel(x, y).a > 0) c.painted.insert({x, y});
+        }
+      }
+    }
+    auto prefs = engine::KeyValueStore::open(data_ / "prefs.sqlite3");
+    // Gold paid for cells never saved comes back at the next start; it is not lost.
+    c.gold = prefs->getInt("gold") + (prefs->hasKey(game::UNSAVED_ITEM_GOLD_KEY) ? prefs->getInt(game::UNSAVED_ITEM_GOLD_KEY) : 0);
+    c.clears = clearsOf(prefs->getString("clears"));
+    return c;
+  }
+
+  std::set<fs::path> temps() const {
+    std::set<fs::path> t;
+    for (const auto& e : fs::directory_iterator(data_))
+      if (e.path().filename().string().find(".tmp") != std::string::npos) t.insert(e.path());
+    return t;
+  }
+
+  // What must hold between the state before a round and after it; `frame` is the last frame the
+  // game reported reaching.
+  void compare(const Committed& before, const Committed& after, std::uint64_t frame, std::vector<std::string>& faults) {
+    std::size_t lost = 0;
+    for (const auto& c : before.painted) lost += !after.painted.count(c);
+    if (lost) faults.push_back(std::to_string(lost) + " painted cells of the last round are gone");
+
+    // The autosave (or the last save today) covers everything painted long enough before the kill.
+    std::uint64_t due = 0;
+    const double window = autosaveWindow<game::LevelManager>();
+    const auto frames = static_cast<std::uint64_t>(window * 60 + 0.5) + 1;
+    if (window > 0 && frame > frames) due = frame - frames;
+    for (auto f : s_.saveFrames)
+      if (f < frame) due = std::max(due, f);
+    std::size_t unsaved = 0;
+    for (const auto& c : s_.paintedBy(due)) unsaved += !after.painted.count(c) && !before.painted.count(c);
+    if (unsaved)
+      faults.push_back(std::to_string(unsaved) + " cells painted by frame " + std::to_string(due) +
+                       " are not saved (the game reached frame " + std::to_string(frame) + ")");
+
+    for (std::size_t i = 0; i < before.clears.size(); ++i)
+      if (before.clears[i] && (i >= after.clears.size() || !after.clears[i]))
+        faults.push_back("picture " + std::to_string(i + 1) + " lost its cleared mark");
+
+    // Gold: what went must be bombs (whose cells are then saved); what came, the finished picture.
+    bool explained = false;
+    for (std::size_t k = 0; k <= s_.purchases.size() && !explained; ++k)
+      for (int c : {0, 1}) {
+        if (after.gold != before.gold - static_cast<int>(k) * game::LevelManager::ITEM_PRICE + c * s_.completionGold)
+          continue;
+        explained = true;
+        for (std::size_t j = 0; j < k; ++j) {
+          std::size_t missing = 0;
+          for (const auto& cell : s_.purchases[j].cells) missing += !after.painted.count(cell);
+          if (missing)
+            faults.push_back("bomb " + std::to_string(j + 1) + " was paid for but " + std::to_string(missing) +
+                             " of its cells are not saved");
+        }
+      }
+    if (!explained)
+      faults.push_back("gold went from " + std::to_string(before.gold) + " to " + std::to_string(after.gold) +
+                       ", which no bombs and no finished picture explain");
+  }
+
+ private:
+  fs::path data_;
+  const soak::PlayedSession& s_;
+  bool cleansTemporaries_;
+};
+
+std::uint64_t lastReportedFrame(const std::string& output) {
+  std::uint64_t f = 0;
+  static const std::regex line(R"(replay: frame (\d+))");
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) f = std::stoull((*it)[1]);
+  return f;
+}
+
+// The id of a process that has ended (and been reaped).
+pid_t deadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Copies the data folder's files (the game's own, flat) to `to`, replacing what is there.
+void copyFolder(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from))
+    if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
+}
+
+TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
+  const char* roundsText = std::getenv("TESSERA_SOAK_ROUNDS");
+  const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 200;
+  const char* seedText = std::getenv("TESSERA_SOAK_SEED");
+  const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
+  std::mt19937_64 rng(seed);
+
+  apptest::XdgTree xdg;
+  const fs::path data = xdg.root() / "soak", scratch = xdg.root() / "scratch";
+  soak::prepareDataFolder(data, 100000);
+  const fs::path rec = xdg.root() / "play.rec";
+  // Each round's play is recorded on a copy of the data folder as it is then, so the replay meets
+  // the screens the recording saw: it goes on with the picture a killed round left, and once a
+  // picture is finished moves on to the next one.
+  std::set<int> unplayable;  // pictures the script cannot finish (cells under the controls, ...)
+  auto record = [&](int round) {
+    for (;;) {
+      copyFolder(data, scratch);
+      auto s = soak::playSession(scratch, seed + static_cast<std::uint64_t>(round), unplayable);
+      if (s.failure.empty() || s.picture == 0 || unplayable.size() > 20) {
+        std::ofstream(rec) << s.recording.text();
+        return s;
+      }
+      unplayable.insert(s.picture);
+    }
+  };
+
+  // How long a whole replay takes here, so the kills spread over all of it.
+  auto first = record(0);
+  ASSERT_EQ(first.failure, "");
+  ASSERT_GT(first.completedFrame, 0u);
+  ASSERT_EQ(first.purchases.size(), 2u);
+  copyFolder(data, scratch);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto whole = apptest::runGame({{"--headless", "--replay", rec.string(), "--data-dir", scratch.string()}, xdg.env()});
+  const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
+  std::uniform_int_distribution<long> killAt(1, wholeMs.count() * 11 / 10);
+
+  std::vector<std::string> faults;
+  Committed committed = Soak(data, first, false).read(faults, {});
+  ASSERT_TRUE(faults.empty());
+  // Whether this build removes the temporaries of interrupted saves when it starts: a stale one
+  // (its writer gone) is planted and a start looks at it. Only then is a left temporary a fault.
+  const fs::path planted = data / (".1.PNG.tmp-" + std::to_string(deadPid()) + "-0");
+  std::ofstream(planted) << "half a picture";
+  ASSERT_EQ(apptest::runGame({{"--headless", "--frames", "1", "--data-dir", data.string()}, xdg.env()}).exitCode, 0);
+  const bool cleansTemporaries = !fs::exists(planted);
+  fs::remove(planted);
+  int killed = 0, finished = 0, losses = 0, pictures = 0;
+  std::set<int> played;
+  std::vector<std::string> report;
+  for (int round = 1; round <= rounds; ++round) {
+    const auto session = record(round);
+    if (!session.failure.empty()) {
+      report.push_back("round " + std::to_string(round) + ": no play to record: " + session.failure);
+      ++losses;
+      break;
+    }
+    played.insert(session.picture);
+    Soak check(data, session, cleansTemporaries);
+    committed = check.read(faults, {});  // the painting of this round's picture
+    const auto temps = check.temps();
+    apptest::GameProcess p{{"--headless", "--replay", rec.string(), "--data-dir", data.string()}, xdg.env()};
+    p.killAfter = std::chrono::milliseconds(killAt(rng));
+    auto run = apptest::runGame(p);
+    if (run.signal == SIGKILL) {
+      ++killed;
+    } else if (run.exitCode == 0) {
+      ++finished;
+    } else {
+      report.push_back("round " + std::to_string(round) + ": the game failed: " + run.output.substr(0, 2000));
+      ++losses;
+      continue;
+    }
+    std::vector<std::string> roundFaults;
+    Committed now = check.read(roundFaults, temps);
+    check.compare(committed, now, run.signal == SIGKILL ? lastReportedFrame(run.output) : UINT64_MAX / 2, roundFaults);
+    if (!roundFaults.empty()) {
+      ++losses;
+      for (const auto& f : roundFaults) report.push_back("round " + std::to_string(round) + ": " + f);
+    }
+  }
+  pictures = static_cast<int>(played.size());
+  // A last start clears what the last kill may have left.
+  Soak check(data, first, cleansTemporaries);
+  const auto temps = check.temps();
+  auto last = apptest::runGame({{"--headless", "--frames", "2", "--data-dir", data.string()}, xdg.env()});
+  EXPECT_EQ(last.exitCode, 0) << last.output;
+  std::vector<std::string> lastFaults;
+  check.read(lastFaults, temps);
+  if (cleansTemporaries) EXPECT_TRUE(check.temps().empty()) << "temporary files left after a clean start";
+  for (const auto& f : lastFaults) report.push_back("after the last start: " + f);
+
+  std::cout << "crash soak: " << rounds << " rounds (" << killed << " killed, " << finished << " to the end, "
+            << pictures << " pictures), " << losses << " with losses; a whole replay " << wholeMs.count()
+            << " ms; autosave window " << autosaveWindow<game::LevelManager>() << " s; stale temporaries "
+            << (cleansTemporaries ? "checked" : "not checked (this build keeps them)") << "; kill seed " << seed
+            << std::endl;
+  for (std::size_t i = 0; i < report.size() && i < 20; ++i) ADD_FAILURE() << report[i];
+  EXPECT_EQ(losses, 0);
+  EXPECT_GT(killed, 0);
+}
+
+}  // namespace
