@@ -1881,8 +1881,22 @@ void SdlRenderer::composeLayer(Layer& L, const std::optional<FRect>& area) {
       const SDL_Rect dst{static_cast<int>(std::lround(d.x0)), static_cast<int>(std::lround(d.y0)), L.tw, L.th};
       SDL_RenderCopy(r_, L.tex, nullptr, &dst);
     } else {
-      const SDL_FRect dst{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
-      SDL_RenderCopyF(r_, L.tex, nullptr, &dst);
+      // Only the source pixels that land in view: the software renderer scales whatever it is
+      // given, so a board zoomed far in would cost the whole enlarged layer every frame.
+      const FRect view = (clip ? *clip : FRect{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)})
+                             .intersected(d);
+      if (view.empty()) return;
+      const float sx = (d.x1 - d.x0) / static_cast<float>(L.tw), sy = (d.y1 - d.y0) / static_cast<float>(L.th);
+      const int x0 = std::clamp(static_cast<int>(std::floor((view.x0 - d.x0) / sx)), 0, L.tw);
+      const int x1 = std::clamp(static_cast<int>(std::ceil((view.x1 - d.x0) / sx)), x0, L.tw);
+      const int y0 = std::clamp(static_cast<int>(std::floor((view.y0 - d.y0) / sy)), 0, L.th);
+      const int y1 = std::clamp(static_cast<int>(std::ceil((view.y1 - d.y0) / sy)), y0, L.th);
+      if (x1 <= x0 || y1 <= y0) return;
+      // Whole source pixels, so the scale and the placement stay exactly those of the full copy.
+      const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+      const SDL_FRect dst{d.x0 + static_cast<float>(x0) * sx, d.y0 + static_cast<float>(y0) * sy,
+                          static_cast<float>(x1 - x0) * sx, static_cast<float>(y1 - y0) * sy};
+      SDL_RenderCopyF(r_, L.tex, &part, &dst);
     }
     return;
   }

@@ -1,5 +1,6 @@
 #include "game/board/board_aids.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -86,23 +87,19 @@ void BoardAids::syncMarks(bool force) {
   LevelManager* m = manager();
   if (!m) return;
   const std::int32_t colour = chosenColour();
-  // The layer hangs under the backdrop, which always sits where the board container does (moves,
-  // pans and glides place both): the marks keep to their cells in every frame without being
-  // children of the container, whose children are the cells. The backdrop's scale is undone.
-  engine::TextureWidget* backdrop = m->img.get();
-  if (!backdrop) return;
+  // The layer is a child of the board container, in the cells' own frame and inside their cached
+  // layer: a mark that changes redraws its cell's rectangle there, and a pan or a zoom moves the
+  // marks with the cells at no cost. A new board (which empties the container) makes a new layer.
+  engine::GameObject* board = m->parent.get();
+  if (!board) return;
   engine::GameObject* layer = markLayer_.get();
   if (!layer) {
-    layer = engine().createObject("marks", &backdrop->gameObject());
-    // A panel of its own, drawn over the cells' cached layer.
-    layer->addComponent<engine::Panel>()->depth = 1;
+    layer = engine().createObject("marks", board);
     markLayer_ = layer;
     marks_.clear();
     markCells_.clear();
     force = true;
   }
-  const engine::Vec3 scale = backdrop->transform().localScale;
-  if (scale.x != 0 && scale.y != 0) layer->transform.localScale = {1 / scale.x, 1 / scale.y, 1};
   syncMarkSize();
   if (force || colour != markColour_) {
     remark(colour);

@@ -73,7 +73,7 @@ class BoardAids : public engine::Behaviour {
   engine::GameObject* ui() const;
 
   // marks
-  engine::ObjectRef markLayer_;  // under the backdrop, which moves with the board container
+  engine::ObjectRef markLayer_;  // in the board container, inside the cells' cached layer
   std::vector<engine::ComponentRef<engine::TextureWidget>> marks_;
   std::vector<Index> markCells_;  // the cell under marks_[i]; open cells of markColour_
   std::vector<std::int32_t> markSlot_;  // by cell (x * height + y): its index in markCells_, or -1

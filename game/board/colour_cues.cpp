@@ -92,10 +92,10 @@ void ColourCues::build() {
   cells_.clear();
   counted_ = -1;
   height_ = m->pixels.height();
-  engine::TextureWidget* backdrop = m->img.get();
-  if (!option_ || !backdrop || m->pixels.width() <= 0) return;
-  engine::GameObject* layer = engine().createObject("symbols", &backdrop->gameObject());
-  layer->addComponent<engine::Panel>()->depth = 2;  // over the cells' cached layer and the marks
+  engine::GameObject* board = m->parent.get();
+  if (!option_ || !board || m->pixels.width() <= 0) return;
+  // In the cells' own frame and cached layer, as the board's marks are.
+  engine::GameObject* layer = engine().createObject("symbols", board);
   layer_ = layer;
   const float cell = m->pixelSize;
   cells_.resize(static_cast<std::size_t>(m->pixels.width()) * static_cast<std::size_t>(height_));
@@ -106,7 +106,7 @@ void ColourCues::build() {
     auto* w = o->addComponent<engine::TextureWidget>();
     w->setPivot(engine::pivot::TopLeft);
     w->setSize(kCellShare * cell, kCellShare * cell);
-    w->setDepth(3);
+    w->setDepth(4);  // over the cells (0, 1) and the board's marks (3)
     w->setTexture(symbol(static_cast<std::size_t>(c.num - 1), false));
     cells_[static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)] = w;
   });
@@ -135,10 +135,6 @@ void ColourCues::sync(bool newBoard) {
   if (newBoard || option_ != optionOn() || buttonShown_.size() != m->palletBtns.size()) build();
   engine::GameObject* layer = layer_.get();
   if (!layer) return;
-  if (engine::TextureWidget* backdrop = m->img.get()) {
-    const engine::Vec3 scale = backdrop->transform().localScale;
-    if (scale.x != 0 && scale.y != 0) layer->transform.localScale = {1 / scale.x, 1 / scale.y, 1};
-  }
   const bool readable = m->cameraSize > 0 && m->pixelSize / m->cameraSize >= kMinCellPixels;
   if (layer->activeSelf() != readable) layer->setActive(readable);
   const std::int64_t left = std::accumulate(m->checkCnt.begin(), m->checkCnt.end(), std::int64_t{0});

@@ -6,7 +6,7 @@
 // 1 on, 0 off), else the setting ui.colour_symbols (on or off).
 //
 // A component on the LevelManager's object, made on first use and kept in line once a frame (sync);
-// it dies with the scene. Cell symbols hang on a layer under the board's backdrop, as the board's
+// it dies with the scene. Cell symbols hang on a layer in the board container, as the board's
 // marks do, and show only while a cell is large enough on screen for a symbol to be read.
 #include <cstdint>
 #include <memory>

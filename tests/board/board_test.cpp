@@ -9,6 +9,13 @@
 namespace game::testing {
 namespace {
 
+// The cells in the board container (which also holds the layer of the chosen colour's marks).
+std::size_t cellsOnBoard(const LevelManager& m) {
+  std::size_t n = 0;
+  for (const engine::GameObject* o : m.parent->transform.children()) n += o->getComponent<PIXEL>() != nullptr;
+  return n;
+}
+
 class BoardTest : public LevelTest {};
 
 struct Geometry {
@@ -34,7 +41,7 @@ TEST_F(BoardTest, BoardFitsItsBoxWithSquareCellsCentredOn0_100) {
     EXPECT_NEAR(m.parent->transform.localPosition.y, c.homeY, 1e-3);
     EXPECT_EQ(m.img->transform().localPosition, m.parent->transform.localPosition);
     EXPECT_FLOAT_EQ(m.img->transform().localScale.x, c.canvasX);
-    EXPECT_EQ(m.parent->transform.children().size(), static_cast<std::size_t>(c.w * c.h));
+    EXPECT_EQ(cellsOnBoard(m), static_cast<std::size_t>(c.w * c.h));
     PIXEL* p = m.pixels.at(3, 12);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->gameObject().name, "PIXEL_3_12");
@@ -51,7 +58,7 @@ TEST_F(BoardTest, HolesHaveNoCellAndNumbersFollowTheColumnScan) {
   }));
   LevelManager& m = open(1);
   EXPECT_EQ(m.pixels.at(0, 0), nullptr);
-  EXPECT_EQ(m.parent->transform.children().size(), 3u);
+  EXPECT_EQ(cellsOnBoard(m), 3u);
   EXPECT_EQ(cell(0, 1)->num, 1);
   EXPECT_EQ(cell(1, 0)->num, 2);
   EXPECT_EQ(cell(1, 1)->num, 3);
