@@ -69,20 +69,71 @@ int createFile(const std::filesystem::path& path, int flags, mode_t mode) {
 
 std::atomic<unsigned> tempCounter{0};
 
-// ".<name>.tmp-<pid>-<n>": the pid, or 0 for any other name.
-pid_t temporaryOwner(const std::string& file) {
-  if (file.size() < 2 || file[0] != '.') return 0;
+// When a process started, in clock ticks since boot (0 if unknown): with the pid it names one
+// process for good, where a pid alone is soon reused on a busy machine.
+unsigned long long processStart(pid_t pid) {
+  const std::string path = pid == 0 ? "/proc/self/stat" : "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string_view text(buf, static_cast<std::size_t>(n));
+  // The name in parentheses may hold spaces; the fields after it are plain. Start time is the 22nd
+  // field, the 20th after the name.
+  const auto close = text.rfind(')');
+  if (close == std::string_view::npos) return 0;
+  std::size_t at = close + 1;
+  for (int field = 0; field < 20; ++field) {
+    at = text.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) return 0;
+    if (field == 19) break;
+    at = text.find(' ', at);
+    if (at == std::string_view::npos) return 0;
+  }
+  unsigned long long start = 0;
+  std::from_chars(text.data() + at, text.data() + text.size(), start);
+  return start;
+}
+
+const unsigned long long kOwnStart = processStart(0);
+
+struct TemporaryOwner {
+  pid_t pid = 0;                 // 0: not a temporary of ours
+  unsigned long long start = 0;  // 0: the name predates the start time
+};
+
+// ".<name>.tmp-<pid>.<start>-<n>" (or the older ".<name>.tmp-<pid>-<n>").
+TemporaryOwner temporaryOwner(const std::string& file) {
+  if (file.size() < 2 || file[0] != '.') return {};
   const auto mark = file.rfind(".tmp-");
-  if (mark == std::string::npos || mark < 2) return 0;
+  if (mark == std::string::npos || mark < 2) return {};
   const std::string_view rest = std::string_view(file).substr(mark + 5);
-  const auto dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return 0;
-  long pid = 0;
-  auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
-  if (ec != std::errc() || end != rest.data() + dash || pid <= 0) return 0;
+  const auto dash = rest.rfind('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return {};
   for (char c : rest.substr(dash + 1))
-    if (c < '0' || c > '9') return 0;
-  return static_cast<pid_t>(pid);
+    if (c < '0' || c > '9') return {};
+  const std::string_view who = rest.substr(0, dash);
+  const auto dot = who.find('.');
+  TemporaryOwner t;
+  long pid = 0;
+  auto [end, ec] = std::from_chars(who.data(), who.data() + (dot == std::string_view::npos ? who.size() : dot), pid);
+  if (ec != std::errc() || end != who.data() + (dot == std::string_view::npos ? who.size() : dot) || pid <= 0) return {};
+  if (dot != std::string_view::npos) {
+    auto [e2, c2] = std::from_chars(who.data() + dot + 1, who.data() + who.size(), t.start);
+    if (c2 != std::errc() || e2 != who.data() + who.size()) return {};
+  }
+  t.pid = static_cast<pid_t>(pid);
+  return t;
+}
+
+// Whether the process that made a temporary may still be writing it.
+bool ownerAlive(const TemporaryOwner& t) {
+  if (t.pid == ::getpid()) return true;
+  if (::kill(t.pid, 0) != 0 && errno != EPERM) return false;
+  // The pid is in use: by the same process only if it started when the name says.
+  return t.start == 0 || processStart(t.pid) == t.start;
 }
 
 }  // namespace
@@ -107,11 +158,11 @@ int DataFolder::removeStaleTemporaries() const {
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string file = entry->d_name;
-    const pid_t owner = temporaryOwner(file);
-    if (owner == 0) continue;
-    // A live process may be writing it: ours now, or one whose id the system has reused (that
-    // one is left for the next start).
-    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) continue;
+    const TemporaryOwner owner = temporaryOwner(file);
+    if (owner.pid == 0) continue;
+    // A live process may be writing it: this one, or the one that made it if it still runs. A pid
+    // the system has given to another process since is told apart by its start time.
+    if (ownerAlive(owner)) continue;
     if (::unlinkat(::dirfd(dir), file.c_str(), 0) == 0) {
       ++removed;
     } else if (errno != ENOENT) {
@@ -288,7 +339,8 @@ std::optional<std::vector<std::uint8_t>> DataFolder::heldWrite(const std::string
 
 bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
   const auto target = root_ / name;
-  const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++));
+  const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "." + std::to_string(kOwnStart) + "-" +
+                              std::to_string(tempCounter++));
 
   auto failAt = [&](const char* step, int err, int fd) {
     if (fd >= 0) ::close(fd);

@@ -39,7 +39,8 @@ class DataFolder {
   std::optional<std::string> setAside(const std::string& name) const;
   // Writes a temporary file in the same folder, syncs it, renames it over the old one and syncs
   // the folder: the old file stays whole if anything fails or the process dies. False on failure
-  // (logged, temporary removed). The temporary is ".<name>.tmp-<pid>-<n>" in the folder.
+  // (logged, temporary removed). The temporary is ".<name>.tmp-<pid>.<start>-<n>" in the folder
+  // (<start>: when this process started, so a reused pid is never taken for its maker).
   // A file that failed to read in this run is set aside first (see setAside), never replaced
   // unseen; if it cannot be set aside, it is kept and the write refused.
   // A write the disk refuses is held in memory (up to kMaxPendingBytes in all; see heldWrite)
@@ -59,7 +60,8 @@ class DataFolder {
   // succeeds, and then writes the saves kept in memory. True if the folder takes writes and
   // nothing is left in memory.
   bool probeWrite() const;
-  // Removes ".<name>.tmp-<pid>-<n>" files whose process has ended; the count removed.
+  // Removes ".<name>.tmp-<pid>.<start>-<n>" files whose process has ended (or whose pid now names
+  // another process); the count removed.
   int removeStaleTemporaries() const;
 
   static bool isSafeName(const std::string& name);

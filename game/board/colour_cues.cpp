@@ -14,7 +14,7 @@ namespace game {
 namespace {
 
 constexpr int kSymbolPixels = 48;   // texture side; drawn smaller, smoothly
-constexpr float kCellShare = 0.36f;  // of the cell's side, in its top-left corner beside the number
+constexpr float kCellShare = 0.3f;  // of the cell's side, in its top-left corner beside the number
 constexpr float kButtonSymbol = 34;  // units, on the palette button's upper right
 
 float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -233,6 +234,33 @@ TEST_F(DataFolderTest, StaleTemporariesOfEndedProcessesAreRemovedAtStartUp) {
   for (const auto& n : stale) EXPECT_FALSE(fs::exists(base_ / n)) << n;
   for (const auto& n : kept) EXPECT_TRUE(fs::exists(base_ / n)) << n;
   EXPECT_TRUE(log.contains("removed 2 temporary file(s) left by an interrupted save"));
+}
+
+TEST_F(DataFolderTest, ATemporaryWhoseProcessIdWasReusedIsStaleToo) {
+  // On a busy machine a killed game's process id soon belongs to another process; the start time
+  // in the name tells them apart. The parent of this test is alive and did not start at tick 1.
+  const std::string other = std::to_string(::getppid());
+  const std::string reused = ".7.PNG.tmp-" + other + ".1-0";
+  std::ofstream(base_ / reused) << "half";
+  // The same pid with its real start time is a live writer: kept.
+  std::ifstream stat("/proc/" + other + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;  // the 22nd field: when it started
+  const std::string live = ".8.PNG.tmp-" + other + "." + field + "-0";
+  std::ofstream(base_ / live) << "writing";
+  // A save of this very process, named as replaceAtomically names it, is kept.
+  DataFolder folder(base_);
+  ASSERT_TRUE(folder.replaceAtomically("7.PNG", std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(base_ / reused));
+  EXPECT_TRUE(fs::exists(base_ / live));
+  std::string ours;
+  for (const auto& e : fs::directory_iterator(base_))
+    if (e.path().filename().string().rfind(".7.PNG.tmp-", 0) == 0) ours = e.path().filename().string();
+  EXPECT_EQ(ours, "") << "the save's own temporary is renamed, not left";
+  EXPECT_TRUE(fs::exists(base_ / "7.PNG"));
 }
 
 TEST_F(DataFolderTest, OneHolderAtATimeAndTheLockDiesWithItsProcess) {
