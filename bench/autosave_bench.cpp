@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/support.h"
 #include "engine/gfx/renderer.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
@@ -30,13 +31,7 @@ void BM_AutosaveOnTheLargestPicture(benchmark::State& state) {
 
   engine::HeadlessHost host;
   auto renderer = engine::Renderer::createHeadless();
-  game::Vars::reset();
-  game::registerGame();
-  game::Vars::screenWid = 1;
-  game::Vars::init();
-  game::Vars::selectLevel = 491;
-  game::Vars::tapNum = 3;
-  host.engine().loadSceneNow("LEVEL");
+  bench::openLevel(host.engine(), 491, 3);
   const auto frame = [&](double dt) {
     host.frame(dt);
     renderer->render(host.engine());

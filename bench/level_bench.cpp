@@ -25,14 +25,8 @@ using engine::Vec2;
 // The game screen opened on a shipped picture, as the title opens it.
 struct Board : bench::Drawn {
   explicit Board(int picture) {
-    game::Vars::reset();
     engine().prefs().setInt("firstPlayCheck", 2);
-    game::registerGame();
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = picture;
-    game::Vars::tapNum = 3;
-    if (!engine().loadSceneNow("LEVEL")) error = "no LEVEL scene";
+    if (!bench::openLevel(engine(), picture, 3)) error = "no LEVEL scene";
     frames(3);
     if (error.empty() && (!game::Vars::manager.get() || lm().pixels.width() < 2)) error = "the board was not built";
     if (error.empty()) error = bench::checkDrawn(*renderer);

@@ -143,13 +143,7 @@ struct Board491 {
 
   Board491() {
     engine::Resources::setRoot(TESSERA_ASSETS_DIR);
-    game::Vars::reset();
-    game::registerGame();
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = 491;
-    game::Vars::tapNum = 3;
-    host.engine().loadSceneNow("LEVEL");
+    bench::openLevel(host.engine(), 491, 3);
     for (int i = 0; i < 3; ++i) frame();
   }
   ~Board491() { game::Vars::reset(); }

@@ -11,12 +11,26 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/headless_host.h"
+#include "game/game.h"
+#include "game/state/vars.h"
 
 namespace bench {
 
 // Makes the shipped assets folder the current one, with its atlas loaded. Every benchmark starts
 // with it, so no figure depends on which benchmark ran before. Empty, or what is missing.
 std::string useRealAssets();
+
+// Opens the game screen on `picture` of size group `tapNum`, as the title does after the run's
+// start; false when the scene is missing.
+inline bool openLevel(engine::Engine& e, int picture, int tapNum) {
+  game::Vars::reset();
+  game::registerGame();
+  game::Vars::screenWid = 1;
+  game::Vars::init();
+  game::Vars::selectLevel = picture;
+  game::Vars::tapNum = tapNum;
+  return e.loadSceneNow("LEVEL");
+}
 
 // Seconds f() takes.
 template <class F>
