@@ -23,29 +23,6 @@ namespace {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
-// Retries writes cut short by signals or partial progress; false with errno set on a real failure.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  switch (storageFault()) {
-    case StorageFault::DiskFull:
-      errno = ENOSPC;
-      return false;
-    case StorageFault::IoError:
-      errno = EIO;
-      return false;
-    default:
-      break;
-  }
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Makes a rename or unlink in the folder durable.
 bool syncFolder(const std::filesystem::path& root) {
@@ -137,6 +114,29 @@ bool ownerAlive(const TemporaryOwner& t) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  switch (storageFault()) {
+    case StorageFault::DiskFull:
+      errno = ENOSPC;
+      return false;
+    case StorageFault::IoError:
+      errno = EIO;
+      return false;
+    default:
+      break;
+  }
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
   std::error_code ec;

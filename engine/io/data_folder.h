@@ -15,6 +15,10 @@
 
 namespace engine {
 
+// Writes every byte to an open file, retrying writes cut short by signals; false with errno set on
+// a real failure. It honours the storage fault seam (storage_fault.h), as every data-folder write does.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
+
 class DataFolder {
  public:
   // Files larger than this are never read whole unless a caller asks for more.

@@ -32,7 +32,10 @@ bool ColourCues::optionOn() {
   return engine::Settings::get("ui.colour_symbols", "off") == "on";
 }
 
-void ColourCues::setOption(bool on) { engine::Engine::current().prefs().setInt("colourSymbols", on ? 1 : 0); }
+void ColourCues::setOption(bool on) {
+  engine::Engine::current().prefs().setInt("colourSymbols", on ? 1 : 0);
+  ++optionChanges_;
+}
 
 LevelManager* ColourCues::manager() const { return gameObject().getComponent<LevelManager>(); }
 
@@ -64,6 +67,7 @@ void ColourCues::build() {
   LevelManager* m = manager();
   if (!m) return;
   option_ = optionOn();
+  optionSeen_ = optionChanges_;
   // Palette buttons: a symbol in ink that shows on the button's own colour.
   const auto confusable = studio::confusableColours(Vars::pickColor);
   buttonShown_.assign(m->palletBtns.size(), false);
@@ -132,7 +136,7 @@ void ColourCues::hidePainted() {
 void ColourCues::sync(bool newBoard) {
   LevelManager* m = manager();
   if (!m) return;
-  if (newBoard || option_ != optionOn() || buttonShown_.size() != m->palletBtns.size()) build();
+  if (newBoard || optionSeen_ != optionChanges_ || buttonShown_.size() != m->palletBtns.size()) build();
   engine::GameObject* layer = layer_.get();
   if (!layer) return;
   const bool readable = m->cameraSize > 0 && m->pixelSize / m->cameraSize >= kMinCellPixels;

@@ -26,6 +26,7 @@ class ColourCues : public engine::Behaviour {
   static constexpr float kMinCellPixels = 28;
 
   static ColourCues& of(LevelManager& m);
+  // Reads the store and the settings: at a board's build, not every frame.
   static bool optionOn();
   static void setOption(bool on);
 
@@ -50,6 +51,9 @@ class ColourCues : public engine::Behaviour {
   int height_ = 0;
   std::int64_t counted_ = -1;  // cells left to paint when the symbols were last brought in line
   bool option_ = false;
+  // setOption counts its calls, so a frame sees a change of mind without asking the store.
+  static inline unsigned optionChanges_ = 0;
+  unsigned optionSeen_ = 0;
   std::vector<std::shared_ptr<engine::Texture>> textures_;  // by 2 * k + lightInk
 };
 

@@ -61,19 +61,17 @@ void LevelManager::replayTimelapse() {
   auto* w = clearTexture.get();
   auto* player = w ? w->gameObject().getComponent<studio::TimelapsePlayer>() : nullptr;
   if (!player || !Vars::img || Vars::img->empty()) return;
-  const auto logged = studio::FillLog::read(dataDir(), Vars::selectLevel, Vars::img->width(), Vars::img->height());
   auto target = std::make_shared<engine::Texture>();
   w->setTexture(target);
-  player->play(target, *Vars::img, studio::timelapseOrder(Vars::colors, logged));
+  player->play(target, *Vars::img, studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
 }
 
 void LevelManager::exportPicture() {
   playSound("snd_btn");
   if (exportJob_ && !exportJob_->done()) return;  // one at a time
   if (!Vars::img || Vars::img->empty()) return;
-  const auto logged = studio::FillLog::read(dataDir(), Vars::selectLevel, Vars::img->width(), Vars::img->height());
   exportJob_ = std::make_unique<studio::ExportJob>(Vars::selectLevel, *Vars::img,
-                                                   studio::timelapseOrder(Vars::colors, logged),
+                                                   studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
   stopRoutine("exportProgress");
   startRoutine(exportProgress(), "exportProgress");

@@ -135,7 +135,8 @@ std::shared_ptr<engine::Texture> Vars::loadPicture(std::int32_t number) {
 
 namespace {
 std::vector<std::int32_t>& groupListOf(int area) {
-  return area <= 900 ? Vars::smallList : area <= 3600 ? Vars::middleList : Vars::largeList;
+  const std::int32_t g = Vars::groupOfArea(area);
+  return g == 1 ? Vars::smallList : g == 2 ? Vars::middleList : Vars::largeList;
 }
 }  // namespace
 

@@ -69,6 +69,8 @@ struct Vars {
   // The "clears" text of the flags, and the flags read back from one (maxLevel entries).
   static std::string clearsText(const std::vector<std::int32_t>& flags);
   static std::vector<std::int32_t> parseClears(const std::string& text, std::int32_t maxLevel);
+  // The size group of a picture of `area` cells: 1 small (up to 900), 2 middle (up to 3600), 3 large.
+  static std::int32_t groupOfArea(int area) { return area <= 900 ? 1 : area <= 3600 ? 2 : 3; }
   // The "ownClears" text, and the whole numbers of a comma-separated text (others skipped).
   static std::string ownClearsText();
   static std::vector<std::int32_t> parseNumbers(const std::string& text);

@@ -43,7 +43,8 @@ bool finished(int number, const engine::Texture& picture, const std::filesystem:
 
 const char* groupOf(const engine::Texture& t) {
   const int area = t.width() * t.height();
-  return area <= 900 ? "small" : area <= 3600 ? "middle" : "large";
+  static constexpr const char* kNames[] = {"small", "middle", "large"};
+  return kNames[Vars::groupOfArea(area) - 1];
 }
 
 }  // namespace
@@ -59,8 +60,7 @@ int exportCommand(int number, const std::filesystem::path& outDir, const std::fi
     err << "tessera: picture " << number << " is not finished yet; finish it to export it\n";
     return 1;
   }
-  const auto logged = FillLog::read(dataDir, number, picture->width(), picture->height());
-  const auto order = timelapseOrder(scanPicture(*picture).colors, logged);
+  const auto order = timelapseOf(dataDir, number, *picture);
   const auto r = exportPicture(number, *picture, order, outDir);
   if (!r.ok) {
     err << "tessera: the export failed: " << r.error << "\n";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 
 namespace game::studio {
@@ -31,19 +32,6 @@ std::array<std::uint8_t, kHeader> header(int w, int h) {
   put16(out.data() + 4, w);
   put16(out.data() + 6, h);
   return out;
-}
-
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
 }
 
 bool validCell(const ColorGrid& g, int x, int y) { return g.contains(x, y) && g.at(x, y).a > 0; }
@@ -83,7 +71,7 @@ bool FillLog::open() {
     ::close(fd);
   }
   fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || !writeAll(fd, want.data(), want.size())) {
+  if (fd < 0 || !engine::writeAll(fd, want.data(), want.size())) {
     engine::log("Fill log " + path_.filename().string() + " cannot be written: " + std::strerror(errno));
     if (fd >= 0) ::close(fd);
     failed_ = true;
@@ -98,7 +86,7 @@ void FillLog::append(Index cell) {
   std::uint8_t rec[kRecord];
   put16(rec, cell.x);
   put16(rec + 2, cell.y);
-  if (!writeAll(fd_, rec, kRecord)) {
+  if (!engine::writeAll(fd_, rec, kRecord)) {
     engine::log("Fill log " + path_.filename().string() + " cannot be written: " + std::strerror(errno));
     ::close(fd_);
     fd_ = -1;
@@ -156,6 +144,10 @@ std::vector<Index> timelapseOrder(const ColorGrid& target, const std::vector<Ind
     for (int x = 0; x < w; ++x)
       if (validCell(target, x, y) && !done[static_cast<std::size_t>(y) * w + x]) out.push_back({x, y});
   return out;
+}
+
+std::vector<Index> timelapseOf(const std::filesystem::path& folder, int number, const engine::Texture& picture) {
+  return timelapseOrder(scanPicture(picture).colors, FillLog::read(folder, number, picture.width(), picture.height()));
 }
 
 }  // namespace game::studio

@@ -43,5 +43,7 @@ class FillLog {
 // The time-lapse order for a picture: the logged cells that are cells of the picture, then every
 // other cell of the picture in reading order (top row first, left to right).
 std::vector<Index> timelapseOrder(const ColorGrid& target, const std::vector<Index>& logged);
+// The time-lapse order of `picture` (its texture) from its fill log in `folder`.
+std::vector<Index> timelapseOf(const std::filesystem::path& folder, int number, const engine::Texture& picture);
 
 }  // namespace game::studio

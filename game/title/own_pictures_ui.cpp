@@ -92,7 +92,7 @@ void StageManager::importDropped(const std::string& file) {
   }
   // Show the group the picture joined, scrolled to it.
   const int area = r.picture->width() * r.picture->height();
-  Vars::tapNum = area <= kSmallArea ? 1 : area <= kMiddleArea ? 2 : 3;
+  Vars::tapNum = Vars::groupOfArea(area);
   (Vars::tapNum == 1 ? Vars::smallSelectNum : Vars::tapNum == 2 ? Vars::middleSelectNum : Vars::largeSelectNum) = index;
   makeBtns();
   showNotice(localised(kAdded));
@@ -132,12 +132,11 @@ void StageManager::replayTimelapse() {
   auto* player = w ? w->gameObject().getComponent<studio::TimelapsePlayer>() : nullptr;
   const auto picture = Vars::loadPicture(continueNum_);
   if (!player || !picture || picture->empty()) return;
-  const auto logged = studio::FillLog::read(dataDir(), continueNum_, picture->width(), picture->height());
   auto target = std::make_shared<engine::Texture>();
   w->setTexture(target);
   if (auto* base = continueBaseTexture.get()) w->setSize(base->width(), base->height());
   w->gameObject().setActive(true);
-  player->play(target, *picture, studio::timelapseOrder(scanPicture(*picture).colors, logged));
+  player->play(target, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture));
 }
 
 }  // namespace game
