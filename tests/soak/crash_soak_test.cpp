@@ -277,7 +277,10 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
       continue;
     }
     std::vector<std::string> roundFaults;
-    Committed now = check.read(roundFaults, temps);
+    // A game killed before it opened its data folder had no chance to clear the temporaries of
+    // earlier rounds: they are looked at after a round whose game was seen running frames.
+    const bool ranFrames = run.exitCode == 0 || lastReportedFrame(run.output) > 0;
+    Committed now = check.read(roundFaults, ranFrames ? temps : std::set<fs::path>{});
     check.compare(committed, now, run.signal == SIGKILL ? lastReportedFrame(run.output) : UINT64_MAX / 2, roundFaults);
     if (!roundFaults.empty()) {
       ++losses;
