@@ -498,7 +498,12 @@ void Engine::endOfFrame() {
   removeMarked();
   if (!pendingScene_.empty()) {
     std::string name = std::exchange(pendingScene_, {});
-    if (const SceneInfo* s = sceneByName(name)) doLoad(*s);
+    if (const SceneInfo* s = sceneByName(name)) {
+      doLoad(*s);
+      // The new scene starts before it is first drawn: otherwise its first frame shows every
+      // panel that start() hides (and costs as much to draw as all of them).
+      runStarts();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // screen, and its way home rebuilds the title at once on the tab and row of that picture.
 #include <gtest/gtest.h>
 
+#include "game/play/level_manager.h"
 #include "title_fixture.h"
 
 using game::StageManager;
@@ -39,6 +40,27 @@ TEST_F(RoundTripTest, HomeFromTheGameScreenKeepsTabAndRowWithoutPauses) {
   EXPECT_EQ(back.tapBtn1->spriteName(), "small2_en");
   EXPECT_FLOAT_EQ(back.spring->target.y, StageManager::scrollTarget(5, static_cast<int>(small.size())));
   EXPECT_GT(back.spring->target.y, 0);
+}
+
+// The frame in which the game screen replaces the title is the first one drawn of it: by then the
+// screen has started, so it shows the board and none of the panels its start hides.
+TEST_F(RoundTripTest, TheGameScreensFirstFrameShowsTheBoardWithoutItsPanels) {
+  prefs().setInt("firstPlayCheck", 2);
+  prefs().setInt("tapNum", 1);
+  StageManager& sm = openTitle();
+  ASSERT_GE(Vars::smallList.size(), 1u);
+  sm.selectLevel(std::to_string(Vars::smallList[0] + 1));
+  for (int i = 0; i < 5 && host.engine().activeScene() != "LEVEL"; ++i) host.frame();
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  game::LevelManager* m = Vars::manager.get();
+  ASSERT_NE(m, nullptr);
+  EXPECT_GT(m->pixels.width(), 0) << "the board is built";
+  for (const auto* panel : {&m->pausePanel, &m->clearPanel, &m->shopPanel, &m->reviewPanel, &m->unpickPanel,
+                            &m->loadingPanel, &m->savePanel}) {
+    const engine::GameObject* p = panel->get();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->activeInHierarchy()) << p->name << " shows in the screen's first frame";
+  }
 }
 
 }  // namespace
