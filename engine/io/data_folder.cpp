@@ -199,6 +199,15 @@ bool DataFolder::exists(const std::string& name) const {
   return ::stat((root_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<DataFolder::Stamp> DataFolder::stamp(const std::string& name) const {
+  if (!checkName(root_, name, "check")) return std::nullopt;
+  struct stat st{};
+  if (::stat((root_ / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+               static_cast<std::uint64_t>(st.st_size),
+               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::optional<std::vector<std::uint8_t>> DataFolder::readAll(const std::string& name, std::size_t maxBytes,
                                                               ReadFailure* why) const {
   ReadFailure ignored;

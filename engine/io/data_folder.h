@@ -32,6 +32,15 @@ class DataFolder {
   const std::filesystem::path& root() const { return root_; }
   // True for a regular file of that name.
   bool exists(const std::string& name) const;
+  // What tells one version of a file from another without reading it: any write, replacement or
+  // removal changes it.
+  struct Stamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  // The stamp of a regular file of that name; nullopt when there is none.
+  std::optional<Stamp> stamp(const std::string& name) const;
 
   enum class ReadFailure { None, Absent, TooLarge, NotAFile, Error };
   // nullopt for an absent file (not logged) and for any other failure (logged), `why` says which.

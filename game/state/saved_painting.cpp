@@ -1,5 +1,6 @@
 #include "game/state/saved_painting.h"
 
+#include <map>
 #include <new>
 
 #include "engine/core/engine.h"
@@ -78,5 +79,46 @@ std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, 
     return nullptr;
   }
 }
+
+namespace {
+
+struct Thumbnail {
+  std::string folder;
+  engine::DataFolder::Stamp stamp;
+  int width = 0, height = 0;
+  std::shared_ptr<engine::Texture> texture;
+};
+std::map<std::int32_t, Thumbnail> thumbnails;
+
+}  // namespace
+
+std::shared_ptr<engine::Texture> savedPaintingThumbnail(std::int32_t num, int width, int height) {
+  const std::string name = savedPaintingName(num);
+  if (name.empty() || width <= 0 || height <= 0) return nullptr;
+  auto& folder = engine::Engine::current().dataFolder();
+  const auto stamp = folder.stamp(name);
+  // No file, or a newer save held in memory while the disk refuses writes: nothing to keep.
+  if (!stamp || folder.heldWrite(name)) {
+    thumbnails.erase(num);
+    auto painting = readSavedPainting(num, width, height);
+    if (painting) painting->pointFilter = true;
+    return painting;
+  }
+  const std::string root = folder.root().string();
+  auto it = thumbnails.find(num);
+  if (it != thumbnails.end() && it->second.folder == root && it->second.stamp == *stamp &&
+      it->second.width == width && it->second.height == height)
+    return it->second.texture;
+  auto painting = readSavedPainting(num, width, height);
+  if (!painting) {
+    thumbnails.erase(num);
+    return nullptr;
+  }
+  painting->pointFilter = true;
+  thumbnails[num] = Thumbnail{root, *stamp, width, height, painting};
+  return painting;
+}
+
+void forgetSavedPaintingThumbnails() { thumbnails.clear(); }
 
 }  // namespace game

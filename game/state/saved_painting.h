@@ -24,4 +24,11 @@ std::size_t maxSavedPaintingBytes(int width, int height);
 // or it is not usable (then set aside, as above).
 std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, int height);
 
+// The same for the title's thumbnails (point filtered): a painting is kept between visits and
+// decoded again only once its file changed (another stamp: written, replaced or removed), so a
+// title built again does not read a hundred files. The texture is shared: never change its pixels.
+std::shared_ptr<engine::Texture> savedPaintingThumbnail(std::int32_t num, int width, int height);
+// Drops what savedPaintingThumbnail keeps (a new run of the game state).
+void forgetSavedPaintingThumbnails();
+
 }  // namespace game

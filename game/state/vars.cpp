@@ -7,6 +7,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
+#include "game/state/saved_painting.h"
 #include "game/studio/own_pictures.h"
 #include "game/state/storage_notice.h"
 
@@ -193,6 +194,7 @@ void Vars::reset() {
   gold = 0;
   clearTime = 0;
   loadedImg = {nullptr};
+  forgetSavedPaintingThumbnails();
   ownPictures.clear();
   smallList.clear();
   middleList.clear();

@@ -91,10 +91,9 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
       w->setSize(size.x, size.y);
     }
 
-  // The game screen rewrites this file, so it is read afresh on every visit.
-  auto painting = grey ? readSavedPainting(num, grey->width(), grey->height()) : nullptr;
+  // The game screen rewrites this file: it is decoded again whenever it changed.
+  auto painting = grey ? savedPaintingThumbnail(num, grey->width(), grey->height()) : nullptr;
   if (!painting) return;
-  painting->pointFilter = true;
   if (auto* s = savedImg.get()) {
     s->setTexture(painting);
     s->gameObject().setActive(true);

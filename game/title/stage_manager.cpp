@@ -398,8 +398,7 @@ void StageManager::showContinue(std::int32_t num) {
     size = {base->width(), base->height()};
   }
   if (auto* saved = continueTexture.get()) {
-    auto painting = picture ? readSavedPainting(num, picture->width(), picture->height()) : nullptr;
-    if (painting) painting->pointFilter = true;
+    auto painting = picture ? savedPaintingThumbnail(num, picture->width(), picture->height()) : nullptr;
     saved->setTexture(painting);
     if (painting) saved->setSize(size.x, size.y);
   }

@@ -83,18 +83,37 @@ TEST_F(TitleTest, ButtonsShowGreyThumbnailPaintingAndClearedMark) {
   EXPECT_FLOAT_EQ(button(4)->clearImg->width(), 64);  // the sprite's own size
 }
 
-TEST_F(TitleTest, PaintingIsReadAfreshEachVisitWhileTheGreyCacheStays) {
+// The game screen rewrites a painting between visits: the title decodes it again then, and only
+// then.
+TEST_F(TitleTest, APaintingIsDecodedAgainOnceItsFileChangedWhileTheGreyCacheStays) {
   openTitle();
-  auto* b = manager().btnObj[1]->getComponent<LEVEL_BTN>();
-  EXPECT_FALSE(b->savedImg->gameObject().activeSelf());
+  auto button = [&] { return manager().btnObj[1]->getComponent<LEVEL_BTN>(); };
+  auto visit = [&] {
+    host.engine().loadScene("MAIN");
+    host.advance(0.2);
+  };
+  EXPECT_FALSE(button()->savedImg->gameObject().activeSelf());
   auto grey = Vars::loadedImg[1];
 
   savePainting(2, tinyPainting(60, 60));  // the game screen saved it
-  host.engine().loadScene("MAIN");
-  host.advance(0.2);
-  b = manager().btnObj[1]->getComponent<LEVEL_BTN>();
-  EXPECT_TRUE(b->savedImg->gameObject().activeSelf());
-  EXPECT_EQ(b->img->texture(), grey);
+  visit();
+  ASSERT_TRUE(button()->savedImg->gameObject().activeSelf());
+  EXPECT_EQ(button()->img->texture(), grey);
+  const auto first = button()->savedImg->texture();
+  EXPECT_EQ(first->getPixel(1, 1), engine::Color(1, 0, 0, 1));
+  visit();
+  EXPECT_EQ(button()->savedImg->texture(), first) << "an unchanged file is not read again";
+
+  engine::Texture green(60, 60);  // the same size, other cells
+  green.setPixel(1, 1, {0, 1, 0, 1});
+  savePainting(2, green);
+  visit();
+  ASSERT_TRUE(button()->savedImg->gameObject().activeSelf());
+  EXPECT_EQ(button()->savedImg->texture()->getPixel(1, 1), engine::Color(0, 1, 0, 1));
+
+  ASSERT_TRUE(data().remove("2.PNG"));  // a restart of the picture
+  visit();
+  EXPECT_FALSE(button()->savedImg->gameObject().activeSelf());
 }
 
 TEST_F(TitleTest, AnUndecodablePaintingIsLoggedAndLeftOut) {
