@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
@@ -205,9 +207,21 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   }
   SDL_SetWindowMinimumSize(host->window_, 360, 640);
   setWindowIcon(host->window_);
+  // SDL on X11 shows a software renderer's frames through an OpenGL texture unless told not to:
+  // that loads the GL driver (with a software GL, a compiler of some 100 MB) to copy one picture.
+  // X11 can show the frame itself.
+  auto softwareFramebuffer = [] {
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video && std::string_view(video) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  };
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (driver && std::string_view(driver) == "software") softwareFramebuffer();
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
-  if (!host->sdlRenderer_) host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!host->sdlRenderer_) {
+    softwareFramebuffer();
+    host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!host->sdlRenderer_) {
     log(std::string("window: no renderer (") + SDL_GetError() + ")");
     return nullptr;
