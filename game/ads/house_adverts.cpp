@@ -219,10 +219,19 @@ engine::GameObject* showCard(bool rewarded, std::function<void()> onCountdownEnd
 
 // ---- first network
 
+// The banners made, for bannerRoomAtTop: asked every frame, it must not search the scene.
+struct MadeBanner {
+  std::uint64_t engine;
+  engine::ObjectRef root;
+};
+std::vector<MadeBanner> madeBanners;
+
 engine::GameObject* makeBannerStrip(AdSize size) {
   auto& e = engine::Engine::current();
   engine::GameObject* root = e.createObject("HouseBanner");
   root->dontDestroyOnLoad();
+  std::erase_if(madeBanners, [&](const MadeBanner& b) { return b.engine != e.serial() || !b.root.get(); });
+  madeBanners.push_back({e.serial(), root});
   root->addComponent<engine::Camera>()->depth = kBannerCameraDepth;
   root->addComponent<engine::Panel>();
   engine::GameObject* strip = e.createObject("Strip", root);
@@ -468,12 +477,15 @@ class HouseSecondNetwork : public SecondAdNetwork {
 }  // namespace
 
 float bannerRoomAtTop() {
+  const std::uint64_t serial = engine::Engine::current().serial();
   float room = 0;
-  engine::Engine::current().forEachObject([&](engine::GameObject& o) {
-    if (o.name != "HouseBanner" || o.destroyed() || !o.activeInHierarchy()) return;
-    if (engine::GameObject* strip = o.findChild("Strip"))
+  for (const MadeBanner& b : madeBanners) {
+    if (b.engine != serial) continue;
+    engine::GameObject* o = b.root.get();
+    if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
+    if (engine::GameObject* strip = o->findChild("Strip"))
       if (auto* s = strip->getComponent<engine::Sprite>()) room = std::max(room, s->height());
-  });
+  }
   return room;
 }
 
