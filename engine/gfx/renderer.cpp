@@ -330,6 +330,7 @@ class SdlRenderer final : public Renderer {
   void binItem(Layer& L, std::uint64_t id, LayerItem& it);
   void rebin(Layer& L);
   bool rasterise(Layer& L);
+  bool slide(Layer& L);
   void redrawRects(Layer& L);
   void drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m);
   void composeLayer(Layer& L, const std::optional<FRect>& area);
@@ -1455,6 +1456,7 @@ void SdlRenderer::prepareLayer(Group& g) {
       else settlePending_ = true;
     }
   }
+  bool slideNeeded = false;
   if (L.valid && !L.full && L.tw > 0) {
     // What is in view must lie inside what was drawn.
     if (L.binsStale) rebin(L);
@@ -1465,10 +1467,19 @@ void SdlRenderer::prepareLayer(Group& g) {
                                                           static_cast<float>(L.ox + L.tw), static_cast<float>(L.oy + L.th)});
     if (!seen.empty() && !drawn.contains(seen)) {
       const FRect shrunk{seen.x0 + 0.5f, seen.y0 + 0.5f, seen.x1 - 0.5f, seen.y1 - 0.5f};
-      if (!drawn.contains(shrunk)) L.full = true;
+      if (!drawn.contains(shrunk)) {
+        // Only moved (not zoomed): what was drawn is kept and just the part coming into view drawn.
+        const Affine2& r = L.rasterScreen;
+        const bool moved = std::fabs(r.a - g.toScreen.a) < 1e-5f * std::fabs(r.a) + 1e-9f &&
+                           std::fabs(r.d - g.toScreen.d) < 1e-5f * std::fabs(r.d) + 1e-9f &&
+                           std::fabs(r.b - g.toScreen.b) < 1e-6f && std::fabs(r.c - g.toScreen.c) < 1e-6f;
+        if (moved) slideNeeded = true;
+        else L.full = true;
+      }
     }
   }
   L.lastScale = scale;
+  if (slideNeeded && !L.full && L.valid && !slide(L)) L.full = true;
   if (L.full || !L.valid) {
     rasterise(L);
     changed_ = true;
@@ -1532,6 +1543,58 @@ bool SdlRenderer::rasterise(Layer& L) {
   L.visibleItems = static_cast<int>(items.size());
   drawItems(L, items, m);
   SDL_SetRenderTarget(r_, frameTarget());
+  return true;
+}
+
+// The view left what was drawn while the layer only moved: the drawn pixels are copied into a
+// texture placed around the new view, in the same raster frame (so pixel for pixel), and only the
+// strips the old one did not cover are drawn (by redrawRects). False if no texture could be made.
+bool SdlRenderer::slide(Layer& L) {
+  if (!L.tex) return false;
+  if (L.binsStale) rebin(L);
+  FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
+  if (L.clip) view = view.intersected(*L.clip);
+  const FRect seen = mapRect(L.rasterScreen, mapRect(L.toScreen.inverse(), view));
+  FRect region = L.binArea.empty() ? kNoRect : mapRect(L.rasterScreen, L.binArea);
+  const float mx = 0.25f * static_cast<float>(frameW_), my = 0.25f * static_cast<float>(frameH_);
+  region = region.intersected({seen.x0 - mx, seen.y0 - my, seen.x1 + mx, seen.y1 + my});
+  if (region.empty()) return false;
+  const int ox = static_cast<int>(std::floor(region.x0)), oy = static_cast<int>(std::floor(region.y0));
+  const int tw = static_cast<int>(std::ceil(region.x1)) - ox, th = static_cast<int>(std::ceil(region.y1)) - oy;
+  SDL_Texture* next = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+  if (!next) return false;
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  SDL_GetTextureScaleMode(L.tex, &mode);
+  SDL_SetTextureScaleMode(next, mode);
+  SDL_SetRenderTarget(r_, next);
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(L.tex, 255);
+  const SDL_Rect dst{L.ox - ox, L.oy - oy, L.tw, L.th};
+  SDL_RenderCopy(r_, L.tex, nullptr, &dst);
+  SDL_SetRenderTarget(r_, frameTarget());
+  // What the old texture did not cover, in raster pixels: bands above and below it, and beside
+  // it between them.
+  const int x0 = ox, y0 = oy, x1 = ox + tw, y1 = oy + th;
+  const int kx0 = std::clamp(L.ox, x0, x1), kx1 = std::clamp(L.ox + L.tw, x0, x1);
+  const int ky0 = std::clamp(L.oy, y0, y1), ky1 = std::clamp(L.oy + L.th, y0, y1);
+  std::vector<FRect> strips;
+  if (kx0 >= kx1 || ky0 >= ky1) {
+    strips.push_back({float(x0), float(y0), float(x1), float(y1)});
+  } else {
+    if (ky0 > y0) strips.push_back({float(x0), float(y0), float(x1), float(ky0)});
+    if (y1 > ky1) strips.push_back({float(x0), float(ky1), float(x1), float(y1)});
+    if (kx0 > x0) strips.push_back({float(x0), float(ky0), float(kx0), float(ky1)});
+    if (x1 > kx1) strips.push_back({float(kx1), float(ky0), float(x1), float(ky1)});
+  }
+  SDL_DestroyTexture(L.tex);
+  L.tex = next;
+  L.ox = ox;
+  L.oy = oy;
+  L.tw = tw;
+  L.th = th;
+  const Affine2 toPanel = L.rasterScreen.inverse();
+  for (const FRect& r : strips) L.dirty.push_back(mapRect(toPanel, r));
   return true;
 }
 

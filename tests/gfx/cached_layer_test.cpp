@@ -125,6 +125,36 @@ TEST_F(CachedLayerTest, PanMovesTheDrawnLayerAndZoomDrawsItAgainOnceSettled) {
   EXPECT_EQ(channel(red.g), 0);
 }
 
+// A board far bigger than the screen keeps only the view and a margin drawn. A pan past that
+// keeps what was drawn and draws just what comes into view: each frame matches a renderer that
+// draws the whole layer afresh, and no frame draws the layer whole.
+TEST_F(CachedLayerTest, APanBeyondWhatWasDrawnKeepsItAndDrawsOnlyWhatComesIntoView) {
+  constexpr int kSide = 200;
+  make(kSide, 10, {-1000, -1000});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      cell(x, y, kSide)->setColor({static_cast<float>((x * 37 + y * 11) % 7) / 6.f, static_cast<float>(x % 5) / 4.f,
+                                   static_cast<float>(y % 3) / 2.f, 1});
+  frame();
+  ASSERT_EQ(renderer->stats().layersRasterised, 1);
+  int strips = 0;
+  engine::Vec2 at = origin;
+  for (int step = 0; step < 12; ++step) {
+    at = {at.x + 97, at.y - 61};  // not whole tiles, both axes
+    board->transform.localPosition = {at.x, at.y, 0};
+    Texture panned = frame();
+    const auto& st = renderer->stats();
+    EXPECT_EQ(st.layersRasterised, 0) << "step " << step;
+    strips += st.layerItemsDrawn > 0 ? 1 : 0;
+    auto fresh = Renderer::createHeadless(720, 1280);
+    fresh->render(e());
+    auto expected = fresh->readPixels();
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(panned.bytes(), expected->bytes()) << "step " << step << " differs from the layer drawn whole";
+  }
+  EXPECT_GE(strips, 3) << "the pan left what was drawn several times";
+}
+
 TEST_F(CachedLayerTest, NumbersShowOnlyWhereTheyCanBeReadAndFarTilesShowTheirFarColour) {
   // A tile with a dark number on white, seen from far as mid grey.
   TileDetail d;
