@@ -253,7 +253,11 @@ namespace {
 class SdlRenderer final : public Renderer {
  public:
   // A window renderer (ownedSurface null) or a headless one drawing on its own surface.
-  SdlRenderer(SDL_Renderer* r, SDL_Surface* ownedSurface) : r_(r), surface_(ownedSurface) { updateScale(); }
+  SdlRenderer(SDL_Renderer* r, SDL_Surface* ownedSurface) : r_(r), surface_(ownedSurface) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    updateScale();
+  }
   ~SdlRenderer() override {
     if (frameTex_) SDL_DestroyTexture(frameTex_);
     if (bareTex_) SDL_DestroyTexture(bareTex_);
@@ -344,6 +348,11 @@ class SdlRenderer final : public Renderer {
   RenderStats stats_;
   std::uint64_t frame_ = 0;
   float scale_ = 1;  // real pixels per logical pixel
+  // SDL's software renderer draws an axis-aligned textured quad as a copy to a whole-pixel
+  // rectangle, cutting its position and its size to whole pixels apart: two quads meeting at a
+  // fraction of a pixel (the slices of a sliced sprite) leave a one-pixel gap between them. Such
+  // quads are placed on whole pixels.
+  bool software_ = false;
   int frameW_ = kLogicalW, frameH_ = kLogicalH;
   std::vector<CameraPass> cameras_;
   std::unordered_map<std::uint64_t, PanelCache> panels_;
@@ -979,9 +988,12 @@ void SdlRenderer::place(PanelCache& pc, Entry& e, Batch& b) {
   const Affine2& m = pc.toScreen;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   const float alpha = std::clamp(pc.alpha, 0.0f, 1.0f);
+  const bool snap = software_ && std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && std::fabs(e.rel.b) < 1e-6f &&
+                    std::fabs(e.rel.c) < 1e-6f;
   for (std::size_t i = 0; i < e.local.size(); ++i) {
     SDL_Vertex v = e.local[i];
-    const Vec2 p = m.apply({v.position.x, v.position.y});
+    Vec2 p = m.apply({v.position.x, v.position.y});
+    if (snap) p = {std::round(p.x), std::round(p.y)};
     v.position = {p.x, p.y};
     v.color.a = static_cast<Uint8>(std::lround(v.color.a * alpha));
     b.verts[e.vStart + i] = v;
@@ -1758,8 +1770,11 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       } else {
         flushFills();
         const int base = static_cast<int>(verts.size());
+        const bool snap = software_ && std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && std::fabs(it.rel.b) < 1e-6f &&
+                          std::fabs(it.rel.c) < 1e-6f;
         for (SDL_Vertex v : it.local) {
-          const Vec2 p = m.apply({v.position.x, v.position.y});
+          Vec2 p = m.apply({v.position.x, v.position.y});
+          if (snap) p = {std::round(p.x), std::round(p.y)};
           v.position = {p.x, p.y};
           verts.push_back(v);
         }

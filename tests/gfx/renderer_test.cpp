@@ -281,4 +281,59 @@ TEST_F(RendererTest, CamerasDrawInDepthOrderAndZoom) {
   expectColor(shot, 0, 110, 0, 0, 0, "but not more");
 }
 
+// A sliced sprite at a fraction of a pixel, at the window's scale and at 1.5 times it: its slices
+// meet without a gap (the software renderer once left a line of the backdrop between them).
+TEST_F(RendererTest, ASlicedSpriteAtAFractionOfAPixelHasNoSeams) {
+  struct Case {
+    int w, h;
+    float x, y, size;
+  };
+  for (Case c : {Case{720, 1280, 0.3f, 0.6f, 280.4f}, Case{720, 1280, 0.5f, 0.5f, 251.6f},
+                 Case{1080, 1920, 0.2f, 0.7f, 280}, Case{1080, 1920, 0.5f, 0.25f, 199.5f}, Case{759, 1350, -150, 0, 280}, Case{759, 1350, 150, 0, 280}}) {
+    HeadlessHost h;
+    auto r = Renderer::createHeadless(c.w, c.h);
+    GameObject* root = h.engine().createObject("UI Root");
+    root->addComponent<Camera>();
+    GameObject* back = h.engine().createObject("back", root);
+    auto* b = back->addComponent<Sprite>();
+    b->setSpriteName("white");
+    b->setSize(720, 1280);
+    b->setColor({0, 0, 1, 1});
+    // In a clipping panel, as the title's list is.
+    GameObject* list = h.engine().createObject("list", root);
+    auto* panel = list->addComponent<Panel>();
+    panel->depth = 1;
+    panel->clipping = true;
+    panel->clipMin = engine::Vec2{-300.3f, -500.7f};
+    panel->clipMax = engine::Vec2{300.3f, 400.2f};
+    GameObject* o = h.engine().createObject("button", list);
+    o->transform.localPosition = {c.x, c.y, 0};
+    auto* s = o->addComponent<Sprite>();
+    s->setSpriteName("level_button_bg");
+    s->setType(Sprite::Type::Sliced);
+    s->setSize(c.size, c.size);
+    s->setDepth(1);
+    h.frame();
+    r->render(h.engine());
+    auto px = r->readNativePixels();
+    ASSERT_TRUE(px.has_value());
+    const float k = static_cast<float>(c.w) / 720;
+    auto pxAt = [&](float ux, float uy) {
+      return px->getPixel(static_cast<int>(c.w / 2 + k * ux), static_cast<int>(c.h / 2 + k * uy));
+    };
+    const Color inside = pxAt(c.x, c.y);
+    ASSERT_GT(inside.r, 0.8f) << "the button's face, not the backdrop";
+    auto differs = [&](const Color& p) { return std::fabs(p.b - inside.b) > 0.02f || std::fabs(p.r - inside.r) > 0.02f; };
+    // Across the middle, edge to edge but for the outline, and down the middle but for the shadow:
+    // every slice boundary is crossed.
+    int off = 0;
+    const float half = c.size / 2;
+    for (float u = -half + 6; u <= half - 6; u += 1 / k) {
+      off += differs(pxAt(c.x + u, c.y)) ? 1 : 0;
+      if (u > -half + 20) off += differs(pxAt(c.x, c.y + u)) ? 1 : 0;
+    }
+    EXPECT_EQ(off, 0) << c.w << "x" << c.h << " at " << c.x << "," << c.y << " size " << c.size;
+  }
+}
+
 }  // namespace
