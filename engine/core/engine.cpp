@@ -65,7 +65,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
   o->name = std::move(name);
   o->transform.self_ = o.get();
   GameObject* raw = o.get();
-  byId_[raw->id_] = raw;
+  byId_.insert(raw->id_, raw);
   objects_.push_back(std::move(o));
   if (parent) raw->transform.setParent(parent);
   else bumpRenderEpochFor(RenderChange::Kind::Object, raw->id_);
@@ -74,7 +74,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 
 void Engine::registerComponent(Component& c, bool behaviour, bool overridesUpdate) {
   c.id_ = nextId_++;
-  components_[c.id_] = &c;
+  components_.insert(c.id_, &c);
   if (!behaviour) return;
   auto& b = static_cast<Behaviour&>(c);
   b.updates_ = overridesUpdate;
@@ -91,8 +91,7 @@ void Engine::registerComponent(Component& c, bool behaviour, bool overridesUpdat
 }
 
 Component* Engine::componentById(std::uint64_t id) const {
-  auto it = components_.find(id);
-  return it == components_.end() ? nullptr : it->second;
+  return components_.find(id);
 }
 
 bool Engine::ownerLive(std::uint64_t componentId) const {
@@ -162,8 +161,7 @@ GameObject* Engine::find(const std::string& name) const {
 }
 
 GameObject* Engine::objectById(std::uint64_t id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : it->second;
+  return byId_.find(id);
 }
 
 void Engine::removeMarked() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/id_table.h"
 #include "engine/core/input.h"
 #include "engine/core/routine.h"
 
@@ -168,8 +169,8 @@ class Engine {
   std::uint64_t serial_;
   std::uint64_t nextId_ = 1;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::unordered_map<std::uint64_t, GameObject*> byId_;
-  std::unordered_map<std::uint64_t, Component*> components_;
+  IdTable<GameObject> byId_;
+  IdTable<Component> components_;
   std::vector<Behaviour*> updaters_;
   std::vector<std::uint64_t> pendingStart_;
   std::vector<Invoke> invokes_;
