@@ -353,6 +353,10 @@ class SdlRenderer final : public Renderer {
   // fraction of a pixel (the slices of a sliced sprite) leave a one-pixel gap between them. Such
   // quads are placed on whole pixels.
   bool software_ = false;
+  bool snapsToPixels(const Affine2& toScreen, const Affine2& rel) const {
+    return software_ && std::fabs(toScreen.b) < 1e-6f && std::fabs(toScreen.c) < 1e-6f && std::fabs(rel.b) < 1e-6f &&
+           std::fabs(rel.c) < 1e-6f;
+  }
   int frameW_ = kLogicalW, frameH_ = kLogicalH;
   std::vector<CameraPass> cameras_;
   std::unordered_map<std::uint64_t, PanelCache> panels_;
@@ -988,8 +992,7 @@ void SdlRenderer::place(PanelCache& pc, Entry& e, Batch& b) {
   const Affine2& m = pc.toScreen;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   const float alpha = std::clamp(pc.alpha, 0.0f, 1.0f);
-  const bool snap = software_ && std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && std::fabs(e.rel.b) < 1e-6f &&
-                    std::fabs(e.rel.c) < 1e-6f;
+  const bool snap = snapsToPixels(m, e.rel);
   for (std::size_t i = 0; i < e.local.size(); ++i) {
     SDL_Vertex v = e.local[i];
     Vec2 p = m.apply({v.position.x, v.position.y});
@@ -1591,13 +1594,16 @@ bool SdlRenderer::slide(Layer& L) {
   const int kx0 = std::clamp(L.ox, x0, x1), kx1 = std::clamp(L.ox + L.tw, x0, x1);
   const int ky0 = std::clamp(L.oy, y0, y1), ky1 = std::clamp(L.oy + L.th, y0, y1);
   std::vector<FRect> strips;
+  auto strip = [&](int a0, int b0, int a1, int b1) {
+    strips.push_back({static_cast<float>(a0), static_cast<float>(b0), static_cast<float>(a1), static_cast<float>(b1)});
+  };
   if (kx0 >= kx1 || ky0 >= ky1) {
-    strips.push_back({float(x0), float(y0), float(x1), float(y1)});
+    strip(x0, y0, x1, y1);
   } else {
-    if (ky0 > y0) strips.push_back({float(x0), float(y0), float(x1), float(ky0)});
-    if (y1 > ky1) strips.push_back({float(x0), float(ky1), float(x1), float(y1)});
-    if (kx0 > x0) strips.push_back({float(x0), float(ky0), float(kx0), float(ky1)});
-    if (x1 > kx1) strips.push_back({float(kx1), float(ky0), float(x1), float(ky1)});
+    if (ky0 > y0) strip(x0, y0, x1, ky0);
+    if (y1 > ky1) strip(x0, ky1, x1, y1);
+    if (kx0 > x0) strip(x0, ky0, kx0, ky1);
+    if (x1 > kx1) strip(kx1, ky0, x1, ky1);
   }
   SDL_DestroyTexture(L.tex);
   L.tex = next;
@@ -1770,8 +1776,7 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       } else {
         flushFills();
         const int base = static_cast<int>(verts.size());
-        const bool snap = software_ && std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && std::fabs(it.rel.b) < 1e-6f &&
-                          std::fabs(it.rel.c) < 1e-6f;
+        const bool snap = snapsToPixels(m, it.rel);
         for (SDL_Vertex v : it.local) {
           Vec2 p = m.apply({v.position.x, v.position.y});
           if (snap) p = {std::round(p.x), std::round(p.y)};
