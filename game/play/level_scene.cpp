@@ -313,7 +313,8 @@ void buildLevel(engine::Engine& e) {
   picW->setDepth(2);
   pic->addComponent<studio::TimelapsePlayer>();
   lm->clearTexture = picW;
-  // Under the picture: its time-lapse and the export, then where the export went.
+  // Under the picture: its time-lapse and the export, then where the export went, the gold won, the
+  // advert and the ways on, one row each.
   for (auto [name, method, x, text] : {std::tuple{"replayBtn", "replayTimelapse", -120.f, &kReplayCaption},
                                        std::tuple{"exportBtn", "exportPicture", 120.f, &kExportCaption}}) {
     engine::Sprite* pill = button(clearP, name, "button_bg", {x, -95}, lmObj, method, {210, 64}, 2);
@@ -323,23 +324,23 @@ void buildLevel(engine::Engine& e) {
     caption->setText(localised(*text));
     caption->setColor({1, 1, 1, 1});
   }
-  engine::Label* exported = label(clearP, "exportTxt", {0, -142}, 24);
+  engine::Label* exported = label(clearP, "exportTxt", {0, -146}, 24);
   exported->setSize(600, 36);
   exported->setColor(kInk);
   lm->exportTxt = exported;
-  engine::Label* gold = label(clearP, "clearGold", {0, -188}, 44);
+  engine::Label* gold = label(clearP, "clearGold", {0, -194}, 44);
   gold->setColor({1, 0.75f, 0.1f, 1});
   gold->setOutline({0, 0, 0, 0.7f});
   lm->clearGold = gold;
-  engine::Sprite* adTxt = button(clearP, "showAdBtn", "watchad_en", {0, -235}, lmObj, "showAdClear", {}, 2);
+  engine::Sprite* adTxt = button(clearP, "showAdBtn", "watchad_en", {0, -272}, lmObj, "showAdClear", {}, 2);
   adTxt->gameObject().setActive(false);
   lm->showAdTxtImg = adTxt;
   lm->showAdBtn = &adTxt->gameObject();
-  lm->renew2Img = button(clearP, "renewBtn", "renew_en", {-135, -345}, lmObj, "replayGame", {}, 2);
-  engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -345}, lmObj, "nextGame", {}, 2);
+  lm->renew2Img = button(clearP, "renewBtn", "renew_en", {-135, -374}, lmObj, "replayGame", {}, 2);
+  engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
-  lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -455}, lmObj, "home", {}, 2);
+  lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -478}, lmObj, "home", {}, 2);
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;
 

@@ -6,6 +6,7 @@
 #include "game/ads/ad_mob_manager.h"
 #include "game/play/shop_panel.h"
 #include "play/level_fixture.h"
+#include "support/ui_rect.h"
 
 namespace game::testing {
 namespace {
@@ -127,6 +128,34 @@ TEST_F(ShopTest, MagicPenWithoutAnAdvertReadyHasNoAdvertRow) {
   EXPECT_FALSE(shown(m.adBtn));
 }
 
+// A first completion with an advert ready shows the most at once: the picture, its replay and
+// export (with where the export went), the gold won, the advert and the three ways on. None of them
+// lies on another.
+TEST_F(ShopTest, TheClearPanelsControlsDoNotLieOnOneAnother) {
+  writePicture(1, solid(2, 2));
+  LevelManager& m = open(1, 2);
+  video().finishLoad();
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) tapCell(x, y);
+  host_->advance(1.1);
+  ASSERT_TRUE(shown(m.clearPanel));
+  ASSERT_TRUE(shown(m.showAdBtn));
+  ASSERT_TRUE(m.clearGold->gameObject().activeSelf());
+  m.exportTxt->setText("Saved in /home/someone/Pictures/Tessera");
+  std::vector<engine::GameObject*> shownTogether;
+  for (auto& child : m.clearPanel->transform.children())
+    if (child->activeSelf() && child->getComponent<engine::Widget>() && child->name != "dim" && child->name != "card")
+      shownTogether.push_back(child);
+  ASSERT_GE(shownTogether.size(), 9u);
+  for (std::size_t i = 0; i < shownTogether.size(); ++i)
+    for (std::size_t j = i + 1; j < shownTogether.size(); ++j) {
+      const testsupport::Rect a = testsupport::rectOf(*shownTogether[i]->getComponent<engine::Widget>());
+      const testsupport::Rect b = testsupport::rectOf(*shownTogether[j]->getComponent<engine::Widget>());
+      EXPECT_FALSE(a.overlaps(b)) << shownTogether[i]->name << " [" << a.b << ", " << a.t << "] and "
+                                  << shownTogether[j]->name << " [" << b.b << ", " << b.t << "]";
+    }
+}
+
 TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
   writePicture(1, solid(2, 2));
   LevelManager& m = open(1, 2);
@@ -138,7 +167,8 @@ TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
   ASSERT_TRUE(shown(m.clearPanel));
   ASSERT_TRUE(shown(m.showAdBtn));
   EXPECT_EQ(m.clearGold->text(), "+10");
-  tap(screenOf({0, -235}));
+  const testsupport::Rect ad = testsupport::rectOf(*m.showAdBtn->getComponent<engine::Widget>());
+  tap(screenOf({(ad.l + ad.r) / 2, (ad.b + ad.t) / 2}));
   EXPECT_FALSE(shown(m.showAdBtn)) << "one advert per completion";
   EXPECT_EQ(m.showAdType, 1);
   watch(true);
