@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/io/kv_store.h"
@@ -33,6 +34,35 @@ float lightness(const engine::Color& c) { return 0.299f * c.r + 0.587f * c.g + 0
 engine::Color withAlpha(engine::Color c, float a) {
   c.a = a;
   return c;
+}
+
+// A caption drawn into a picture ("pause_en", "gold_kr", ...): dark ink that no tint can lighten.
+bool isCaptionPicture(const std::string& name) {
+  for (const char* suffix : {"_en", "_kr", "_jp"})
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0) return true;
+  return false;
+}
+
+// A card ("panel_bg") among the object's own parts or children.
+bool holdsCard(const engine::GameObject& o) {
+  auto isCard = [](const engine::GameObject& g) {
+    for (const auto& c : g.components())
+      if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && sprite->spriteName() == "panel_bg") return true;
+    return false;
+  };
+  if (isCard(o)) return true;
+  for (const engine::GameObject* child : o.transform.children())
+    if (isCard(*child)) return true;
+  return false;
+}
+
+bool holdsCaptionPicture(const engine::GameObject& o) {
+  for (const auto& c : o.components())
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && isCaptionPicture(sprite->spriteName()))
+      return true;
+  for (const engine::GameObject* child : o.transform.children())
+    if (holdsCaptionPicture(*child)) return true;
+  return false;
 }
 
 }  // namespace
@@ -65,6 +95,19 @@ void Theme::tintSurface(engine::Sprite& s) {
 void Theme::applyToScene(engine::Engine& e) {
   if (!night_) return;
   const ThemeColours& n = night();
+  // A card that shows a caption picture ("Paused", "Gold", an item's how-to) stays light, as the
+  // logo's card does: that dark ink would vanish on a dark card. Its labels keep their dark ink.
+  std::unordered_map<const engine::GameObject*, bool> lightCard;
+  auto keepsLightCard = [&](const engine::GameObject& o) {
+    auto [it, fresh] = lightCard.try_emplace(&o, false);
+    if (fresh) it->second = holdsCard(o) && holdsCaptionPicture(o);
+    return it->second;
+  };
+  auto onLightCard = [&](const engine::GameObject& o) {
+    for (const engine::GameObject* g = o.transform.parent(); g; g = g->transform.parent())
+      if (keepsLightCard(*g)) return true;
+    return false;
+  };
   e.forEachObject([&](engine::GameObject& o) {
     if (o.destroyed() || o.survivesLoad()) return;
     for (const auto& c : o.components()) {
@@ -73,11 +116,12 @@ void Theme::applyToScene(engine::Engine& e) {
       } else if (auto* panel = dynamic_cast<engine::Panel*>(c.get())) {
         if (lightness(panel->cacheBackground.get()) > 0.7f) panel->cacheBackground = n.page;
       } else if (auto* label = dynamic_cast<engine::Label*>(c.get())) {
-        if (lightness(label->color()) < 0.45f) label->setColor(withAlpha(n.ink, label->color().a));
+        if (lightness(label->color()) < 0.45f && !onLightCard(o)) label->setColor(withAlpha(n.ink, label->color().a));
       } else if (auto* sprite = dynamic_cast<engine::Sprite*>(c.get())) {
         const std::string& name = sprite->spriteName();
         if (name == "white" && lightness(sprite->color()) > 0.7f) sprite->setColor(withAlpha(n.bar, sprite->color().a));
-        else if (name == "panel_bg" || name == "level_button_bg") tintSurface(*sprite);
+        else if (name == "level_button_bg") tintSurface(*sprite);
+        else if (name == "panel_bg" && !(o.transform.parent() && keepsLightCard(*o.transform.parent()))) tintSurface(*sprite);
       }
     }
   });

@@ -1,4 +1,5 @@
 // Controls of the game screen that can be on screen together do not lie on one another.
+#include "game/services/theme.h"
 #include "tests/play/level_fixture.h"
 
 namespace game::testing {
@@ -39,6 +40,32 @@ TEST_F(LayoutTest, TheControlThatBringsTheClearPanelBackCoversNoOtherControl) {
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(x.overlaps(rectOf(*other)));
   }
+}
+
+// Night mode darkens the screen's cards, but not one that shows a caption picture ("Paused",
+// "Complete!", an item's how-to, "Gold"): their dark ink would vanish on a dark card; nor the
+// labels on such a card.
+TEST_F(LayoutTest, InNightModeCardsShowingCaptionPicturesStayLight) {
+  struct DayAgain {
+    ~DayAgain() { Theme::setNight(false); }
+  } dayAgain;
+  Theme::setNight(true);
+  writePicture(1, solid(4, 4));
+  LevelManager& m = open(1);
+  auto lightness = [](const engine::Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; };
+  ASSERT_NE(m.cam.get(), nullptr);
+  EXPECT_LT(lightness(m.cam->clearColor.get()), 0.3f) << "the night look is on";
+  for (const engine::ObjectRef* panel : {&m.pausePanel, &m.clearPanel, &m.unpickPanel, &m.shopPanel, &m.reviewPanel}) {
+    engine::GameObject* p = panel->get();
+    ASSERT_NE(p, nullptr);
+    engine::GameObject* card = p->findChild("card");
+    ASSERT_NE(card, nullptr) << p->name;
+    EXPECT_GT(lightness(card->getComponent<engine::Sprite>()->color()), 0.7f) << p->name;
+  }
+  // Figures on such a card keep dark ink: the gold the player has on the item panel.
+  engine::GameObject* have = m.unpickPanel->findChild("myGoldTxt");
+  ASSERT_NE(have, nullptr);
+  EXPECT_LT(lightness(have->getComponent<engine::Label>()->color()), 0.45f);
 }
 
 }  // namespace
