@@ -14,8 +14,6 @@ namespace game {
 
 namespace {
 
-constexpr float kPanelWithAdvert = 435;
-constexpr float kPanelWithoutAdvert = 320;
 
 void hide(const engine::ObjectRef& o) {
   if (auto* g = o.get()) g->setActive(false);
@@ -83,8 +81,7 @@ void LevelManager::showAdClear() {
 }
 
 void LevelManager::showRewardAd() {
-  if (auto* bg = magicPenPanelBg.get()) bg->setSize(bg->width(), kPanelWithoutAdvert);
-  hide(adBtn);
+  showAdvertRow(false);
   showAdShop();
 }
 
@@ -109,9 +106,6 @@ void LevelManager::showAdComplete() {
 
 void LevelManager::showAdCancel() {}
 
-void LevelManager::adBtnEnable() {
-  if (auto* bg = magicPenPanelBg.get()) bg->setSize(bg->width(), kPanelWithAdvert);
-  show(adBtn);
-}
+void LevelManager::adBtnEnable() { showAdvertRow(true); }
 
 }  // namespace game

@@ -229,9 +229,12 @@ void LevelManager::magicPenClick() {
   if (refuseItemWhenComplete("magicPenClick")) return;
   openItemPanel(1, "magicpencil_", "magicpencil_howto_", ITEM_PRICE);
   AdMobManager* a = ads();
-  const bool ready = a && a->isRewardAdsReady();
-  if (auto* bg = magicPenPanelBg.get()) bg->setSize(bg->width(), ready ? kPanelWithAdvert : kPanelWithoutAdvert);
-  if (auto* b = adBtn.get()) b->setActive(ready);
+  showAdvertRow(a && a->isRewardAdsReady());
+}
+
+void LevelManager::showAdvertRow(bool shown) {
+  if (auto* bg = magicPenPanelBg.get()) bg->setSize(bg->width(), shown ? kPanelWithAdvert : kPanelWithoutAdvert);
+  if (auto* b = adBtn.get()) b->setActive(shown);
 }
 
 void LevelManager::bombClick() {

@@ -271,6 +271,9 @@ class LevelManager : public engine::Behaviour {
   void openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price);
   // True (with a log line) when the picture is complete, so the item's choice is refused.
   bool refuseItemWhenComplete(const char* item);
+  // The item panel's advert row: shown with the card at its full height, or gone with the card
+  // shortened from below.
+  void showAdvertRow(bool shown);
   void clearItemTouchState();
   // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
   void recordCompletion();

@@ -103,6 +103,10 @@ void LevelManager::start() {
       p->setActive(false);
     }
   hide(unpickPanel);
+  // An advert that loaded before this screen existed sent its notice to nobody: the item panel's
+  // advert row starts as the advert stands, not as an empty band or a missing row.
+  if (auto* a = ads()) showAdvertRow(a->isRewardAdsReady());
+  else showAdvertRow(false);
   hide(magicBomb);
   hide(itemLock);
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));

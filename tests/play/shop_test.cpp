@@ -119,6 +119,27 @@ TEST_F(ShopTest, TheItemPanelsAdvertPaysFiftyAndLeavesTheClearPanelAlone) {
   EXPECT_EQ(m.magicPenPanelBg->height(), 435);
 }
 
+// An advert that loaded while the title was up told no game screen: the screen starts with the
+// item panel's advert row as the advert stands, so the bomb's panel (which leaves the row as it is)
+// neither offers a missing advert nor shows an empty band.
+TEST_F(ShopTest, TheItemPanelsAdvertRowStartsAsTheAdvertStands) {
+  for (bool ready : {true, false}) {
+    SCOPED_TRACE(ready);
+    writePicture(1, solid(4, 4));
+    if (ready) video().finishLoad();
+    LevelManager& m = open(1);
+    m.bombClick();
+    ASSERT_TRUE(shown(m.unpickPanel));
+    EXPECT_EQ(shown(m.adBtn), ready);
+    EXPECT_EQ(m.magicPenPanelBg->height(), ready ? 435 : 320);
+    m.unpickCancel();
+    if (ready) {
+      m.showRewardAd();  // the advert is taken: the next screen finds none ready
+      watch(true);
+    }
+  }
+}
+
 TEST_F(ShopTest, MagicPenWithoutAnAdvertReadyHasNoAdvertRow) {
   writePicture(1, solid(4, 4));
   LevelManager& m = open(1);
