@@ -36,6 +36,18 @@ class ShopTest : public LevelTest {
     host_->engine().prefs().setInt("gold", g);
   }
   int storedGold() { return host_->engine().prefs().getInt("gold"); }
+  // A 2 x 2 picture of the middle group painted to its first completion, an advert loaded: the
+  // clear panel up.
+  LevelManager& completeWithAnAdvertReady() {
+    writePicture(1, solid(2, 2));
+    LevelManager& m = open(1, 2);
+    video().finishLoad();
+    for (int x = 0; x < 2; ++x)
+      for (int y = 0; y < 2; ++y) tapCell(x, y);
+    host_->advance(1.1);
+    EXPECT_TRUE(shown(m.clearPanel));
+    return m;
+  }
   bool shown(const engine::ObjectRef& o) { return o.get() && o->activeSelf(); }
   Panel_shop& shop() { return *lm().shopPanel->getComponent<Panel_shop>(); }
   std::string itemPanelGold() {
@@ -153,13 +165,7 @@ TEST_F(ShopTest, MagicPenWithoutAnAdvertReadyHasNoAdvertRow) {
 // export (with where the export went), the gold won, the advert and the three ways on. None of them
 // lies on another.
 TEST_F(ShopTest, TheClearPanelsControlsDoNotLieOnOneAnother) {
-  writePicture(1, solid(2, 2));
-  LevelManager& m = open(1, 2);
-  video().finishLoad();
-  for (int x = 0; x < 2; ++x)
-    for (int y = 0; y < 2; ++y) tapCell(x, y);
-  host_->advance(1.1);
-  ASSERT_TRUE(shown(m.clearPanel));
+  LevelManager& m = completeWithAnAdvertReady();
   ASSERT_TRUE(shown(m.showAdBtn));
   ASSERT_TRUE(m.clearGold->gameObject().activeSelf());
   m.exportTxt->setText("Saved in /home/someone/Pictures/Tessera");
@@ -178,14 +184,8 @@ TEST_F(ShopTest, TheClearPanelsControlsDoNotLieOnOneAnother) {
 }
 
 TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
-  writePicture(1, solid(2, 2));
-  LevelManager& m = open(1, 2);
   setGold(0);
-  video().finishLoad();
-  for (int x = 0; x < 2; ++x)
-    for (int y = 0; y < 2; ++y) tapCell(x, y);
-  host_->advance(1.1);
-  ASSERT_TRUE(shown(m.clearPanel));
+  LevelManager& m = completeWithAnAdvertReady();
   ASSERT_TRUE(shown(m.showAdBtn));
   EXPECT_EQ(m.clearGold->text(), "+10");
   const testsupport::Rect ad = testsupport::rectOf(*m.showAdBtn->getComponent<engine::Widget>());
