@@ -24,6 +24,7 @@ class ThemeTest : public TempDirTest {
   }
   void TearDown() override {
     if (savedTheme_) ::setenv("GTK_THEME", savedTheme_->c_str(), 1);
+    else ::unsetenv("GTK_THEME");  // or every later start in this process would follow a dark desktop
     ::unsetenv("XDG_CONFIG_HOME");
     engine::Settings::erase("ui.night_mode");
     TempDirTest::TearDown();
