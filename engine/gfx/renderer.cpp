@@ -68,6 +68,12 @@ bool sameAffine(const Affine2& x, const Affine2& y) {
   return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
 }
 
+// The same scale and turn, whatever the translation (to float rounding).
+bool sameLinear(const Affine2& x, const Affine2& y) {
+  return std::fabs(x.a - y.a) <= 1e-5f * std::fabs(x.a) && std::fabs(x.d - y.d) <= 1e-5f * std::fabs(x.d) &&
+         std::fabs(x.b - y.b) < 1e-6f && std::fabs(x.c - y.c) < 1e-6f;
+}
+
 SDL_Color toColor(const Color& c) {
   auto ch = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
   return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
@@ -1484,11 +1490,7 @@ void SdlRenderer::prepareLayer(Group& g) {
       const FRect shrunk{seen.x0 + 0.5f, seen.y0 + 0.5f, seen.x1 - 0.5f, seen.y1 - 0.5f};
       if (!drawn.contains(shrunk)) {
         // Only moved (not zoomed): what was drawn is kept and just the part coming into view drawn.
-        const Affine2& r = L.rasterScreen;
-        const bool moved = std::fabs(r.a - g.toScreen.a) < 1e-5f * std::fabs(r.a) + 1e-9f &&
-                           std::fabs(r.d - g.toScreen.d) < 1e-5f * std::fabs(r.d) + 1e-9f &&
-                           std::fabs(r.b - g.toScreen.b) < 1e-6f && std::fabs(r.c - g.toScreen.c) < 1e-6f;
-        if (moved) slideNeeded = true;
+        if (sameLinear(L.rasterScreen, g.toScreen)) slideNeeded = true;
         else L.full = true;
       }
     }
@@ -1535,9 +1537,7 @@ bool SdlRenderer::rasterise(Layer& L) {
       L.tw = L.th = 0;
       return false;
     }
-    SDL_RendererInfo info;
-    const bool software = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    SDL_SetTextureScaleMode(L.tex, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(L.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
   L.tw = tw;
   L.th = th;

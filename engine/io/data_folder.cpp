@@ -192,12 +192,7 @@ bool checkName(const std::filesystem::path& root, const std::string& name, const
 }
 }  // namespace
 
-bool DataFolder::exists(const std::string& name) const {
-  if (!checkName(root_, name, "check")) return false;
-
-  struct stat st{};
-  return ::stat((root_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool DataFolder::exists(const std::string& name) const { return stamp(name).has_value(); }
 
 std::optional<DataFolder::Stamp> DataFolder::stamp(const std::string& name) const {
   if (!checkName(root_, name, "check")) return std::nullopt;

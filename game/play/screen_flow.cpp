@@ -105,8 +105,8 @@ void LevelManager::start() {
   hide(unpickPanel);
   // An advert that loaded before this screen existed sent its notice to nobody: the item panel's
   // advert row starts as the advert stands, not as an empty band or a missing row.
-  if (auto* a = ads()) showAdvertRow(a->isRewardAdsReady());
-  else showAdvertRow(false);
+  AdMobManager* a = ads();
+  showAdvertRow(a && a->isRewardAdsReady());
   hide(magicBomb);
   hide(itemLock);
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));

@@ -43,23 +43,26 @@ bool isCaptionPicture(const std::string& name) {
   return false;
 }
 
-// A card ("panel_bg") among the object's own parts or children.
+// Whether one of the object's own sprites shows a picture whose name passes `test`.
+template <class Test>
+bool showsSprite(const engine::GameObject& o, Test test) {
+  for (const auto& c : o.components())
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && test(sprite->spriteName())) return true;
+  return false;
+}
+
+bool isCard(const std::string& name) { return name == "panel_bg"; }
+
+// A card among the object's own parts or its children's.
 bool holdsCard(const engine::GameObject& o) {
-  auto isCard = [](const engine::GameObject& g) {
-    for (const auto& c : g.components())
-      if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && sprite->spriteName() == "panel_bg") return true;
-    return false;
-  };
-  if (isCard(o)) return true;
+  if (showsSprite(o, isCard)) return true;
   for (const engine::GameObject* child : o.transform.children())
-    if (isCard(*child)) return true;
+    if (showsSprite(*child, isCard)) return true;
   return false;
 }
 
 bool holdsCaptionPicture(const engine::GameObject& o) {
-  for (const auto& c : o.components())
-    if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && isCaptionPicture(sprite->spriteName()))
-      return true;
+  if (showsSprite(o, isCaptionPicture)) return true;
   for (const engine::GameObject* child : o.transform.children())
     if (holdsCaptionPicture(*child)) return true;
   return false;
@@ -121,7 +124,7 @@ void Theme::applyToScene(engine::Engine& e) {
         const std::string& name = sprite->spriteName();
         if (name == "white" && lightness(sprite->color()) > 0.7f) sprite->setColor(withAlpha(n.bar, sprite->color().a));
         else if (name == "level_button_bg") tintSurface(*sprite);
-        else if (name == "panel_bg" && !(o.transform.parent() && keepsLightCard(*o.transform.parent()))) tintSurface(*sprite);
+        else if (isCard(name) && !(o.transform.parent() && keepsLightCard(*o.transform.parent()))) tintSurface(*sprite);
       }
     }
   });
