@@ -98,6 +98,14 @@ class Engine {
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // ---- the logical screen
+  // 1280 units high and as wide as the output's shape says (see Screen). Hosts set it before a
+  // frame whenever the output's size changes; layouts read it through Screen::width().
+  int screenWidth() const { return screenWidth_; }
+  void setScreenWidth(int width);
+  // Sets the width for an output of pixelWidth x pixelHeight real pixels.
+  void setScreenShape(int pixelWidth, int pixelHeight);
+
   // ---- player data
   void setPrefs(std::unique_ptr<KeyValueStore> store);
   KeyValueStore& prefs();
@@ -193,6 +201,7 @@ class Engine {
   };
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
+  int screenWidth_ = 720;
   bool quitRequested_ = false;
   bool frameRequested_ = false;  // by something in the last frame, for the next one
   std::unique_ptr<KeyValueStore> prefs_;

@@ -1,7 +1,7 @@
 #pragma once
 // Input as the game reads it each frame: the primary pointer (left mouse button or first finger),
 // the secondary pointer (right mouse button), touches, the back key and a few desktop keys.
-// Positions are in logical screen pixels of the 720 x 1280 screen, origin bottom-left.
+// Positions are in logical screen pixels (Screen: 1280 high, origin bottom-left).
 //
 // Hosts never write the state directly: they push events into the InputQueue, and each frame
 // InputState::beginFrame applies them. A press and its release queued for the same frame are
@@ -128,8 +128,12 @@ struct Input {
   static const std::vector<std::string>& droppedFiles();
 };
 
-// The logical screen: 720 x 1280 on every host.
+// The logical screen: 1280 units high and 1280 x (width / height) of the output wide, so one
+// logical pixel is one UI unit whatever the window's shape (720 on a 9:16 portrait screen).
 struct Screen {
+  static constexpr int kHeight = 1280;
+  // The logical width for an output of w x h real pixels.
+  static int widthFor(int w, int h);
   static int width();
   static int height();
 };

@@ -409,11 +409,17 @@ bool SdlRenderer::updateScale() {
     outW = kLogicalW;
     outH = kLogicalH;
   }
-  float s = std::min(static_cast<float>(outW) / kLogicalW, static_cast<float>(outH) / kLogicalH);
+  // The logical screen is 1280 high and as wide as the output's shape: the frame fills the output,
+  // no bars.
+  float s = static_cast<float>(outH) / kLogicalH;
   if (!(s > 0)) s = 1;
-  if (!surface_ && frameTexFailed_) s = 1;  // drawn in logical pixels and scaled by SDL
-  const int w = std::max(1, static_cast<int>(std::lround(kLogicalW * s)));
-  const int h = std::max(1, static_cast<int>(std::lround(kLogicalH * s)));
+  int w = std::max(1, outW), h = std::max(1, outH);
+  if (!surface_ && frameTexFailed_) {
+    // Drawn in logical pixels and scaled by SDL.
+    s = 1;
+    w = Screen::widthFor(outW, outH);
+    h = kLogicalH;
+  }
   if (s == scale_ && w == frameW_ && h == frameH_ && (surface_ || frameTex_ || frameTexFailed_)) return false;
   scale_ = s;
   frameW_ = w;
@@ -426,8 +432,9 @@ bool SdlRenderer::updateScale() {
     } else {
       frameTexFailed_ = true;
       scale_ = 1;
-      frameW_ = kLogicalW;
+      frameW_ = Screen::widthFor(outW, outH);
       frameH_ = kLogicalH;
+      SDL_RenderSetLogicalSize(r_, frameW_, frameH_);
       log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
     }
   }
@@ -462,7 +469,7 @@ void SdlRenderer::showFrame() {
   SDL_SetRenderTarget(r_, nullptr);
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);  // the letterbox bars
+  SDL_RenderClear(r_);
   SDL_RenderCopy(r_, frameTex_, nullptr, nullptr);
 }
 
@@ -1306,17 +1313,19 @@ std::optional<Texture> SdlRenderer::readNativePixels() {
 std::optional<Texture> SdlRenderer::readPixels() {
   auto native = readNativePixels();
   if (!native) return std::nullopt;
-  if (native->width() == kLogicalW && native->height() == kLogicalH) return native;
+  const int lw = std::max(1, static_cast<int>(std::lround(native->width() / scale_)));
+  const int lh = kLogicalH;
+  if (native->width() == lw && native->height() == lh) return native;
   // Nearest resample to the logical screen.
   const int w = native->width(), h = native->height();
-  Texture out(kLogicalW, kLogicalH);
+  Texture out(lw, lh);
   auto& dst = out.mutableBytes();
   const auto& src = native->bytes();
-  for (int y = 0; y < kLogicalH; ++y) {
-    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * kLogicalH));
-    for (int x = 0; x < kLogicalW; ++x) {
-      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * kLogicalW));
-      std::memcpy(&dst[(static_cast<std::size_t>(y) * kLogicalW + static_cast<std::size_t>(x)) * 4],
+  for (int y = 0; y < lh; ++y) {
+    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * lh));
+    for (int x = 0; x < lw; ++x) {
+      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * lw));
+      std::memcpy(&dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(lw) + static_cast<std::size_t>(x)) * 4],
                   &src[(static_cast<std::size_t>(srcY) * static_cast<std::size_t>(w) + static_cast<std::size_t>(srcX)) * 4], 4);
     }
   }
@@ -1998,7 +2007,8 @@ namespace engine {
 
 std::unique_ptr<Renderer> Renderer::create(SDL_Renderer* target) {
   if (!target) return nullptr;
-  SDL_RenderSetLogicalSize(target, kLogicalW, kLogicalH);
+  // The frame is drawn at the output's size and copied over all of it; events are mapped by the host.
+  SDL_RenderSetLogicalSize(target, 0, 0);
   SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
   return std::make_unique<SdlRenderer>(target, nullptr);
 }

@@ -1,5 +1,6 @@
-// The scene "LEVEL", built in code, and the templates the game screen uses. Layout for the
-// 720 x 1280 portrait screen in UI units (origin at the centre, y up):
+// The scene "LEVEL", built in code, and the templates the game screen uses. Built for the
+// 720 x 1280 portrait screen in UI units (origin at the centre, y up); LevelManager::applyLayout
+// moves the parts for the window's shape (level_layout.h):
 //   top bar       y 575: pause (left), title, gold (right)
 //   board box     500 x 600 centred on (0, 100): x -250..250, y -200..400
 //   side columns  x +-310, outside the board box: zoom in / out / reset and the eraser on the
@@ -192,6 +193,10 @@ void buildLevel(engine::Engine& e) {
   topBar->gameObject().addComponent<engine::Collider>();
   engine::Sprite* bottomBar = sprite(ui, "bottomBar", "white", {0, -505}, {2000, 270}, -5);
   bottomBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  // On a wide screen the palette's bar is a column at the right, and the tools get one at the left.
+  engine::Sprite* sideBar = sprite(ui, "sideBar", "white", {0, 0}, {1, 1}, -5);
+  sideBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  sideBar->gameObject().setActive(false);
 
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
