@@ -56,13 +56,17 @@ GameRun runGame(const GameProcess& p) {
   ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
   bool killed = false;
   int status = 0;
+  std::size_t searched = 0;
   for (;;) {
     char buf[4096];
     ssize_t n;
     while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
-    if (!killed && std::chrono::steady_clock::now() - start >= limit) {
+    // Only the output that came since the last look can hold it anew.
+    const bool seen = p.killOnOutput && r.output.find(*p.killOnOutput, searched) != std::string::npos;
+    if (p.killOnOutput) searched = r.output.size() > p.killOnOutput->size() ? r.output.size() - p.killOnOutput->size() : 0;
+    if (!killed && (seen || std::chrono::steady_clock::now() - start >= limit)) {
       ::kill(pid, SIGKILL);
       killed = true;
     }
