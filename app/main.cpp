@@ -13,6 +13,7 @@
 
 #include "app/gallery_scene.h"
 #include "app/options.h"
+#include "app/settings_keys.h"
 #include "engine/core/input_record.h"
 #include "engine/core/run_seed.h"
 #include "engine/gfx/renderer.h"
@@ -65,6 +66,8 @@ std::string startScene(engine::Engine& e, const app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line and the settings file are checked against every layer's keys.
+  app::registerSettingKeys();
   std::string error;
   auto parsed = app::parseOptions(argc, argv, error);
   if (!parsed) {
