@@ -187,6 +187,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 reads the window class and app_id from the environment only (no hint), when the
+  // window is made; a value the player or a wrapper set already wins.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
     return nullptr;
