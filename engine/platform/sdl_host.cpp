@@ -11,6 +11,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 
 namespace engine {
@@ -286,7 +287,7 @@ int SdlHost::run(int maxFrames) {
       }
     }
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit) break;
+    if (quit || quitOnSignal(*engine_)) break;
     const Uint64 now = SDL_GetPerformanceCounter();
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
     const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);

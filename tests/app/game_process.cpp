@@ -54,19 +54,19 @@ GameRun runGame(const GameProcess& p) {
   const auto start = std::chrono::steady_clock::now();
   const auto limit = p.killAfter.value_or(std::chrono::milliseconds(120000));
   ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-  bool killed = false;
+  bool killed = false, signalled = false;
   int status = 0;
-  std::size_t searched = 0;
   for (;;) {
     char buf[4096];
     ssize_t n;
     while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
-    // Only the output that came since the last look can hold it anew.
-    const bool seen = p.killOnOutput && r.output.find(*p.killOnOutput, searched) != std::string::npos;
-    if (p.killOnOutput) searched = r.output.size() > p.killOnOutput->size() ? r.output.size() - p.killOnOutput->size() : 0;
-    if (!killed && (seen || std::chrono::steady_clock::now() - start >= limit)) {
+    if (p.signalWhen && !signalled && p.signalWhen(r.output)) {
+      ::kill(pid, p.signal);
+      signalled = true;
+    }
+    if (!killed && std::chrono::steady_clock::now() - start >= limit) {
       ::kill(pid, SIGKILL);
       killed = true;
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,10 +26,12 @@ struct GameProcess {
   std::vector<std::string> args;                    // after the program name
   std::map<std::string, std::string> env;           // added to (or replacing) the environment
   std::optional<std::chrono::milliseconds> killAfter;  // SIGKILL it then, if it still runs
-  std::optional<std::string> killOnOutput;             // SIGKILL it as soon as its output holds this
+  // Sends `signal` once, as soon as signalWhen (asked with the output so far) says so.
+  std::function<bool(const std::string& output)> signalWhen;
+  int signal = 0;
 };
 
-// Runs the game to its end (or to killAfter, or to killOnOutput). Times out (SIGKILL) after 120 s in any case.
+// Runs the game to its end (or to killAfter). Times out (SIGKILL) after 120 s in any case.
 GameRun runGame(const GameProcess& p);
 
 // A private folder with XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME inside; removed at the end.

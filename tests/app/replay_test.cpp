@@ -134,6 +134,8 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
       {"tessera-input 1\n9 pause 2\n", "line 2: expected pause 0|1"},
       {"tessera-input 1\n9 key 3\nend 5\n", "the end line comes before the last event's frame"},
       {"tessera-input 1\nend 5\n6 key 3\n", "line 3: expected nothing after the end line"},
+      {"tessera-input 1\nend 9999999999\n", "line 2: expected a frame of at most 5184000 (a day at 60 frames a second)"},
+      {"tessera-input 1\n5184001 key 3\n", "line 2: expected a frame of at most 5184000 (a day at 60 frames a second)"},
   };
   for (const auto& [text, expected] : cases) {
     std::string error;

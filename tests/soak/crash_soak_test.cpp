@@ -295,7 +295,9 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
     const auto aims = framesOwingASave(session, autosaveWindow<game::LevelManager>());
     if (std::uniform_int_distribution<int>(0, 3)(rng) > 0 && !aims.empty()) {
       const std::uint64_t at = aims[std::uniform_int_distribution<std::size_t>(0, aims.size() - 1)(rng)];
-      p.killOnOutput = "replay: frame " + std::to_string(at) + "\n";
+      const std::string line = "replay: frame " + std::to_string(at) + "\n";
+      p.signalWhen = [line](const std::string& output) { return output.find(line) != std::string::npos; };
+      p.signal = SIGKILL;
       ++paintingKills;
     } else {
       p.killAfter = std::chrono::milliseconds(killAt(rng));
