@@ -34,8 +34,13 @@ void StageManager::applyLayout(float width) {
   layoutWidth = width;
   // Columns 300 apart with a margin of 40 at each side; two on a portrait screen.
   columns = isWide(width) ? std::max(2, static_cast<int>((width - 80) / (2 * kColumnX))) : 2;
-  const float h = width / 2;  // the right edge
   const float fill = std::max(720.0f, width);
+  // A portrait screen narrower than 720 shows the tabs and corner controls smaller.
+  const float s = std::min(1.0f, width / 720.0f);
+  const float h = width / 2 / s;  // the right edge, in the top's units
+  engine::ScrollView* sv = scroll.get();
+  engine::GameObject* root = sv ? sv->gameObject().transform.parent() : nullptr;
+  if (engine::GameObject* top = root ? root->findChild("Top") : nullptr) top->transform.localScale = {s, s, 1};
 
   put(sndImg, 40 - h, 465);
   put(moreBtn, h - 45, 465);
@@ -45,8 +50,6 @@ void StageManager::applyLayout(float width) {
   put(nightBtn.get(), 160 - h, 465);
   put(symbolsBtn.get(), 220 - h, 465);
 
-  engine::ScrollView* sv = scroll.get();
-  engine::GameObject* root = sv ? sv->gameObject().transform.parent() : nullptr;
   if (sv)
     if (auto* clip = sv->gameObject().getComponent<engine::Panel>()) {
       clip->clipMin = engine::Vec2{-fill / 2, clip->clipMin.y};
@@ -59,7 +62,7 @@ void StageManager::applyLayout(float width) {
     }
     if (engine::GameObject* bar = root->findChild("Bottom")) {
       widen(bar->findChild("strip"), fill);
-      const float edge = h;
+      const float edge = width / 2;
       put(bar->findChild("goldIcon"), 50 - edge, 0);
       put(bar->findChild("goldTxt"), 90 - edge, 0);
       put(bar->findChild("adBtn"), edge - 140, 0);
