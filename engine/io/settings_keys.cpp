@@ -30,6 +30,10 @@ const std::vector<SettingInfo>& settingKeys() {
        "`0` starts on the title instead of the cross-promotion screen (the title's MORE still leads there)."},
       {"store.web_page", K::Address, "https://tarnwick.games/apps/{id}", "linux",
        "An app's web page, opened instead of its store page; `{id}` stands for its package id."},
+      {"window.renderer", K::Choice, "auto", "both",
+       "Which renderer draws the window: `gpu` (SDL's accelerated one), `software` (SDL's own), or `auto`: the "
+       "software one where OpenGL would run on the CPU (llvmpipe, softpipe, swrast), the GPU otherwise.",
+       "auto|gpu|software"},
       {"ui.colour_symbols", K::Choice, "off", "both",
        "`on` draws each palette colour's symbol on its button and beside the numbers of its cells; with `off`, "
        "only colours a colour-vision deficiency would confuse show theirs. The title's control overrides it.",
