@@ -11,6 +11,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 
 namespace engine {
@@ -187,6 +188,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 reads the window class and app_id from the environment only (no hint), when the
+  // window is made; a value the player or a wrapper set already wins.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
     return nullptr;
@@ -281,7 +287,7 @@ int SdlHost::run(int maxFrames) {
       }
     }
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit) break;
+    if (quit || quitOnSignal(*engine_)) break;
     const Uint64 now = SDL_GetPerformanceCounter();
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
     const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);

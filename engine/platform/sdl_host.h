@@ -50,6 +50,9 @@ class SdlHost {
     bool fullscreen = false;
     bool vsync = true;
     std::string title = "Tessera";
+    // The desktop file's id: the window's X11 WM_CLASS and Wayland app_id, so the desktop matches
+    // the window to its launcher entry and icon.
+    std::string appId = "com.tarnwick.tessera";
     double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
   };
   // Opens the window; nullptr (with a log line) when there is no display.
