@@ -173,7 +173,7 @@ std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
       const bool onScreen = centre.x >= 0 && centre.x <= kScreenW && centre.y >= 0 && centre.y <= kScreenH;
       reachable = onScreen && insideClips(obj, centre);
     }
-    if (reachable) out.push_back({&obj, centre});
+    if (reachable) out.push_back({&obj, centre, min, max});
   }
   std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
     const long ra = std::lround(-a.centre.y / kRowTolerance), rb = std::lround(-b.centre.y / kRowTolerance);
@@ -272,22 +272,38 @@ void Focus::move(Vec2 dir) {
     return;
   }
   const Vec2 from = it->centre;
+  // First the controls straight that way (their extent across overlaps the focused one's), the
+  // nearest; else the nearest by distance, a sideways step counting double.
+  auto across = [&](const Candidate& c, Vec2& lo, Vec2& hi) {
+    lo = dir.x != 0 ? Vec2{c.min.y, it->min.y} : Vec2{c.min.x, it->min.x};
+    hi = dir.x != 0 ? Vec2{c.max.y, it->max.y} : Vec2{c.max.x, it->max.x};
+  };
   const Candidate* best = nullptr;
   float bestScore = 0;
-  for (const auto& c : list) {
-    if (c.obj == f) continue;
-    const Vec2 v = c.centre - from;
-    const float along = v.x * dir.x + v.y * dir.y;
-    const float across = std::fabs(v.x * dir.y - v.y * dir.x);
-    if (along <= 1 || across > along * 2.5f) continue;
-    const float score = along + 2 * across;
-    if (!best || score < bestScore) {
-      best = &c;
-      bestScore = score;
+  for (int pass = 0; pass < 2 && !best; ++pass) {
+    for (const auto& c : list) {
+      if (c.obj == f) continue;
+      const Vec2 v = c.centre - from;
+      const float along = v.x * dir.x + v.y * dir.y;
+      const float side = std::fabs(v.x * dir.y - v.y * dir.x);
+      if (along <= 1) continue;
+      float score = 0;
+      if (pass == 0) {
+        Vec2 lo, hi;
+        across(c, lo, hi);
+        if (std::max(lo.x, lo.y) >= std::min(hi.x, hi.y)) continue;  // no overlap across
+        score = along + side * 0.01f;
+      } else {
+        if (side > along * 2.5f) continue;
+        score = along + 2 * side;
+      }
+      if (!best || score < bestScore) {
+        best = &c;
+        bestScore = score;
+      }
     }
   }
   if (best) focus(best->obj);
-  else visible_ = true;
 }
 
 void Focus::press() {

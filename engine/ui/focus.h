@@ -75,7 +75,7 @@ class Focus : public Behaviour {
   using Layer = std::tuple<int, int>;  // camera depth, panel depth
   struct Candidate {
     GameObject* obj;
-    Vec2 centre;
+    Vec2 centre, min, max;  // on the logical screen
   };
   std::vector<Candidate> candidates(Layer modal);
   Layer modalLayer(bool& any);

@@ -80,8 +80,12 @@ void CellCursor::follow() {
 void CellCursor::sync() {
   LevelManager* m = manager();
   if (!m) return;
-  if (m->loadTex.get() != board_ && m->isStart) {
-    board_ = m->loadTex.get();
+  // A board built anew (a new picture, a replay) starts the cursor again.
+  if (!m->isStart) {
+    started_ = false;
+  } else if (!started_ || Vars::img.get() != board_) {
+    started_ = true;
+    board_ = Vars::img.get();
     cell_ = startCell();
   }
   engine::GameObject* board = m->parent.get();

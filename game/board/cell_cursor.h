@@ -39,6 +39,7 @@ class CellCursor : public engine::Behaviour {
   Index cell_;
   bool shown_ = false;
   const void* board_ = nullptr;  // the picture the cursor was placed on
+  bool started_ = false;         // placed on the board being played
   std::unique_ptr<engine::FocusRing> ring_;
 };
 
