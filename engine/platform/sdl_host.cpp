@@ -46,6 +46,17 @@ bool keyFor(SDL_Keycode k, Key& out) {
     case SDLK_RIGHT: out = Key::Right; return true;
     case SDLK_UP: out = Key::Up; return true;
     case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_TAB: out = Key::Tab; return true;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: out = Key::Return; return true;
+    case SDLK_PAGEUP: out = Key::PageUp; return true;
+    case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+    case SDLK_b: out = Key::B; return true;
+    case SDLK_e: out = Key::E; return true;
+    case SDLK_m: out = Key::M; return true;
+    case SDLK_p: out = Key::P; return true;
+    case SDLK_s: out = Key::S; return true;
     default:
       break;
   }
@@ -64,7 +75,100 @@ bool keyFor(SDL_Keycode k, Key& out) {
   return false;
 }
 
+// A controller's buttons as the keys they stand for: the d-pad moves, A presses or paints, B is
+// back, X finds the next cell, the shoulders step the palette, Start pauses.
+bool keyForButton(int button, Key& out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::Right; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::Up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::Down; return true;
+    case SDL_CONTROLLER_BUTTON_A: out = Key::Return; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = Key::Back; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = Key::Space; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = Key::PageUp; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = Key::PageDown; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = Key::P; return true;
+    default: return false;
+  }
+}
+
+// Stick and trigger thresholds: a direction is pressed past kOn and let go below kOff, so a
+// stick resting near the line does not chatter.
+constexpr float kOn = 0.5f, kOff = 0.3f, kDeadZone = 0.2f;
+
+float axisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.f, -1.f, 1.f); }
+
 }  // namespace
+
+SdlInputMapper::~SdlInputMapper() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.handle);
+}
+
+void SdlInputMapper::setAxisKey(Pad& pad, int slot, Key k, bool on) {
+  if (pad.axisKeys[slot] == on) return;
+  pad.axisKeys[slot] = on;
+  InputQueue& q = engine_.inputQueue();
+  if (on) q.keyPress(k);
+  else q.keyUp(k);
+}
+
+void SdlInputMapper::handleAxis(Pad& pad, int axis, float v) {
+  auto dir = [&](int slot, Key k, float amount) { setAxisKey(pad, slot, k, pad.axisKeys[slot] ? amount > kOff : amount > kOn); };
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: dir(0, Key::Left, -v); dir(1, Key::Right, v); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: dir(2, Key::Up, -v); dir(3, Key::Down, v); break;  // SDL's y grows downwards
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: dir(4, Key::Minus, v); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: dir(5, Key::Plus, v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+    case SDL_CONTROLLER_AXIS_RIGHTY: {
+      (axis == SDL_CONTROLLER_AXIS_RIGHTX ? pad.pan.x : pad.pan.y) = axis == SDL_CONTROLLER_AXIS_RIGHTY ? -v : v;
+      Vec2 p = pad.pan;
+      if (std::abs(p.x) < kDeadZone) p.x = 0;
+      if (std::abs(p.y) < kDeadZone) p.y = 0;
+      if (!(p == pad.sentPan)) {
+        pad.sentPan = p;
+        engine_.inputQueue().pan(p);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlInputMapper::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) {
+    log(std::string("controller: could not be opened (") + SDL_GetError() + ")");
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (pads_.count(id)) {
+    SDL_GameControllerClose(c);
+    return;
+  }
+  pads_[id].handle = c;
+  const char* name = SDL_GameControllerName(c);
+  log(std::string("controller connected: ") + (name ? name : "unnamed"));
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
+
+void SdlInputMapper::closeController(int instanceId) {
+  auto it = pads_.find(instanceId);
+  if (it == pads_.end()) return;
+  // Whatever it held goes up with it.
+  for (int slot = 0; slot < 6; ++slot) {
+    static constexpr Key kSlotKeys[6] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Minus, Key::Plus};
+    setAxisKey(it->second, slot, kSlotKeys[slot], false);
+  }
+  for (Key k : it->second.buttonsHeld) engine_.inputQueue().keyUp(k);
+  if (!(it->second.sentPan == Vec2{0, 0})) engine_.inputQueue().pan({0, 0});
+  SDL_GameControllerClose(it->second.handle);
+  pads_.erase(it);
+  log("controller disconnected");
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
 
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
   if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
@@ -148,9 +252,39 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) return Action::ToggleFullscreen;
       Key k;
       if (!keyFor(ev.key.keysym.sym, k)) break;
-      // Held arrows and zoom keys repeat; every other key acts once per press.
-      const bool repeats = k == Key::Plus || k == Key::Minus || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
-      if (!ev.key.repeat || repeats) q.keyDown(k);
+      // The engine repeats held keys itself, at the same pace for a keyboard and a controller.
+      if (!ev.key.repeat) q.keyPress(k, (ev.key.keysym.mod & KMOD_SHIFT) != 0);
+      break;
+    }
+    case SDL_KEYUP: {
+      Key k;
+      if (keyFor(ev.key.keysym.sym, k)) q.keyUp(k);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closeController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      auto it = pads_.find(ev.cbutton.which);
+      Key k;
+      if (it == pads_.end() || !keyForButton(ev.cbutton.button, k)) break;
+      auto& held = it->second.buttonsHeld;
+      if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+        if (std::find(held.begin(), held.end(), k) == held.end()) held.push_back(k);
+        q.keyPress(k);
+      } else {
+        std::erase(held, k);
+        q.keyUp(k);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      auto it = pads_.find(ev.caxis.which);
+      if (it != pads_.end()) handleAxis(it->second, ev.caxis.axis, axisValue(ev.caxis.value));
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -214,6 +348,9 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
     return nullptr;
   }
+  // Controllers plugged in before the start arrive as device-added events too.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log(std::string("controllers: not available (") + SDL_GetError() + ")");
   // Portrait 9:16 filling most of the usable display height.
   SDL_Rect usable{0, 0, 1080, 1920};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);

@@ -15,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
@@ -184,6 +185,8 @@ void buildLevel(engine::Engine& e) {
   uc->depth = 10;
   uc->orthographicSize = 1;
   uiCam->addComponent<engine::UiInput>();
+  // The board takes the keys while no dialog is up.
+  uiCam->addComponent<engine::Focus>()->modalOnly = true;
   GameObject* ui = node(uiCam, "UI");
   ui->addComponent<engine::Panel>()->depth = 1;
   lm->uiPanel = ui;
