@@ -299,9 +299,8 @@ int SdlHost::run(int maxFrames) {
       if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
     }
   }
-  // A phone sends an app to the background before it closes; screens save their progress then.
-  // Do the same when the window closes, so closing never loses a painting.
-  if (!input_->backgrounded()) engine_->sendApplicationPause(true);
+  // Closing never loses a painting: the run ends as every run does.
+  engine_->endRun();
   return frames;
 }
 
