@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
+    e->endRun();  // saves what a window's close saves
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));

@@ -519,8 +519,19 @@ void Engine::forEachActiveBehaviour(F&& f) {
 }
 
 void Engine::sendApplicationPause(bool paused) {
+  paused_ = paused;
   if (queue_.tap.lifecycle) queue_.tap.lifecycle(true, paused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(paused); });
+}
+
+void Engine::endRun() {
+  // Not input: a recording of the run does not keep it, and its replay ends the same way.
+  if (!paused_) {
+    paused_ = true;
+    forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(true); });
+  }
+  if (prefs_) prefs_->retryWrites();
+  if (dataFolder_ && !dataFolder_->problem().empty()) dataFolder_->probeWrite();
 }
 
 void Engine::sendApplicationFocus(bool focused) {

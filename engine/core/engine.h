@@ -74,6 +74,12 @@ class Engine {
   void frame(double deltaSeconds);
   void sendApplicationPause(bool paused);
   void sendApplicationFocus(bool focused);
+  // Every run ends here, whatever ends it (a window's close, the last frame of a headless run, a
+  // quit the game asked for): a phone sends an app to the background before it closes and the
+  // screens save their progress then, so the same pause goes out unless the app is in the
+  // background already. Then writes the disk refused earlier get a last try, the store's before
+  // the data folder's, so that a saved painting never lands without the payment for its cells.
+  void endRun();
   double time() const { return time_; }
   double deltaTime() const { return deltaTime_; }
   std::uint64_t frameCount() const { return frameCount_; }
@@ -194,6 +200,7 @@ class Engine {
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
   bool quitRequested_ = false;
+  bool paused_ = false;  // the last application pause sent said "to the background"
   bool frameRequested_ = false;  // by something in the last frame, for the next one
   std::unique_ptr<KeyValueStore> prefs_;
   std::unique_ptr<DataFolder> dataFolder_;

@@ -482,9 +482,8 @@ int SdlHost::run(int maxFrames) {
     nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
-  // A phone sends an app to the background before it closes; screens save their progress then.
-  // Do the same when the window closes, so closing never loses a painting.
-  if (!input_->backgrounded()) engine_->sendApplicationPause(true);
+  // Closing never loses a painting: the run ends as every run does.
+  engine_->endRun();
   return frames;
 }
 
