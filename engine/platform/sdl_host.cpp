@@ -320,7 +320,8 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
   return Action::None;
 }
 
-std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
+std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   // Fingers come as fingers and the mouse as the mouse: no synthetic doubles either way.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -346,7 +347,20 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
+    if (noDisplay) *noDisplay = true;
     return nullptr;
+  }
+  // Without a display SDL falls back to a driver whose window nobody sees: a game that would run
+  // for ever, invisible. Tests and tools that want one name it in SDL_VIDEODRIVER.
+  if (const char* video = SDL_GetCurrentVideoDriver();
+      video && (std::string_view(video) == "offscreen" || std::string_view(video) == "dummy")) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || SDL_strcasecmp(asked, video) != 0) {
+      log(std::string("window: no display (SDL fell back to its ") + video + " video driver)");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (noDisplay) *noDisplay = true;
+      return nullptr;
+    }
   }
   // Controllers plugged in before the start arrive as device-added events too.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)

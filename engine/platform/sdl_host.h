@@ -78,8 +78,10 @@ class SdlHost {
     std::string appId = "com.tarnwick.tessera";
     double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
   };
-  // Opens the window; nullptr (with a log line) when there is no display.
-  static std::unique_ptr<SdlHost> create(const Options& options);
+  // Opens the window; nullptr (with a log line) when it cannot, with *noDisplay set when that is
+  // for want of a display: SDL cannot start its video, or fell back to a driver that shows nothing
+  // (offscreen, dummy) without SDL_VIDEODRIVER asking for it.
+  static std::unique_ptr<SdlHost> create(const Options& options, bool* noDisplay = nullptr);
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
