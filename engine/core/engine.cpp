@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -286,9 +287,28 @@ void Engine::removeFramePoller(int id) {
   std::erase_if(pollers_, [&](const Poller& p) { return p.id == id; });
 }
 
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void Engine::setFrameWork(FrameWork share) { frameWork_ = std::move(share); }
+
+bool Engine::frameWorkLeft() {
+  ++frameWorkPieces_;
+  if (frameWork_.seconds > 0) {
+    const double now = frameWork_.clock ? frameWork_.clock() : steadySeconds();
+    return now - frameWorkStart_ < frameWork_.seconds;
+  }
+  return frameWorkPieces_ < frameWork_.pieces;
+}
+
 void Engine::frame(double dt) {
   ++frameCount_;
   frameRequested_ = false;
+  frameWorkPieces_ = 0;
+  if (frameWork_.seconds > 0) frameWorkStart_ = frameWork_.clock ? frameWork_.clock() : steadySeconds();
   deltaTime_ = dt;
   time_ += dt;
   input_.beginFrame(queue_, time_);

@@ -417,6 +417,9 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
   host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  // Work spread over frames gets half a 60 Hz frame; a fixed clock counts pieces instead, so
+  // a recording and its replay build alike.
+  if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
   return host;
 }

@@ -88,6 +88,7 @@ class SdlHost {
 
   Engine& engine() { return *engine_; }
   Renderer& renderer() { return *renderer_; }
+  SDL_Window* window() { return window_; }
   // Runs frames (real time, clamped to 0.1 s a frame) until the window closes, the engine asks
   // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. Frames begin no
   // more often than the display refreshes (FramePacer: 60 Hz when unknown, paced by the clock

@@ -176,9 +176,11 @@ engine::Routine StageManager::loadStage() {
     if (auto* lb = b->getComponent<LEVEL_BTN>())
       lb->setImg(n, flagAt(Vars::clearLevels, static_cast<std::size_t>(i)) == 0);
     btnObj[static_cast<std::size_t>(i)] = b;
-    if (i >= 1 && i % 10 == 0 && !groupsReady()) {
-      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i) / static_cast<float>(maxLevel));
-      co_await engine::seconds(0.1);
+    // The first build (thumbnails made from the pictures) takes a share of each frame, so the
+    // screen answers and the bar moves; a later one, from the cache, is built at once.
+    if (!groupsReady() && i + 1 < maxLevel && !engine::Engine::current().frameWorkLeft()) {
+      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i + 1) / static_cast<float>(maxLevel));
+      co_await engine::nextFrame();
     }
   }
 
