@@ -175,10 +175,13 @@ int main(int argc, char** argv) {
     // the state the recording saw (on a 60 Hz display that is real time).
     if (replay) wo.fixedFrameSeconds = replay->frameSeconds;
     else if (o.record) wo.fixedFrameSeconds = 1.0 / 60.0;
-    window = engine::SdlHost::create(wo);
+    bool noDisplay = false;
+    window = engine::SdlHost::create(wo, &noDisplay);
     if (!window) {
-      std::cerr << "tessera: no window could be opened. Without a display, run headless:\n"
-                   "  tessera --headless --frames 120 --screenshot shot.png\n";
+      std::cerr << (noDisplay ? "tessera: no display: use --headless to play without one, for example:\n"
+                              : "tessera: no window could be opened. Without a display, run headless:\n")
+                << "  tessera --headless --frames 120 --screenshot shot.png\n";
+      if (noDisplay) std::cerr << "(a window needs DISPLAY or WAYLAND_DISPLAY to name a display that opens)\n";
       return 1;
     }
     e = &window->engine();
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
+    e->endRun();  // saves what a window's close saves
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));

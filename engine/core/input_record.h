@@ -13,7 +13,10 @@
 //   12 down 0 360 640        (frame, event; positions in logical screen pixels)
 //   13 move 0 362.5 641
 //   14 up 0 362.5 641
-//   20 key back               (back, home, 0-9)
+//   20 key back               (a key pressed once: back, home, 0-9, space, plus, minus, the arrows,
+//                              tab, return, pageup, pagedown, b, e, m, p, s; "shift" after it)
+//   21 press return           (a key that stays down until its "release return")
+//   25 pan 0.5 -1             (the right stick's deflection; "controllers N" when one comes or goes)
 //   30 wheel 1 360 640
 //   31 fdown 2 100 200        (fmove, fup: a finger's id)
 //   40 pause 1                (focus 0/1 likewise)

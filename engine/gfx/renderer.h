@@ -55,8 +55,8 @@ class Renderer {
 
   // Draws what changed since the last frame (everything, the first time).
   virtual void render(Engine& engine) = 0;
-  // Only clears a frame-sized target and presents (the cost of an empty frame, for benchmarks);
-  // the frame drawn last is kept.
+  // Only clears a frame-sized target, copies it to the window (headless: nothing to copy) and
+  // presents: the cost of an empty frame, for benchmarks. The frame drawn last is kept.
   virtual void renderBare() = 0;
   // Shows the last rendered picture; does nothing when render() drew nothing new.
   virtual void present() = 0;

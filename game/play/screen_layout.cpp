@@ -65,7 +65,7 @@ void LevelManager::applyLayout(float width) {
   if (!l.paged) pageNum = 0;
   put(pallet, l.strip - engine::Vec2{720.f * static_cast<float>(pageNum), 0});
   put(palletPage, l.pageDots);
-  if (auto* dots = palletPage.get()) dots->setActive(l.paged);
+  if (auto* dots = palletPage.get()) dots->setActive(l.paged && palletPoints.size() >= 2);
   BoardAids::of(*this).relayout();
   coverScreen(width);
 

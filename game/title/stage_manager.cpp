@@ -11,6 +11,7 @@
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
@@ -158,9 +159,11 @@ engine::Routine StageManager::loadStage() {
     if (auto* lb = b->getComponent<LEVEL_BTN>())
       lb->setImg(n, flagAt(Vars::clearLevels, static_cast<std::size_t>(i)) == 0);
     btnObj[static_cast<std::size_t>(i)] = b;
-    if (i >= 1 && i % 10 == 0 && !groupsReady()) {
-      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i) / static_cast<float>(maxLevel));
-      co_await engine::seconds(0.1);
+    // The first build (thumbnails made from the pictures) takes a share of each frame, so the
+    // screen answers and the bar moves; a later one, from the cache, is built at once.
+    if (!groupsReady() && i + 1 < maxLevel && !engine::Engine::current().frameWorkLeft()) {
+      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i + 1) / static_cast<float>(maxLevel));
+      co_await engine::nextFrame();
     }
   }
 
@@ -271,6 +274,12 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
     return;
   }
   spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
+  // Return opens a picture at once: the last-opened one of the group where the list scrolls to,
+  // else the first. The spring shows it, so the focus does not scroll.
+  if (auto* f = engine::Focus::current(); f && !list.empty()) {
+    const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
+    if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
+  }
 }
 
 void StageManager::resetTapBtn() {

@@ -30,8 +30,9 @@ namespace engine::rendering {
 constexpr int kLogicalW = 720, kLogicalH = 1280;
 
 // Tile detail by the tile's height in real pixels: the number is left out below kNumberFrom and
-// fully shown from kNumberFull; the hairline fades in between kLineFrom and kLineFull.
-constexpr float kNumberFrom = 12, kNumberFull = 18;
+// fully shown from kNumberFull, a short step so that no size shows a faint grey number; the
+// hairline fades in between kLineFrom and kLineFull.
+constexpr float kNumberFrom = 12, kNumberFull = 14;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
 constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
@@ -279,6 +280,12 @@ class SdlRenderer final : public Renderer {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     SDL_SetRenderTarget(r_, nullptr);
+    if (!surface_ && bareTex_) {
+      // A window shows it as it shows a frame: the letterbox cleared, the frame copied.
+      SDL_RenderSetClipRect(r_, nullptr);
+      SDL_RenderClear(r_);
+      SDL_RenderCopy(r_, bareTex_, nullptr, nullptr);
+    }
     if (!bareTex_) invalid_ = true;  // it cleared the frame itself
     pendingPresent_ = true;
     present();
