@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/input.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_space.h"
@@ -11,7 +12,9 @@ namespace engine {
 
 namespace {
 
-constexpr float kScreenW = 720, kScreenH = 1280;
+// The logical screen, as wide as the window's shape makes it.
+float screenW() { return static_cast<float>(Screen::width()); }
+constexpr float kScreenH = 1280;
 constexpr float kRowTolerance = 24;  // screen pixels: centres this close in y share a reading row
 
 std::vector<Pressable*> pressablesOn(GameObject& obj) {
@@ -89,8 +92,8 @@ void FocusRing::show(Vec2 a, Vec2 b) {
   max_ = b;
   // Light band 4 px wide from 3 px outside the rectangle, dark 2 px on either side of it.
   auto frame = [&](std::size_t first, float gap, float width) {
-    const Vec2 lo{a.x - gap - width - kScreenW / 2, a.y - gap - width - kScreenH / 2};
-    const Vec2 hi{b.x + gap + width - kScreenW / 2, b.y + gap + width - kScreenH / 2};
+    const Vec2 lo{a.x - gap - width - screenW() / 2, a.y - gap - width - kScreenH / 2};
+    const Vec2 hi{b.x + gap + width - screenW() / 2, b.y + gap + width - kScreenH / 2};
     const Vec2 size = hi - lo;
     const struct { Vec2 at, size; } sides[4] = {{lo, {size.x, width}},
                                                 {{lo.x, hi.y - width}, {size.x, width}},
@@ -146,7 +149,7 @@ Focus::Layer Focus::modalLayer(bool& any) {
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;
     if (!colliderScreenRect(*c, min, max)) continue;
-    if (min.x > 0 || min.y > 0 || max.x < kScreenW || max.y < kScreenH) continue;
+    if (min.x > 0 || min.y > 0 || max.x < screenW() || max.y < kScreenH) continue;
     if (hasEnabledPressable(obj)) continue;
     const Layer l = layerOf(obj);
     if (!any || l > best) best = l;
@@ -170,7 +173,7 @@ std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
     if (ScrollView* sv = scrollViewOf(obj)) {
       reachable = sv->inColumns(centre);
     } else {
-      const bool onScreen = centre.x >= 0 && centre.x <= kScreenW && centre.y >= 0 && centre.y <= kScreenH;
+      const bool onScreen = centre.x >= 0 && centre.x <= screenW() && centre.y >= 0 && centre.y <= kScreenH;
       reachable = onScreen && insideClips(obj, centre);
     }
     if (reachable) out.push_back({&obj, centre, min, max});

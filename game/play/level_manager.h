@@ -220,6 +220,7 @@ class LevelManager : public engine::Behaviour {
   void reviewYesClick();
   void reviewNoClick();
   void home();
+  void toggleFullscreen();
   void backToMenu();
   void setLocale();
 

@@ -61,6 +61,7 @@ LevelManager::LevelManager() {
   handles("reviewYesClick", &LevelManager::reviewYesClick);
   handles("reviewNoClick", &LevelManager::reviewNoClick);
   handles("home", &LevelManager::home);
+  handles("toggleFullscreen", &LevelManager::toggleFullscreen);
   handles("backToMenu", &LevelManager::backToMenu);
   declareItemHandlers();
   declareGoldHandlers();
@@ -124,6 +125,11 @@ void LevelManager::handBoardBack() {
   forEachCell([pool](PIXEL& c, int, int) {
     if (pool) pool->setItem(&c.gameObject());
   });
+}
+
+void LevelManager::toggleFullscreen() {
+  playSound("snd_btn");
+  game::toggleFullscreen();
 }
 
 void LevelManager::pauseGame() {

@@ -97,6 +97,7 @@ StageManager::StageManager() {
   handles("replayTimelapse", &StageManager::replayTimelapse);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleFullscreen", &StageManager::toggleFullscreen);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);

@@ -71,11 +71,12 @@ class StageManager : public engine::Behaviour {
   engine::RoutineHandle coShake;
 
   // ---- the look: night mode and colour symbols (title_options.cpp)
-  engine::ObjectRef nightBtn, symbolsBtn;
+  engine::ObjectRef nightBtn, symbolsBtn, fullscreenBtn;
   // Night mode on or off, kept for later runs; the title is built again in the new look.
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.
   void toggleSymbols();
+  void toggleFullscreen();
   void showOptionStates();
 
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)

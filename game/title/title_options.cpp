@@ -7,6 +7,7 @@
 #include "game/board/colour_cues.h"
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
+#include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/studio/colour_vision.h"
 #include "game/title/stage_manager.h"
@@ -69,6 +70,12 @@ engine::GameObject* roundControl(const char* name, engine::GameObject* top, engi
 void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageManager& sm) {
   sm.nightBtn = roundControl("nightBtn", top, mgr, "toggleNight", {0.25f, 0.3f, 0.55f, 1}, moonIcon());
   sm.symbolsBtn = roundControl("symbolsBtn", top, mgr, "toggleSymbols", {0.55f, 0.36f, 0.85f, 1}, symbolsIcon());
+  sm.fullscreenBtn = roundControl("fullscreenBtn", top, mgr, "toggleFullscreen", {0.3f, 0.55f, 0.9f, 1}, fullscreenIcon(kIconPixels));
+}
+
+void StageManager::toggleFullscreen() {
+  playSound("snd_btn");
+  game::toggleFullscreen();
 }
 
 void StageManager::showOptionStates() {

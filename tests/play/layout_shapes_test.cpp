@@ -116,6 +116,13 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         EXPECT_FALSE(overlap) << a.name << " and " << b.name;
       }
   }
+  // A click on the middle of a control, where the screen shows it.
+  void clickOn(engine::GameObject* o) {
+    ASSERT_NE(o, nullptr);
+    const Box b = boxOf(*o);
+    host_->click({(b.min.x + b.max.x) / 2 + width() / 2, (b.min.y + b.max.y) / 2 + 640});
+    host_->frames(2);
+  }
   // A panel opened: its controls on screen and apart, its dim backdrop over the whole screen so
   // nothing under the panel takes a touch.
   void expectPanelFits(engine::GameObject* p) {
@@ -129,6 +136,8 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     const Box d = boxOf(*dim);
     EXPECT_LE(d.min.x, -width() / 2);
     EXPECT_GE(d.max.x, width() / 2);
+    EXPECT_LE(d.min.y, -640);
+    EXPECT_GE(d.max.y, 640);
     p->setActive(false);
   }
   std::unique_ptr<engine::HeadlessHost> host_;
@@ -199,12 +208,15 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   host_->frames(2);
   EXPECT_EQ(m.selectColor, static_cast<int>(pick));
   // So does a tool's.
-  const Vec2 eraser = m.resetPixelBtn->transform.worldMatrix().apply({0, 0});
-  host_->click({eraser.x + width() / 2, eraser.y + 640});
-  host_->frames(2);
+  clickOn(m.resetPixelBtn.get());
   EXPECT_EQ(m.selectColor, 100);
   // The open panels are centred and on screen too.
   for (auto* panel : {&m.pausePanel, &m.shopPanel}) expectPanelFits(panel->get());
+  // The pause panel's full-screen control asks the host for full screen, as F11 does.
+  m.pauseGame();
+  frame();
+  clickOn(m.pausePanel->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
 }
 
 TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
@@ -231,6 +243,11 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   engine::GameObject* top = host_->engine().find("Top");
   ASSERT_NE(top, nullptr);
   expectOnScreenAndApart(controls(*top));
+  // So does the toolbar's full-screen control, and again it ends full screen.
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_FALSE(host_->engine().fullscreen());
   // Its panels: centred at their size, on screen, their dim over the whole screen.
   for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
