@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/text_raster.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"
@@ -62,6 +65,29 @@ std::vector<Box> controls(engine::GameObject& root) {
     for (auto* k : o->transform.children()) todo.push_back(k);
   }
   return out;
+}
+
+// Every caption shown under `root` is no wider than its label's box, drawn in the shipped font;
+// how many there were.
+int expectCaptionsFit(engine::GameObject& root) {
+  static engine::TextRaster raster;
+  std::vector<engine::GameObject*> todo{&root};
+  int seen = 0;
+  while (!todo.empty()) {
+    engine::GameObject* o = todo.back();
+    todo.pop_back();
+    if (!o->activeSelf() || o->destroyed()) continue;
+    for (auto* k : o->transform.children()) todo.push_back(k);
+    auto* l = o->getComponent<engine::Label>();
+    if (!l || l->text().empty()) continue;
+    SDL_Surface* drawn = raster.render(l->text(), {l->fontSize()}, 0);
+    EXPECT_NE(drawn, nullptr) << o->name;
+    if (!drawn) continue;
+    EXPECT_LE(static_cast<float>(drawn->w), l->width() + 2) << o->name << " \"" << l->text() << "\"";
+    SDL_FreeSurface(drawn);
+    ++seen;
+  }
+  return seen;
 }
 
 class LayoutShapes : public ::testing::TestWithParam<Shape> {
@@ -131,6 +157,7 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     p->setActive(true);
     frame(p->name);
     expectOnScreenAndApart(controls(*p));
+    expectCaptionsFit(*p);
     engine::GameObject* dim = p->findChild("dim");
     ASSERT_NE(dim, nullptr);
     const Box d = boxOf(*dim);
@@ -161,6 +188,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   ASSERT_NE(ui, nullptr);
   std::vector<Box> boxes = controls(*ui);
   ASSERT_GE(boxes.size(), 10u);
+  EXPECT_GT(expectCaptionsFit(*ui), 2);  // the gold, the count, the palette's numbers
   if (m.layout.paged) {
     // The palette's other pages wait beside the screen, wholly outside it.
     std::erase_if(boxes, [&](const Box& b) {
@@ -243,6 +271,7 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   engine::GameObject* top = host_->engine().find("Top");
   ASSERT_NE(top, nullptr);
   expectOnScreenAndApart(controls(*top));
+  EXPECT_GE(expectCaptionsFit(*top), 3);  // the tabs' counts
   // So does the toolbar's full-screen control, and again it ends full screen.
   clickOn(top->findChild("fullscreenBtn"));
   EXPECT_TRUE(host_->engine().fullscreen());
