@@ -538,6 +538,14 @@ void Engine::forEachActiveBehaviour(F&& f) {
     if (ownerLive(id)) f(*static_cast<Behaviour*>(componentById(id)));
 }
 
+void Engine::setScreenWidth(int width) {
+  if (width <= 0 || width == screenWidth_) return;
+  screenWidth_ = width;
+  frameRequested_ = true;  // the screens lay themselves out again in the next frame
+}
+
+void Engine::setScreenShape(int pixelWidth, int pixelHeight) { setScreenWidth(Screen::widthFor(pixelWidth, pixelHeight)); }
+
 void Engine::sendApplicationPause(bool paused) {
   paused_ = paused;
   if (queue_.tap.lifecycle) queue_.tap.lifecycle(true, paused);

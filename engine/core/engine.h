@@ -117,6 +117,14 @@ class Engine {
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // ---- the logical screen
+  // 1280 units high and as wide as the output's shape says (see Screen). Hosts set it before a
+  // frame whenever the output's size changes; layouts read it through Screen::width().
+  int screenWidth() const { return screenWidth_; }
+  void setScreenWidth(int width);
+  // Sets the width for an output of pixelWidth x pixelHeight real pixels.
+  void setScreenShape(int pixelWidth, int pixelHeight);
+
   // ---- player data
   void setPrefs(std::unique_ptr<KeyValueStore> store);
   KeyValueStore& prefs();
@@ -212,6 +220,7 @@ class Engine {
   };
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
+  int screenWidth_ = 720;
   bool quitRequested_ = false;
   bool paused_ = false;  // the last application pause sent said "to the background"
   bool frameRequested_ = false;  // by something in the last frame, for the next one
