@@ -47,14 +47,6 @@ class CaptionFit : public TitleTest {
     return checked;
   }
 
-  std::filesystem::path drawing() {
-    engine::Texture t(24, 14);
-    for (int y = 1; y < 13; ++y)
-      for (int x = 2; x < 22; ++x) t.setPixel(x, y, x < 12 ? engine::Color{1, 0.5f, 0, 1} : engine::Color{0, 0.4f, 1, 1});
-    const auto file = assets_ / "drop" / "drawing.png";
-    writePng(file, t);
-    return file;
-  }
 
   std::unique_ptr<engine::Renderer> renderer_;
 };
