@@ -15,13 +15,6 @@ class OwnPicturesTitleTest : public TitleTest {
     auto* t = manager().noticeTxt.get();
     return t && t->gameObject().activeInHierarchy() ? t->text() : "";
   }
-  // A click on the control where the screen shows it.
-  void press(const engine::ObjectRef& control) {
-    auto cams = host.engine().findObjectsOfType<engine::Camera>();
-    ASSERT_FALSE(cams.empty());
-    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
-    host.frame();
-  }
 };
 
 TEST_F(OwnPicturesTitleTest, DroppedImageJoinsItsGroupWithItsMarkAndStaysNextRun) {

@@ -124,6 +124,14 @@ class TitleTest : public ::testing::Test {
     ASSERT_TRUE(data().replaceAtomically(std::to_string(num) + ".PNG", *bytes));
   }
 
+  // A click on a control where the screen shows it, and a frame.
+  void press(const engine::ObjectRef& control) {
+    auto cams = host.engine().findObjectsOfType<engine::Camera>();
+    ASSERT_FALSE(cams.empty());
+    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
+    host.frame();
+  }
+
   // A drawing of 20 x 12 cells in two colours on a transparent ground, as a PNG file to drop.
   std::filesystem::path drawing() {
     engine::Texture t(24, 14);
