@@ -29,6 +29,10 @@
 struct SDL_Renderer;
 
 namespace engine {
+class Label;
+}
+
+namespace engine {
 
 struct RenderStats {
   int drawCalls = 0;
@@ -75,6 +79,9 @@ class Renderer {
   // Writes the frame at its real pixel size as a PNG file.
   bool screenshot(const std::filesystem::path& file);
   virtual const RenderStats& stats() const = 0;
+  // The size a label's text is drawn at, in the label's own units (text wider than the label's
+  // box is drawn smaller, to fit it); nullopt for empty text or no font.
+  virtual std::optional<Vec2> labelExtent(const Label& label) = 0;
 };
 
 }  // namespace engine

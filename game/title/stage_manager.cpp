@@ -95,6 +95,7 @@ StageManager::StageManager() {
   handles("showAd", &StageManager::showAd);
   handles("adBtnEnable", &StageManager::adBtnEnable);
   handles("replayTimelapse", &StageManager::replayTimelapse);
+  handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
@@ -109,6 +110,8 @@ void StageManager::start() {
     Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
     Vars::init();
     if (auto* ads = AdMobManager::Instance()) ads->Init();
+  } else {
+    syncOwnPictures();
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
@@ -185,6 +188,12 @@ engine::Routine StageManager::loadStage() {
     }
   }
 
+  showGroupCounts();
+  makeBtns();
+}
+
+void StageManager::showGroupCounts() {
+  const std::int32_t maxLevel = std::max(0, Vars::pictureCount());
   std::vector<std::int8_t> groupOf(static_cast<std::size_t>(maxLevel), 0);
   for (auto i : Vars::smallList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 1;
   for (auto i : Vars::middleList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 2;
@@ -201,8 +210,6 @@ engine::Routine StageManager::loadStage() {
   label(tapBtn1, cleared[1], Vars::smallList.size());
   label(tapBtn2, cleared[2], Vars::middleList.size());
   label(tapBtn3, cleared[3], Vars::largeList.size());
-
-  makeBtns();
 }
 
 float StageManager::scrollTarget(int a, int count, int columns) {
@@ -381,11 +388,34 @@ void StageManager::showContinue(std::int32_t num) {
   isContinue = true;
   continueNum_ = num;
   armDelete(false);
-  show(timelapseBtn, flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1);
-  show(deleteBtn, studio::isOwnPicture(num));
+  const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
   savedFile_ = std::to_string(num) + ".PNG";
   auto& folder = engine::Engine::current().dataFolder();
   path = (folder.root() / savedFile_).string();
+  // The row under the picture: the shown pills side by side, centred.
+  std::vector<engine::GameObject*> row;
+  for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
+                         std::pair{&deleteBtn, studio::isOwnPicture(num)}}) {
+    show(*ref, on);
+    if (on && ref->get()) row.push_back(ref->get());
+  }
+  const bool three = row.size() > 2;
+  const float step = three ? kContinueRowStep3 : kContinueRowStep, width = three ? kContinuePill3 : kContinuePill.x;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    row[i]->transform.localPosition = {step * (static_cast<float>(i) - static_cast<float>(row.size() - 1) / 2), kContinueRowY, 0};
+    if (auto* pill = row[i]->getComponent<engine::Sprite>()) pill->setSize(width, kContinuePill.y);
+    if (auto* caption = row[i]->findChild("Label"))
+      if (auto* l = caption->getComponent<engine::Label>()) l->setSize(width - 20, 50);
+  }
+  if (auto* t = exportTxt.get()) t->setText("");
+  // The heading says what the picture is: finished, begun, or new.
+  static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
+  static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
+  show(clearImg, finished);
+  if (auto* h = continueHeading.get()) {
+    h->gameObject().setActive(!finished);
+    h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));
+  }
 
   auto picture = Vars::loadPicture(num);
   engine::Vec2 size;

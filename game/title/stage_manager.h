@@ -29,6 +29,12 @@ class StageManager : public engine::Behaviour {
   // Buttons of the other groups wait here, beyond the edge of the widest screen.
   static constexpr engine::Vec3 kParked{30000, 267, 0};
   static constexpr int kSmallArea = 900, kMiddleArea = 3600;
+  // The continue panel's row of pills under the picture (replay, export, delete), as the clear
+  // panel's: its height, a pill's size and the step between the centres of those shown; three
+  // pills are narrower, to stay on the panel.
+  static constexpr float kContinueRowY = -262, kContinueRowStep = 240, kContinueRowStep3 = 212;
+  static constexpr engine::Vec2 kContinuePill{210, 64};
+  static constexpr float kContinuePill3 = 196;
 
   // ---- the list (built by loadStage)
   engine::ObjectRef btns;
@@ -79,11 +85,18 @@ class StageManager : public engine::Behaviour {
   void showOptionStates();
 
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)
-  engine::ObjectRef timelapseBtn, deleteBtn;
+  engine::ObjectRef timelapseBtn, exportBtn, deleteBtn;
+  engine::ComponentRef<engine::Label> exportTxt;         // how the export goes (an ExportRunner)
+  engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);
   void replayTimelapse();
+  void exportPicture();
+  // The list's own pictures brought in line with the data folder (at a later title visit).
+  void syncOwnPictures();
+  // The tabs' counts of finished pictures over each group's pictures.
+  void showGroupCounts();
   // The first press arms the control, the second deletes the picture with its painting and log.
   void deleteOwnPicture();
   void hideNotice();

@@ -305,6 +305,7 @@ class SdlRenderer final : public Renderer {
   std::optional<Texture> readPixels() override;
   std::optional<Texture> readNativePixels() override;
   const RenderStats& stats() const override { return stats_; }
+  std::optional<Vec2> labelExtent(const Label& label) override;
 
  private:
   bool updateScale();
