@@ -96,6 +96,7 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
   Recording r;
   int lineNo = 0;
   bool sawHeader = false, sawEnd = false;
+  const std::string frameLimit = "a frame of at most " + std::to_string(kMaxFrames) + " (a day at 60 frames a second)";
   std::size_t start = 0;
   while (start < text.size()) {
     auto nl = text.find('\n', start);
@@ -132,10 +133,12 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
       r.settings.emplace_back(std::string(key[0]), value);
     } else if (w[0] == "end") {
       if (w.size() != 2 || !parseNumber(w[1], r.endFrame)) return fail("end N");
+      if (r.endFrame > kMaxFrames) return fail(frameLimit);
       sawEnd = true;
     } else {
       Entry e;
       if (!parseNumber(w[0], e.frame) || e.frame == 0) return fail("a frame number, 1 or more");
+      if (e.frame > kMaxFrames) return fail(frameLimit);
       if (!r.entries.empty() && e.frame < r.entries.back().frame) return fail("frames in order");
       if (w.size() < 2) return fail("an event after the frame number");
       const std::string_view what = w[1];

@@ -50,6 +50,9 @@ struct Recording {
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<Entry> entries;  // in frame order
   std::uint64_t endFrame = 0;  // the run's last frame
+  // No run is longer than a day at 60 frames a second: a later frame is a damaged or hostile file
+  // (a replay of it would run for days).
+  static constexpr std::uint64_t kMaxFrames = 24ull * 60 * 60 * 60;
 
   // Parses a recording; on a fault returns nullopt with `error` naming the line and what was expected.
   static std::optional<Recording> parse(std::string_view text, std::string& error);

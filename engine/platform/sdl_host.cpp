@@ -10,7 +10,11 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
+#include "engine/io/settings.h"
+#include "engine/platform/frame_pacer.h"
+#include "engine/platform/renderer_choice.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 
 namespace engine {
@@ -321,6 +325,25 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 reads the window class and app_id from the environment only (no hint), when the
+  // window is made; a value the player or a wrapper set already wins.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+  // The renderer is chosen before SDL's video starts: the OpenGL probe runs in a child process.
+  RendererChoice choice;
+  const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const std::string setting = Settings::get("window.renderer", "auto");
+  if (hinted && *hinted && setting == "auto") {
+    choice = {std::string_view(hinted) == "software", std::string("SDL_RENDER_DRIVER = ") + hinted};
+  } else if (setting == "auto") {
+    std::string probeError;
+    const std::string gl = probeGlRenderer(probeError);
+    choice = chooseRenderer(setting, gl);
+    if (gl.empty()) choice.why += " (" + probeError + ")";
+  } else {
+    choice = chooseRenderer(setting, "");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
     return nullptr;
@@ -351,11 +374,15 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     const char* video = SDL_GetCurrentVideoDriver();
     if (video && std::string_view(video) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   };
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (driver && std::string_view(driver) == "software") softwareFramebuffer();
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
+  if (choice.software) {
+    softwareFramebuffer();
+    host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
+  }
   if (!host->sdlRenderer_) {
+    choice.why += "; that renderer could not be made (" + std::string(SDL_GetError()) + "), the software one instead";
     softwareFramebuffer();
     host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -367,8 +394,10 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   if (SDL_GetRendererInfo(host->sdlRenderer_, &info) == 0) {
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
-        (host->vsync_ ? ", vsync" : ""));
+        (host->vsync_ ? ", vsync" : "") + " (" + choice.why + ")");
   }
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(host->window_, &mode) == 0 && mode.refresh_rate > 0) host->refreshHz_ = mode.refresh_rate;
   host->fixedFrameSeconds_ = options.fixedFrameSeconds;
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
@@ -393,48 +422,65 @@ void SdlHost::toggleFullscreen() {
 
 int SdlHost::run(int maxFrames) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double target = 1.0 / 60.0;
+  auto clock = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  FramePacer pacer(refreshHz_, vsync_);
   constexpr double kLongestSleep = 0.5;
-  Uint64 last = SDL_GetPerformanceCounter();
+  double last = clock();
   int frames = 0;
   bool quit = false;
   bool idle = false;
-  double slept = 0;
+  double nextStart = last;  // when the next frame may begin
   auto handle = [&](const SDL_Event& ev) {
     auto a = input_->handle(ev);
     if (a == SdlInputMapper::Action::Quit) quit = true;
     if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
     if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
   };
-  while (!quit && (maxFrames <= 0 || frames < maxFrames)) {
+  // Waits until `until`, taking input as it comes; with `anyEvent` the first event ends the wait.
+  auto waitUntil = [&](double until, bool anyEvent) {
     SDL_Event ev;
-    slept = 0;
+    for (double left = until - clock(); left > 0 && !quit; left = until - clock()) {
+      const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000)));
+      const bool got = SDL_WaitEventTimeout(&ev, ms) != 0;
+      if (got) handle(ev);
+      if (got && anyEvent) break;
+    }
+  };
+  while (!quit && (maxFrames <= 0 || frames < maxFrames)) {
+    double slept = 0;
     if (idle) {
       // Nothing changed and nothing is due: wait for input or the next timed work.
       const double wait = std::min(engine_->secondsUntilDue(), kLongestSleep);
       if (wait > 0.002) {
-        slept = wait;
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait * 1000))) handle(ev);
+        const double t0 = clock();
+        waitUntil(t0 + wait, true);
+        slept = clock() - t0;
+        pacer.resume();
       }
+    } else {
+      // Frames begin no more often than the display refreshes (see FramePacer).
+      const double t0 = clock();
+      waitUntil(nextStart, false);
+      slept = clock() - t0;
     }
+    SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit) break;
-    const Uint64 now = SDL_GetPerformanceCounter();
+    if (quit || quitOnSignal(*engine_)) break;
+    const double start = clock();
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
-    const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);
-    last = now;
-    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : target);
+    const double dt = std::clamp(start - last, 0.0, 0.1 + slept);
+    last = start;
+    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : pacer.period());
     renderer_->render(*engine_);
+    const double beforePresent = clock();
     renderer_->present();
+    const double presentSeconds = clock() - beforePresent;
     ++frames;
     if (engine_->quitRequested()) break;
     const bool presented = renderer_->stats().presented;
+    // A hidden window's present may return at once or never wait: paced by time then.
+    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
-    if (!idle && (!vsync_ || !presented || input_->backgrounded())) {
-      // Without a vsync'd present to wait on, pace the loop to 60 frames a second.
-      const double spent = (SDL_GetPerformanceCounter() - now) / freq;
-      if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
-    }
   }
   // A phone sends an app to the background before it closes; screens save their progress then.
   // Do the same when the window closes, so closing never loses a painting.

@@ -73,6 +73,9 @@ class SdlHost {
     bool fullscreen = false;
     bool vsync = true;
     std::string title = "Tessera";
+    // The desktop file's id: the window's X11 WM_CLASS and Wayland app_id, so the desktop matches
+    // the window to its launcher entry and icon.
+    std::string appId = "com.tarnwick.tessera";
     double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
   };
   // Opens the window; nullptr (with a log line) when there is no display.
@@ -84,9 +87,11 @@ class SdlHost {
   Engine& engine() { return *engine_; }
   Renderer& renderer() { return *renderer_; }
   // Runs frames (real time, clamped to 0.1 s a frame) until the window closes, the engine asks
-  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. A frame that drew
-  // nothing new, with no work due, is followed by a sleep until input arrives or the engine's next
-  // timed work is due (at most half a second), so a still window costs next to nothing.
+  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. Frames begin no
+  // more often than the display refreshes (FramePacer: 60 Hz when unknown, paced by the clock
+  // unless presents are seen to wait for the display). A frame that drew nothing new, with no
+  // work due, is followed by a sleep until input arrives or the engine's next timed work is due
+  // (at most half a second), so a still window costs next to nothing.
   int run(int maxFrames = 0);
   void toggleFullscreen();
 
@@ -95,6 +100,7 @@ class SdlHost {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   bool vsync_ = false;
+  int refreshHz_ = 0;  // 0: the display does not say
   double fixedFrameSeconds_ = 0;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;

@@ -77,7 +77,7 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
   };
   const std::vector<Check> checks{
       {"desktop-file-validate", {"desktop-file-validate", (prefix / "share/applications" / (id + ".desktop")).string()}},
-      {"appstreamcli", {"appstreamcli", "validate", "--no-net", (prefix / "share/metainfo" / (id + ".metainfo.xml")).string()}},
+      {"appstreamcli", {"appstreamcli", "validate", "--pedantic", "--no-net", (prefix / "share/metainfo" / (id + ".metainfo.xml")).string()}},
   };
   for (const auto& c : checks) {
     if (!onPath(c.tool)) {
@@ -88,6 +88,12 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
     EXPECT_EQ(r.exitCode, 0) << c.tool << ":\n" << r.out << r.err;
     if (std::string(c.tool) == "desktop-file-validate") {
       EXPECT_EQ(r.out + r.err, "") << "warnings";
+    } else {
+      // Not even a pedantic remark or an info: a store's review reads those too.
+      std::stringstream lines(r.out + r.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(line.size() > 2 && line[1] == ':' && std::string("EWIP").find(line[0]) != std::string::npos)
+            << line;
     }
   }
 }
