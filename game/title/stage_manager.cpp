@@ -17,6 +17,8 @@
 #include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/controls_help.h"
+#include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
@@ -28,7 +30,8 @@ namespace game {
 
 namespace {
 
-bool isKr() { return Vars::countryCode.find("kr") != std::string::npos; }
+// The reward client takes part on the phone in Korea, whatever language the captions are in.
+bool isKr() { return language::rewardCountry(); }
 
 void show(const engine::ObjectRef& o, bool on) {
   if (auto* g = o.get()) g->setActive(on);
@@ -98,6 +101,7 @@ StageManager::StageManager() {
   handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
@@ -286,6 +290,11 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   if (auto* f = engine::Focus::current(); f && !list.empty()) {
     const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
     if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
+  }
+  // A look or language control rebuilt the title: it keeps the focus.
+  if (auto* f = engine::Focus::current(); f && !focusAfterRebuild.empty()) {
+    if (engine::GameObject* o = engine::Engine::current().find(focusAfterRebuild)) f->focus(o, false);
+    focusAfterRebuild.clear();
   }
 }
 
@@ -684,7 +693,11 @@ void StageManager::update() {
     else
       exitGame();
   }
-  if (isHowTo) trackSwipe();
+  if (isHowTo) {
+    trackSwipe();
+    // A controller plugged in or out while the page is up changes what it says.
+    if (auto* t = controlsTxt.get()) t->setText(howToControls());
+  }
   // The list must not scroll (wheel included) under an open panel.
   if (auto* sv = scroll.get()) {
     const bool on = !anyPanelOpen();

@@ -60,6 +60,7 @@ class StageManager : public engine::Behaviour {
   // ---- how-to panel
   engine::ObjectRef howtoPanel;
   engine::ComponentRef<engine::TextureWidget> howToImg, howToTxt;
+  engine::ComponentRef<engine::Label> controlsTxt;  // the keys or the controller's buttons
   std::vector<engine::ComponentRef<engine::Sprite>> dots;
   std::int32_t howToIdx = 1;
   bool isHowTo = false;
@@ -77,7 +78,12 @@ class StageManager : public engine::Behaviour {
   engine::RoutineHandle coShake;
 
   // ---- the look: night mode and colour symbols (title_options.cpp)
-  engine::ObjectRef nightBtn, symbolsBtn;
+  engine::ObjectRef nightBtn, symbolsBtn, languageBtn;
+  // The captions' language: System, English, 한국어, 日本語 in turn, kept for later runs; the title
+  // is built again in the new language.
+  void toggleLanguage();
+  // The control that rebuilt the title, focused again once the list is laid out.
+  static inline std::string focusAfterRebuild;
   // Night mode on or off, kept for later runs; the title is built again in the new look.
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.

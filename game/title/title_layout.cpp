@@ -49,6 +49,7 @@ void StageManager::applyLayout(float width) {
   put(howtoBtn, 100 - h, 465);
   put(nightBtn.get(), 160 - h, 465);
   put(symbolsBtn.get(), 220 - h, 465);
+  put(languageBtn.get(), 280 - h, 465);
 
   if (sv)
     if (auto* clip = sv->gameObject().getComponent<engine::Panel>()) {

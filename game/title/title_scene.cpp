@@ -205,6 +205,9 @@ void buildMainScene(engine::Engine& e) {
   spriteButton("prev", howto, "arrow_left", {-290, 150, 0}, mgrObj, "howtoPrev");
   spriteButton("next", howto, "arrow_right", {290, 150, 0}, mgrObj, "howtoNext");
   spriteButton("close", howto, "icon_close", {300, 500, 0}, mgrObj, "hideHowTo");
+  // Under the pages: the keys, or the controller's buttons while one is connected.
+  sm->controlsTxt = ui::label("controlsTxt", howto, "", {0, -455, 0}, 21, kInk, 1);
+  sm->controlsTxt->setSize(660, 150);
   sm->howtoPanel = howto;
 
   // ---- exit panel
