@@ -13,6 +13,7 @@
 
 #include "app/gallery_scene.h"
 #include "app/options.h"
+#include "app/settings_keys.h"
 #include "engine/core/input_record.h"
 #include "engine/core/run_seed.h"
 #include "engine/gfx/renderer.h"
@@ -23,6 +24,7 @@
 #include "engine/io/settings.h"
 #include "engine/io/xdg.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
@@ -65,6 +67,9 @@ std::string startScene(engine::Engine& e, const app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line and the settings file are checked against every layer's keys.
+  app::registerSettingKeys();
+  engine::installQuitSignals();
   std::string error;
   auto parsed = app::parseOptions(argc, argv, error);
   if (!parsed) {
@@ -226,6 +231,9 @@ int main(int argc, char** argv) {
     }
   }
   recorder.reset();  // writes the end line
+  // A headless run ends as a closing window does: screens save the player's progress. The
+  // recording has ended: a replay of it ends the same way.
+  if (headless) e->sendApplicationPause(true);
   engine::log("tessera quitting");
   return rc;
 }

@@ -291,7 +291,7 @@ void Engine::frame(double dt) {
   frameRequested_ = false;
   deltaTime_ = dt;
   time_ += dt;
-  input_.beginFrame(queue_);
+  input_.beginFrame(queue_, time_);
   for (std::size_t i = 0; i < pollers_.size(); ++i) {
     auto poll = pollers_[i].poll;
     poll();
@@ -304,7 +304,8 @@ void Engine::frame(double dt) {
 }
 
 double Engine::secondsUntilDue() const {
-  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty() || input_.wantsFrames())
+    return 0;
   // Behaviours waiting for start() while inactive wait for no frame.
   for (std::uint64_t id : pendingStart_) {
     Component* c = componentById(id);

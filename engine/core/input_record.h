@@ -12,7 +12,10 @@
 //   12 down 0 360 640        (frame, event; positions in logical screen pixels)
 //   13 move 0 362.5 641
 //   14 up 0 362.5 641
-//   20 key back               (back, home, 0-9)
+//   20 key back               (a key pressed once: back, home, 0-9, space, plus, minus, the arrows,
+//                              tab, return, pageup, pagedown, b, e, m, p, s; "shift" after it)
+//   21 press return           (a key that stays down until its "release return")
+//   25 pan 0.5 -1             (the right stick's deflection; "controllers N" when one comes or goes)
 //   30 wheel 1 360 640
 //   31 fdown 2 100 200        (fmove, fup: a finger's id)
 //   40 pause 1                (focus 0/1 likewise)
@@ -47,6 +50,9 @@ struct Recording {
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<Entry> entries;  // in frame order
   std::uint64_t endFrame = 0;  // the run's last frame
+  // No run is longer than a day at 60 frames a second: a later frame is a damaged or hostile file
+  // (a replay of it would run for days).
+  static constexpr std::uint64_t kMaxFrames = 24ull * 60 * 60 * 60;
 
   // Parses a recording; on a fault returns nullopt with `error` naming the line and what was expected.
   static std::optional<Recording> parse(std::string_view text, std::string& error);

@@ -12,6 +12,12 @@
 // names every change since the last frame, no scene walk happens: the changed widgets are rebuilt,
 // the cached layers redraw their rectangles and the frame is redrawn inside the changed screen
 // rectangles only. A frame in which nothing drawn changed draws and presents nothing.
+//
+// To mark a subtree for a layer of its own, set Panel::cached (engine/ui/widget.h). The one
+// implementation lives in engine/gfx/renderer/, a file for each thing it owns: scene_walk.cpp (the
+// frame, the scene walk and the change log), panels.cpp (panel batches and widget geometry),
+// textures.cpp (textures and labels), layers.cpp (the cached layers) and digit_atlas.cpp (the
+// board's numbers); sdl_renderer.h holds the records they share.
 #include <filesystem>
 #include <memory>
 #include <optional>

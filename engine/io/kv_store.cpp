@@ -774,13 +774,17 @@ bool KeyValueStore::retryWrites() {
   return impl_->problem.empty();
 }
 
-std::int32_t KeyValueStore::getInt(const std::string& key) const {
+std::int64_t KeyValueStore::getWideInt(const std::string& key) const {
   std::lock_guard lock(impl_->mutex);
   std::int64_t value = 0;
   lookup(*impl_, impl_->getIntStmt, key, [&](sqlite3_stmt* s) { value = sqlite3_column_int64(s, 0); });
+  return value;
+}
+
+std::int32_t KeyValueStore::getInt(const std::string& key) const {
   // Only setInt writes this column, so the value fits; narrowing is the documented fallback for a
   // file edited by hand.
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(getWideInt(key));
 }
 
 std::string KeyValueStore::getString(const std::string& key) const {

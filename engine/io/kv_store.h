@@ -31,6 +31,9 @@ class KeyValueStore {
   // Integers are kept as SQLite integers; only setInt writes them, so they fit 32 bits (a value
   // put there by another program is narrowed, not clamped). Failed reads log and give 0 or "".
   std::int32_t getInt(const std::string& key) const;
+  // The stored integer at its full width, for a reader that range-checks what another program
+  // may have put there rather than take it narrowed.
+  std::int64_t getWideInt(const std::string& key) const;
   std::string getString(const std::string& key) const;
   // True if the key holds an integer or a text.
   bool hasKey(const std::string& key) const;

@@ -4,13 +4,16 @@
 // command line. The file holds "key = value" lines; "[section]" makes later keys "section.key";
 // lines starting with '#' or ';' are comments.
 //
-// Every key the game reads is listed in one registry (settingKeys()); docs/settings.md describes the
-// same list and a test keeps the two, and the code's reads, in step. A value that does not fit its
+// Every key the game reads is listed in one registry (settingKeys()): the engine registers the keys
+// it reads itself, the game and the app register theirs at start, before any settings are read.
+// docs/settings.md describes the same list and a test keeps the two, and the code's reads, in step. A value that does not fit its
 // key, an unknown key and a line that is not "key = value" each get one log line naming the file,
 // the line, the key and what was expected. Secret values are never logged.
 #include <filesystem>
+#include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +43,12 @@ struct SettingInfo {
   std::string_view choices = {};
 };
 
-const std::vector<SettingInfo>& settingKeys();
+// Adds a layer's keys to the registry. The table must live as long as the program (a static one);
+// a key already registered is left as it is, so a layer may register each time it is set up.
+void registerSettingKeys(std::span<const SettingInfo> keys);
+// Every registered key, the engine's first, then in the order registered. Entries never move: a
+// pointer from findSettingKey stays valid.
+const std::deque<SettingInfo>& settingKeys();
 const SettingInfo* findSettingKey(std::string_view key);
 // Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
 std::string settingValueProblem(const SettingInfo& info, std::string_view value);

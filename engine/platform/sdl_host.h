@@ -10,11 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/gfx/renderer.h"
 
 union SDL_Event;
+struct _SDL_GameController;
+typedef struct _SDL_GameController SDL_GameController;
 struct SDL_Window;
 struct SDL_Renderer;
 
@@ -25,22 +28,42 @@ class HeadlessHost;
 // SDL events to engine input. Mouse coordinates arrive already in logical pixels (the renderer's
 // logical size does that), y down; fingers arrive normalised to the logical screen. Left button =
 // pointer 0, right = pointer 1; Escape, Backspace and AC_BACK = Key::Back; Home = Key::Home; digit
-// keys; the wheel. Minimising or losing focus sends pause(true) + focus(false) once; coming back
-// sends pause(false) + focus(true).
+// keys; Tab, Return, Page Up/Down, the arrows, + and -, and the letters of engine::Key, each held
+// until its release (with Shift noted); the wheel. Minimising or losing focus sends pause(true) +
+// focus(false) once; coming back sends pause(false) + focus(true).
+//
+// Controllers (SDL's GameController API; the subsystem must be initialised) are opened as they are
+// added and closed as they go: d-pad and left stick = the arrows, A = Return, B = Back, X = Space,
+// LB / RB = Page Up / Down, LT / RT = - / +, Start = P, all held as keys are; the right stick is
+// the pan axis. The engine hears how many are connected.
 class SdlInputMapper {
  public:
   explicit SdlInputMapper(Engine& engine) : engine_(engine) {}
+  ~SdlInputMapper();
+  SdlInputMapper(const SdlInputMapper&) = delete;
+  SdlInputMapper& operator=(const SdlInputMapper&) = delete;
   // Redraw: the window's picture was lost or resized and must be drawn whole again.
   enum class Action : std::uint8_t { None, Quit, ToggleFullscreen, Redraw };
   Action handle(const SDL_Event& event);
   bool backgrounded() const { return minimised_ || !focused_; }
 
  private:
+  struct Pad {
+    SDL_GameController* handle = nullptr;
+    bool axisKeys[6] = {};  // left, right, up, down from the left stick; the two triggers
+    std::vector<Key> buttonsHeld;
+    Vec2 pan, sentPan;
+  };
   void updateBackground(bool minimised, bool focused);
   int fingerSlot(std::int64_t sdlFinger, bool create);
+  void openController(int deviceIndex);
+  void closeController(int instanceId);
+  void handleAxis(Pad& pad, int axis, float value);
+  void setAxisKey(Pad& pad, int slot, Key k, bool on);
   Engine& engine_;
   bool minimised_ = false, focused_ = true;
   std::map<std::int64_t, int> fingers_;
+  std::map<int, Pad> pads_;
 };
 
 class SdlHost {
@@ -64,9 +87,11 @@ class SdlHost {
   Engine& engine() { return *engine_; }
   Renderer& renderer() { return *renderer_; }
   // Runs frames (real time, clamped to 0.1 s a frame) until the window closes, the engine asks
-  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. A frame that drew
-  // nothing new, with no work due, is followed by a sleep until input arrives or the engine's next
-  // timed work is due (at most half a second), so a still window costs next to nothing.
+  // to quit, or maxFrames frames have run (0: no limit). Returns the frames run. Frames begin no
+  // more often than the display refreshes (FramePacer: 60 Hz when unknown, paced by the clock
+  // unless presents are seen to wait for the display). A frame that drew nothing new, with no
+  // work due, is followed by a sleep until input arrives or the engine's next timed work is due
+  // (at most half a second), so a still window costs next to nothing.
   int run(int maxFrames = 0);
   void toggleFullscreen();
 
@@ -75,6 +100,7 @@ class SdlHost {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   bool vsync_ = false;
+  int refreshHz_ = 0;  // 0: the display does not say
   double fixedFrameSeconds_ = 0;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;

@@ -19,7 +19,9 @@ namespace {
 // for that, where an object that changes its active state makes it walk the whole scene.
 void hideMark(engine::TextureWidget& w) { w.setAlpha(0); }
 
-constexpr int kMarkDepth = 3;          // above correct squares (1) and numbers (0)
+// With the cells: the board draws every sprite of a depth before the numbers of that depth, so a
+// mark lies over its cell's colour and under its digit.
+constexpr int kMarkDepth = 0;
 constexpr float kFindSize = 64;        // the find control, UI units
 const engine::Vec2 kFindAt{150, -405};  // right of the count label
 constexpr float kMarkerSize = 52;
@@ -392,6 +394,9 @@ void BoardAids::syncRings() {
     const std::int32_t total = ringTotals_[k];
     if (!w || total <= 0) continue;
     const float done = static_cast<float>(total - m->checkCnt[k]) / static_cast<float>(total);
+    // A done colour has its tick: a full ring beside it would read as a second selection.
+    const bool show = m->checkCnt[k] > 0;
+    if (w->gameObject().activeSelf() != show) w->gameObject().setActive(show);
     if (done == ringDrawn_[k]) continue;
     ringDrawn_[k] = done;
     // Drawn again only when the arc's end moves by a step the eye can see (a pixel at the rim).

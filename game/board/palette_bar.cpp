@@ -69,6 +69,8 @@ void LevelManager::makePallet() {
     d->transform.localPosition = {-20.f * static_cast<float>(n - 1) + 40.f * static_cast<float>(k), 0, 0};
     palletPoints.push_back(d);
   }
+  // One page needs no dots.
+  if (auto* page = palletPage.get()) page->setActive(n >= 2);
 }
 
 void LevelManager::colorBtnClick(engine::GameObject* obj) {

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "engine/core/input.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/ads/house_adverts.h"
 #include "game/board/board_aids.h"
+#include "game/board/cell_cursor.h"
 #include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
@@ -79,6 +81,7 @@ void LevelManager::update() {
   ColourCues::of(*this).sync();
   if (isPause || isUnpick) {
     aids.sync();
+    CellCursor::of(*this).sync();
     return;
   }
 
@@ -152,6 +155,7 @@ void LevelManager::update() {
   // for a mouse as for fingers.
   if (Input::touchCount() == 0) resetGesture();
   aids.sync();
+  CellCursor::of(*this).sync();
 }
 
 void LevelManager::resetGesture() {
@@ -174,16 +178,20 @@ void LevelManager::desktopKeys() {
     // One step a frame, about the board point under the pointer.
     if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
   }
+  // A dialog up (or closed by a key this frame) has the keys.
+  if (auto* f = engine::Focus::current(); f && f->takesKeys()) return;
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
   if (Input::getKeyDown(engine::Key::Plus)) zoomIn();
   if (Input::getKeyDown(engine::Key::Minus)) zoomOut();
-  if (Input::getKeyDown(engine::Key::Space)) BoardAids::of(*this).findNext();
-  // An arrow shows more of the board on its side: the board moves the other way.
+  // Shift + an arrow shows more of the board on its side: the board moves the other way. The
+  // arrows alone move the cell cursor (keyboardPlay).
   engine::Vec2 pan;
-  if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
-  if (Input::getKeyDown(engine::Key::Right)) pan.x -= kArrowPan;
-  if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
-  if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
+  if (Input::shiftDown()) {
+    if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
+    if (Input::getKeyDown(engine::Key::Right)) pan.x -= kArrowPan;
+    if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
+    if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
+  }
   if (!(pan == engine::Vec2{0, 0}) && !isRestart)
     if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + pan * cameraSize, kZoomSeconds);
   for (int d = 0; d <= 9; ++d) {
@@ -195,6 +203,7 @@ void LevelManager::desktopKeys() {
     auto* c = b ? b->getComponent<engine::Collider>() : nullptr;
     if (b && (!c || c->enabled())) colorBtnClick(b);  // a finished colour's button no longer reacts
   }
+  keyboardPlay();
 }
 
 Index LevelManager::getPixel(engine::Vec2 _f) const {

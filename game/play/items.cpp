@@ -432,12 +432,7 @@ engine::Routine LevelManager::magicSpray() {
         engine::log("correct : " + std::to_string(correctCount));
         paintedRight({x, y});
       }
-      c->correct = true;
-      if (auto* s = c->img.get()) {
-        s->setSpriteName("rect");
-        s->setColor(colour);
-        s->setDepth(1);
-      }
+      c->showSolid(colour);
     }
   itemUnpainted_ = false;
   // Cells painted by hand during the wait may have finished the colour already; finishing it twice

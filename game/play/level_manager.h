@@ -166,6 +166,13 @@ class LevelManager : public engine::Behaviour {
   // Glides and zooms the board so that cell c lies at the board area's centre, large enough to
   // tap (a closer zoom is kept).
   void glideTo(Index c);
+  // Puts the board container (and the backdrop) at pos within the pan limits, gliding `seconds`.
+  void panBoardTo(engine::Vec2 pos, float seconds) { placeBoard(pos, seconds); }
+  // Play without a pointer (keyboard_play.cpp): the cell cursor, the palette and item keys, the
+  // controller's pan stick. Runs in the frame handler while no dialog holds the keys.
+  void keyboardPlay();
+  // The next (step 1) or previous (-1) palette colour with cells left, its page turned into view.
+  void stepPalette(int step);
 
   // ---- progress and completion (completion.cpp)
   void correct(std::int32_t cNum, bool bCount);

@@ -6,7 +6,8 @@
 //                 right; the magic pen clock and the item buttons on the left, the item lock
 //                 over those buttons only (the board stays playable under it)
 //   count label   y -405, between the board area (down to -355) and the palette (from -450)
-//   palette       strip at y -500, rows at -490 and -590, page dots at -632
+//   palette       strip at y -500, rows at -490 and -590; its page dots on the count label's
+//                 row, at its right (under the bottom row there is no room inside the screen)
 // Every on-screen control has a collider, and the frame handler leaves a press that starts on a
 // control to that control, so a control over a panned board never paints a cell.
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
@@ -141,6 +143,8 @@ const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
+// The palette's page dots: right of the count label and the find control, inside the screen.
+const engine::Vec2 kPageDotsAt{270, -405};
 
 void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
@@ -181,6 +185,8 @@ void buildLevel(engine::Engine& e) {
   uc->depth = 10;
   uc->orthographicSize = 1;
   uiCam->addComponent<engine::UiInput>();
+  // The board takes the keys while no dialog is up.
+  uiCam->addComponent<engine::Focus>()->modalOnly = true;
   GameObject* ui = node(uiCam, "UI");
   ui->addComponent<engine::Panel>()->depth = 1;
   lm->uiPanel = ui;
@@ -265,7 +271,7 @@ void buildLevel(engine::Engine& e) {
   // Palette strip and page dots.
   GameObject* strip = node(ui, "pallet", {0, -500});
   lm->pallet = strip;
-  lm->palletPage = node(ui, "palletPage", {0, -632});
+  lm->palletPage = node(ui, "palletPage", kPageDotsAt);
 
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();

@@ -11,6 +11,7 @@
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
@@ -279,6 +280,12 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
     sv->maxY = std::max({0.0f, bottom - lastBottom, d});
   }
   spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
+  // Return opens a picture at once: the last-opened one of the group where the list scrolls to,
+  // else the first. The spring shows it, so the focus does not scroll.
+  if (auto* f = engine::Focus::current(); f && !list.empty()) {
+    const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
+    if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
+  }
 }
 
 void StageManager::resetTapBtn() {

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
@@ -40,6 +41,7 @@ GameObject* uiRoot(engine::Engine& e) {
   cam->orthographicSize = 1;
   cam->depth = 10;
   root->addComponent<engine::UiInput>();
+  root->addComponent<engine::Focus>();
   return root;
 }
 

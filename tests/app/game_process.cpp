@@ -54,7 +54,7 @@ GameRun runGame(const GameProcess& p) {
   const auto start = std::chrono::steady_clock::now();
   const auto limit = p.killAfter.value_or(std::chrono::milliseconds(120000));
   ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-  bool killed = false;
+  bool killed = false, signalled = false;
   int status = 0;
   for (;;) {
     char buf[4096];
@@ -62,6 +62,10 @@ GameRun runGame(const GameProcess& p) {
     while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
+    if (p.signalWhen && !signalled && p.signalWhen(r.output)) {
+      ::kill(pid, p.signal);
+      signalled = true;
+    }
     if (!killed && std::chrono::steady_clock::now() - start >= limit) {
       ::kill(pid, SIGKILL);
       killed = true;

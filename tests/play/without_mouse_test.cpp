@@ -1,0 +1,211 @@
+// A player without a mouse: from the title's first focused picture to a finished picture on the
+// real screens, with the keyboard alone, through the input queue; the board's cell cursor and the
+// keys that step the palette and paint strokes.
+#include <gtest/gtest.h>
+
+#include "engine/ui/focus.h"
+#include "engine/ui/interaction.h"
+#include "game/board/cell_cursor.h"
+#include "game/board/pixel.h"
+#include "game/play/level_manager.h"
+#include "title/title_fixture.h"
+
+using engine::Key;
+using game::LevelManager;
+using game::StageManager;
+using game::Vars;
+
+namespace title_test {
+namespace {
+
+// Two colours in a 4 x 3 picture: red on the left half, blue on the right, a hole top right.
+engine::Texture twoColours() {
+  engine::Texture t(4, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) t.setPixel(x, y, x < 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
+  t.setPixel(3, 2, engine::Color::clear());
+  return t;
+}
+
+bool within(const engine::GameObject* o, const engine::GameObject* ancestor) {
+  for (; o; o = o->transform.parent())
+    if (o == ancestor) return true;
+  return false;
+}
+
+class WithoutMouseTest : public TitleTest {
+ protected:
+  bool realGameScreen() const override { return true; }
+  void SetUp() override {
+    TitleTest::SetUp();
+    writePng(assets_ / "LEVEL" / "1.png", twoColours());  // the first picture of the small group
+  }
+  void press(Key k, bool shift = false) {
+    host.key(k, shift);
+    host.frames(2);
+  }
+  engine::Focus& focus() {
+    engine::Focus* f = engine::Focus::current();
+    EXPECT_NE(f, nullptr);
+    return *f;
+  }
+  std::string focusedName() {
+    engine::GameObject* f = focus().focused();
+    return f ? f->name : "(none)";
+  }
+  // Moves the focus with `key` until the control named `name` has it.
+  void focusOn(const std::string& name, Key key = Key::Tab) {
+    for (int i = 0; i < 40 && focusedName() != name; ++i) press(key);
+    ASSERT_EQ(focusedName(), name);
+  }
+  LevelManager& level() {
+    LevelManager* m = Vars::manager.get();
+    EXPECT_NE(m, nullptr);
+    return *m;
+  }
+};
+
+TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
+  StageManager& sm = openTitle(12);  // the first visit's build, with its loading bar
+  ASSERT_EQ(Vars::tapNum, 2) << "a fresh install shows the middle group";
+  // The title opens with its first picture focused and the ring drawn round it.
+  ASSERT_FALSE(Vars::middleList.empty());
+  EXPECT_EQ(focus().focused(), sm.btnObj[static_cast<std::size_t>(Vars::middleList[0])].get());
+  EXPECT_TRUE(focus().ringShown());
+
+  // Up to the tabs, right to left is Small; Return chooses it and focuses its first picture.
+  press(Key::Up);
+  focusOn(sm.tapBtn1->gameObject().name, Key::Left);
+  press(Key::Return);
+  ASSERT_EQ(Vars::tapNum, 1);
+  ASSERT_EQ(Vars::smallList.front(), 0);
+  EXPECT_EQ(focusedName(), "1");
+
+  // Return opens it: on a first play the how-to comes first, with the focus inside it; its close
+  // control starts the game.
+  press(Key::Return);
+  ASSERT_TRUE(sm.isHowTo);
+  engine::GameObject* howto = sm.howtoPanel.get();
+  ASSERT_NE(focus().focused(), nullptr);
+  EXPECT_TRUE(within(focus().focused(), howto)) << focusedName() << " is not in the how-to";
+  for (int i = 0; i < 10 && sm.isHowTo; ++i) {
+    press(Key::Tab);
+    if (focusedName() == "close") press(Key::Return);
+  }
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  ASSERT_TRUE(m.isStart);
+  ASSERT_EQ(m.selectColor, 0);
+
+  // The cursor starts on the first open cell of the chosen colour, top row first.
+  game::CellCursor& cursor = game::CellCursor::of(m);
+  EXPECT_EQ(cursor.cell(), (game::Index{0, 2}));
+  // Space finds an open cell of the colour and takes the cursor there; Return paints it. When a
+  // colour is finished, Tab steps to the next one left.
+  for (int guard = 0; guard < 40 && !m.isRestart; ++guard) {
+    if (m.selectColor < 0) press(Key::Tab);
+    press(Key::Space);
+    host.advance(0.5);
+    const game::Index c = cursor.cell();
+    ASSERT_TRUE(c.isCell());
+    ASSERT_NE(m.pixels.at(c.x, c.y), nullptr);
+    EXPECT_FALSE(m.pixels.at(c.x, c.y)->correct) << "find went to an open cell";
+    press(Key::Return);
+    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.isRestart);
+  }
+  ASSERT_TRUE(m.isRestart) << "the picture is complete";
+  host.advance(2.5);
+  ASSERT_TRUE(m.clearPanel->activeInHierarchy());
+  EXPECT_EQ(Vars::clearLevels[0], 1) << "picture 1 is marked cleared";
+
+  // The clear panel takes the focus; its home control goes back to the title.
+  ASSERT_NE(focus().focused(), nullptr);
+  EXPECT_TRUE(within(focus().focused(), m.clearPanel.get()));
+  focusOn("homeBtn");
+  press(Key::Return);
+  host.advance(3);
+  for (int i = 0; i < 400 && host.engine().activeScene() != "MAIN"; ++i) {
+    // An interstitial house advert may come first: its close control, once it shows, is focused.
+    if (engine::GameObject* f = focus().focused(); f && f->name == "Close") press(Key::Return);
+    host.advance(0.1);
+  }
+  EXPECT_EQ(host.engine().activeScene(), "MAIN");
+}
+
+TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStroke) {
+  prefs().setInt("firstPlayCheck", 2);
+  prefs().setInt("tapNum", 1);
+  openTitle(12);
+  press(Key::Return);
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  game::CellCursor& cursor = game::CellCursor::of(m);
+  ASSERT_EQ(cursor.cell(), (game::Index{0, 2}));
+  EXPECT_FALSE(cursor.shown()) << "nothing drawn before a key is used";
+
+  // One cell a press, inside the picture.
+  press(Key::Down);
+  EXPECT_EQ(cursor.cell(), (game::Index{0, 1}));
+  EXPECT_TRUE(cursor.shown());
+  press(Key::Left);
+  EXPECT_EQ(cursor.cell(), (game::Index{0, 1})) << "stays inside the picture";
+  // The frame is drawn round the cell where the board shows it.
+  ASSERT_NE(cursor.ring(), nullptr);
+  EXPECT_TRUE(cursor.ring()->shown());
+  const engine::Vec2 mid = (cursor.ring()->shownMin() + cursor.ring()->shownMax()) * 0.5f;
+  EXPECT_EQ(m.getPixel(LevelManager::screenToUi(mid)), (game::Index{0, 1}));
+
+  // Return held, then right twice: a stroke of red over (0,1), (1,1) and (2,1); (2,1) wants blue.
+  host.keyPress(Key::Return);
+  host.frames(2);
+  press(Key::Right);
+  press(Key::Right);
+  host.keyUp(Key::Return);
+  host.frames(2);
+  EXPECT_TRUE(m.pixels.at(0, 1)->correct);
+  EXPECT_TRUE(m.pixels.at(1, 1)->correct);
+  EXPECT_FALSE(m.pixels.at(2, 1)->correct) << "painted red: wrong, not correct";
+  EXPECT_EQ(m.pixels.at(2, 1)->chechColor, Vars::pickColor[0]);
+  // Without Return held, moving paints nothing.
+  press(Key::Up);
+  EXPECT_FALSE(m.pixels.at(2, 2)->correct);
+  EXPECT_NE(m.pixels.at(2, 2)->chechColor, Vars::pickColor[0]);
+
+  // A held arrow repeats: from (2, 2) down to the bottom row and no further.
+  host.keyPress(Key::Down);
+  host.advance(1.0);
+  host.keyUp(Key::Down);
+  host.frames(2);
+  EXPECT_EQ(cursor.cell(), (game::Index{2, 0}));
+
+  // Tab and Page Down step the palette forwards, Shift+Tab and Page Up back.
+  press(Key::Tab);
+  EXPECT_EQ(m.selectColor, 1);
+  press(Key::Tab, true);
+  EXPECT_EQ(m.selectColor, 0);
+  press(Key::PageDown);
+  EXPECT_EQ(m.selectColor, 1);
+  press(Key::PageUp);
+  EXPECT_EQ(m.selectColor, 0);
+
+  // P pauses; the pause panel has the keys then, and Return on its first control resumes.
+  press(Key::P);
+  ASSERT_TRUE(m.isPause);
+  EXPECT_TRUE(m.pausePanel->activeInHierarchy());
+  EXPECT_EQ(focusedName(), "continueBtn");
+  const game::Index before = cursor.cell();
+  press(Key::Up);
+  EXPECT_EQ(cursor.cell(), before) << "the arrows move the dialog's focus, not the cursor";
+  focusOn("continueBtn", Key::Up);
+  press(Key::Return);
+  host.advance(0.5);
+  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.pixels.at(before.x, before.y)->correct) << "the Return that resumed painted nothing";
+}
+
+}  // namespace
+}  // namespace title_test
