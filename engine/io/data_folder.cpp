@@ -162,8 +162,13 @@ DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
   removeStaleTemporaries();
 }
 
-int DataFolder::removeStaleTemporaries() const {
-  DIR* dir = ::opendir(root_.c_str());
+std::string temporaryName(const std::string& name) {
+  return "." + name + ".tmp-" + std::to_string(::getpid()) + "." + std::to_string(ownStart()) + "-" +
+         std::to_string(tempCounter++);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, const char* leftBy) {
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
@@ -176,16 +181,17 @@ int DataFolder::removeStaleTemporaries() const {
     if (::unlinkat(::dirfd(dir), file.c_str(), 0) == 0) {
       ++removed;
     } else if (errno != ENOENT) {
-      log("Data folder: removing the stale temporary " + (root_ / file).string() + " failed: " + errnoText(errno));
+      log("Removing the stale temporary " + (folder / file).string() + " failed: " + errnoText(errno));
     }
   }
   ::closedir(dir);
   if (removed > 0) {
-    log("Data folder " + root_.string() + ": removed " + std::to_string(removed) +
-        " temporary file(s) left by an interrupted save");
+    log("Folder " + folder.string() + ": removed " + std::to_string(removed) + " temporary file(s) left by " + leftBy);
   }
   return removed;
 }
+
+int DataFolder::removeStaleTemporaries() const { return engine::removeStaleTemporaries(root_); }
 
 bool DataFolder::isSafeName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -361,8 +367,7 @@ DataFolder::Create DataFolder::createNew(const std::string& name, std::span<cons
 bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes, bool exclusive,
                            bool* taken) const {
   const auto target = root_ / name;
-  const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "." + std::to_string(ownStart()) + "-" +
-                              std::to_string(tempCounter++));
+  const auto temp = root_ / temporaryName(name);
 
   const std::string failed = (exclusive ? "Data folder: creating " : "Data folder: replacing ") + target.string();
   const char* outcome = exclusive ? "; nothing is written" : "; the old file is kept and the new one held until the disk takes it";

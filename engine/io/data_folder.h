@@ -19,6 +19,14 @@ namespace engine {
 // a real failure. It honours the storage fault seam (storage_fault.h), as every data-folder write does.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
 
+// The temporary a replacement of `name` is written to first: ".<name>.tmp-<pid>.<start>-<n>",
+// <start> being when this process started, so that a reused pid is never taken for its maker.
+std::string temporaryName(const std::string& name);
+// Removes the temporaries of that form in `folder` whose process has ended (or whose pid now names
+// another process), with a log line; the count removed. Other writers of user files (the export)
+// name their temporaries so, and call it too.
+int removeStaleTemporaries(const std::filesystem::path& folder, const char* leftBy = "an interrupted save");
+
 class DataFolder {
  public:
   // Files larger than this are never read whole unless a caller asks for more.
