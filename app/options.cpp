@@ -16,6 +16,7 @@ bool wholeNumber(const std::string& v, T& out) {
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options o;
   bool optionsEnded = false;
+  std::optional<std::string> secretSet;  // a --set of a secret key
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
@@ -103,8 +104,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       if (const auto* info = engine::findSettingKey(v.substr(0, v.find('=')));
           info && info->kind == engine::SettingKind::Secret) {
-        engine::Settings::setFromAssignment(v, &error);
-        return std::nullopt;
+        // Refused once the whole line is read: the message names the settings file, which a later
+        // --settings may give.
+        if (!secretSet) secretSet = v;
+        continue;
       }
       o.settings.push_back(v);
     } else if (a == "--record") {
@@ -146,6 +149,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       error = a + " takes no value";
       return std::nullopt;
     }
+  }
+  if (secretSet) {
+    engine::Settings::setFile(o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile());
+    engine::Settings::setFromAssignment(*secretSet, &error);
+    return std::nullopt;
   }
   if (o.exportPicture && o.importFile) {
     error = "--export and --import cannot be used together";

@@ -19,6 +19,10 @@ std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
 }
+std::filesystem::path& namedFile() {
+  static std::filesystem::path f;
+  return f;
+}
 std::set<std::string>& refusedKeys() {
   static std::set<std::string> r;
   return r;
@@ -251,6 +255,7 @@ bool Settings::refused(const std::string& key) { return refusedKeys().count(key)
 std::map<std::string, std::string> Settings::all() { return values(); }
 
 Settings::Load Settings::load(const std::filesystem::path& path) {
+  setFile(path);
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
@@ -296,6 +301,9 @@ std::filesystem::path Settings::defaultFile() {
   return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
+std::filesystem::path Settings::file() { return namedFile().empty() ? defaultFile() : namedFile(); }
+void Settings::setFile(const std::filesystem::path& path) { namedFile() = path; }
+
 bool Settings::setFromAssignment(const std::string& assignment, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -308,7 +316,7 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   const SettingInfo* info = findSettingKey(key);
   if (info && info->kind == SettingKind::Secret) {
     return fail(key + " is not taken from the command line, where every user of the machine can read it; put it in "
-                "the settings file (" + defaultFile().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
+                "the settings file (" + file().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
                 "variable");
   }
   if (!info) {

@@ -93,6 +93,9 @@ class Settings {
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();
+  // The settings file this run reads: the one named with setFile (or last loaded), else the default.
+  static std::filesystem::path file();
+  static void setFile(const std::filesystem::path& path);
   // Applies "key=value" (from --set); false, with `error` set, for a line that is refused outright
   // (no '=', or a secret key, which must not sit in the process list). A value that does not fit
   // its key is logged and ignored; an unknown key is logged and kept.

@@ -110,6 +110,18 @@ TEST(SettingsFaults, TheRewardKeyIsRefusedOnTheCommandLineAndNeverEchoed) {
     EXPECT_NE(run.output.find((xdg.root() / "config/tessera/settings.ini").string()), std::string::npos);
     EXPECT_EQ(run.output.find(secret), std::string::npos);
   }
+  // With --settings, before or after the --set, the message names that file.
+  const auto named = xdg.root() / "mine.ini";
+  std::ofstream(named) << "ads.load_delay = 2\n";
+  for (auto args : {std::vector<std::string>{"--settings", named.string(), "--set", "reward.key=" + secret},
+                    std::vector<std::string>{"--set", "reward.key=" + secret, "--settings=" + named.string()}}) {
+    auto run = runGame(quickRun(xdg, args));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("put it in the settings file (" + named.string() + ", chmod 600)"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("config/tessera/settings.ini"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(secret), std::string::npos);
+  }
 }
 
 TEST(SettingsFaults, ASettingsFileWithTheRewardKeyWarnsWhenOtherUsersCanReadIt) {
