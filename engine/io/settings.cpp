@@ -263,10 +263,8 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
-  if (!std::filesystem::is_regular_file(st)) {
-    log("settings: " + path.string() + " is not a regular file; no settings read from it");
-    return Load::Failed;
-  }
+  // Any readable file will do: /dev/null says "no settings", a pipe (<(...)) passes some in. One
+  // that never ends (/dev/zero) stops at the size limit below.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("settings: " + path.string() + " cannot be read; no settings read from it");

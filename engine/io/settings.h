@@ -87,8 +87,8 @@ class Settings {
 
   enum class Load { Read, Missing, Failed };
   // Reads a settings file and applies what fits, logging each fault. A missing file is Missing
-  // with no log line (the caller decides whether that is an error); a directory or an unreadable
-  // file is Failed with one line. A file other users can read that holds a secret gets a warning.
+  // with no log line (the caller decides whether that is an error); a directory, an unreadable
+  // file or one too large is Failed with one line. Any other file is read: /dev/null, a pipe. A file other users can read that holds a secret gets a warning.
   static Load load(const std::filesystem::path& path);
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);

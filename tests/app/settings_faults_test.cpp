@@ -87,10 +87,14 @@ TEST(SettingsFaults, AMissingOrFolderSettingsFileGivenByThePlayerIsAnErrorAtStar
   run = runGame(quickRun(xdg, {"--settings=" + xdg.root().string()}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_EQ(countOf(run.output, xdg.root().string() + " is a folder, not a settings file"), 1) << run.output;
-  // A device that never ends is not read.
+  // A device that never ends is not read to its end.
   run = runGame(quickRun(xdg, {"--settings", "/dev/zero"}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_EQ(countOf(run.output, "/dev/zero is not a regular file"), 1) << run.output;
+  EXPECT_EQ(countOf(run.output, "/dev/zero is larger than 1048576 bytes"), 1) << run.output;
+  // /dev/null is the usual way to say "no settings": read, and nothing in it.
+  run = runGame(quickRun(xdg, {"--settings", "/dev/null"}));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("settings:"), std::string::npos) << run.output;
 
   // The default file may be missing: no word about it.
   run = runGame(quickRun(xdg));
