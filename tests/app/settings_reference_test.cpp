@@ -104,12 +104,15 @@ TEST(SettingsReference, EveryKeyTheCodeReadsIsInTheRegistryWithTheSameDefaultAnd
 TEST(SettingsReference, TheDocumentListsEveryRegisteredKeyWithItsDefaultAndProfileAndNoOther) {
   const std::string doc = readText(sourceRoot() / "docs/settings.md");
   ASSERT_FALSE(doc.empty());
-  static const std::regex row(R"re(\n\| `([^`]+)` \| ([^|]+) \| ([^|]+) \| ([^|]+) \|)re");
-  std::map<std::string, std::pair<std::string, std::string>> documented;
+  static const std::regex row(R"re(\n\| `([^`]+)` \| ([^|]+) \| ([^|]+) \| (.+) \|)re");
+  struct Row {
+    std::string def, profile, meaning;
+  };
+  std::map<std::string, Row> documented;
   for (std::sregex_iterator it(doc.begin(), doc.end(), row), end; it != end; ++it) {
     std::string def = std::regex_replace(std::string((*it)[2]), std::regex("`|\\s+$"), "");
     std::string profile = std::regex_replace(std::string((*it)[3]), std::regex("\\s+$"), "");
-    EXPECT_TRUE(documented.emplace((*it)[1], std::make_pair(def, profile)).second) << (*it)[1] << " twice";
+    EXPECT_TRUE(documented.emplace((*it)[1], Row{def, profile, (*it)[4]}).second) << (*it)[1] << " twice";
   }
   for (const auto& k : engine::settingKeys()) {
     auto it = documented.find(std::string(k.key));
@@ -117,8 +120,13 @@ TEST(SettingsReference, TheDocumentListsEveryRegisteredKeyWithItsDefaultAndProfi
       ADD_FAILURE() << k.key << " is missing from docs/settings.md";
       continue;
     }
-    EXPECT_EQ(it->second.first, k.defaultText.empty() ? "none" : std::string(k.defaultText)) << k.key;
-    EXPECT_EQ(it->second.second, k.profile) << k.key;
+    EXPECT_EQ(it->second.def, k.defaultText.empty() ? "none" : std::string(k.defaultText)) << k.key;
+    EXPECT_EQ(it->second.profile, k.profile) << k.key;
+    // The meaning is the registry's, word for word, and a choice lists its values.
+    std::string meaning(k.meaning);
+    if (!k.choices.empty())
+      meaning += " One of `" + std::regex_replace(std::string(k.choices), std::regex("\\|"), "`, `") + "`.";
+    EXPECT_EQ(it->second.meaning, meaning) << k.key;
     documented.erase(it);
   }
   for (const auto& [key, _] : documented) ADD_FAILURE() << key << " is documented but not in the registry";
