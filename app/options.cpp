@@ -167,6 +167,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 }
 
 std::string usage() {
+  const std::string reference = engine::Settings::referenceFile().string();
   return "Usage: tessera [OPTION]...\n"
          "A colour-by-number pixel-art game. Options take their value as '--opt VALUE' or '--opt=VALUE';\n"
          "'--' ends the options.\n"
@@ -184,7 +185,7 @@ std::string usage() {
          "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"
          "                       ~/.config/tessera/settings.ini); a FILE that is missing is an error\n"
          "  --set KEY=VALUE      set one setting (after the file; not reward.key); every key is\n"
-         "                       described in docs/settings.md\n"
+         "                       described in " + reference + "\n"
          "  --record FILE        write every input event, its frame, the seed and the settings to FILE\n"
          "  --replay FILE        play FILE back (headless or in a window) with its seed and settings\n"
          "  --seed N             seed the run's random choices (shuffles, house-advert pictures)\n"
@@ -199,12 +200,16 @@ std::string usage() {
          "  wheel                zoom the board (scroll the title list)\n"
          "  right button         the second finger's marker (pinch)\n"
          "  1-9, 0               pick the palette's colours\n"
+         "  + and -              zoom the board\n"
+         "  arrow keys           pan the board\n"
          "  Home                 reset the board's view\n"
+         "  Space                go to the nearest cell still to paint in the chosen colour\n"
          "  Escape, Backspace    the phone's back key\n"
          "  F11                  toggle full screen\n"
          "  drop a PNG or JPEG   on the title: it becomes a picture of the group shown\n"
          "\n"
          "Environment:\n"
+         "  TESSERA_ASSETS       the game's assets folder (default: beside the executable)\n"
          "  XDG_CONFIG_HOME      where settings.ini lives (tessera/settings.ini; default ~/.config)\n"
          "  XDG_DATA_HOME        where progress lives (tessera/; default ~/.local/share)\n"
          "  XDG_STATE_HOME       where the log lives (tessera/tessera.log; default ~/.local/state)\n"
@@ -215,7 +220,8 @@ std::string usage() {
          "\n"
          "Exit status:\n"
          "  0  the game ran and ended normally\n"
-         "  1  it could not run: no window, no data folder, a screenshot or recording not written\n"
+         "  1  it could not run: no display (use --headless), no assets, no data folder, a\n"
+         "     screenshot or recording not written\n"
          "  2  a bad command line: an unknown option, a bad value, a missing --settings file, an\n"
          "     unknown scene, an unreadable --replay file\n"
          "  3  the game is already running with this data folder\n";

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
 
@@ -177,7 +178,7 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     const SettingInfo* info = findSettingKey(key);
     if (!info) {
       // Kept: an older or newer build may read it, and it does no harm here.
-      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
       out.values.emplace_back(key, value);
       continue;
     }
@@ -299,6 +300,21 @@ std::filesystem::path Settings::defaultFile() {
   return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
+std::filesystem::path Settings::referenceFile() {
+  static const std::filesystem::path found = [] {
+    namespace fs = std::filesystem;
+    const fs::path exe = executableDir();
+    const fs::path installed = (exe / ".." / "share" / "doc" / "tessera" / "settings.md").lexically_normal();
+    std::error_code ec;
+    if (exe.empty() || fs::exists(installed, ec)) return installed;
+    // A build tree links its assets to the sources, whose docs/ sits beside them.
+    if (fs::path sources = fs::canonical(exe / "assets", ec).parent_path(); !ec && fs::exists(sources / "docs" / "settings.md", ec))
+      return sources / "docs" / "settings.md";
+    return installed;
+  }();
+  return found;
+}
+
 std::filesystem::path Settings::file() { return namedFile().empty() ? defaultFile() : namedFile(); }
 void Settings::setFile(const std::filesystem::path& path) { namedFile() = path; }
 
@@ -318,7 +334,7 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
                 "variable");
   }
   if (!info) {
-    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;

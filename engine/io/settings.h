@@ -93,6 +93,9 @@ class Settings {
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();
+  // Where the settings reference (settings.md) is for this executable: installed under
+  // <prefix>/share/doc/tessera, or the sources' docs/ from a build tree.
+  static std::filesystem::path referenceFile();
   // The settings file this run reads: the one named with setFile (or last loaded), else the default.
   static std::filesystem::path file();
   static void setFile(const std::filesystem::path& path);

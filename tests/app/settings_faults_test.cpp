@@ -162,8 +162,8 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   ASSERT_EQ(p.warnings.size(), 4u);
   EXPECT_EQ(p.warnings[0], "settings: s.ini:1: ads.load_delay: expected a number of seconds, 0 or more, got '-1'; using "
                            "the default (1)");
-  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see "
-                           "docs/settings.md)");
+  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see " +
+                               engine::Settings::referenceFile().string() + ")");
   EXPECT_EQ(p.warnings[2], "settings: s.ini:7: section 'bad section!' is not a name; its keys are ignored");
   EXPECT_EQ(p.warnings[3], "settings: s.ini:11: reward.csn: expected a whole number, got '12x'; using the default (1)");
 

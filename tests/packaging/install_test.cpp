@@ -53,6 +53,7 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
                             fs::path("share/tessera/LEVEL/1.png"), fs::path("share/tessera/ui/app_icon.png"),
                             fs::path("share/applications") / (id + ".desktop"),
                             fs::path("share/metainfo") / (id + ".metainfo.xml"), fs::path("share/man/man6/tessera.6"),
+                            fs::path("share/doc/tessera/settings.md"),
                             fs::path("share/icons/hicolor/scalable/apps") / (id + ".svg")})
     EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f;
 
@@ -107,6 +108,10 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   for (std::size_t i = 0; i + 3 < b.size(); i += 4)
     colours.insert(std::uint32_t(b[i]) << 16 | std::uint32_t(b[i + 1]) << 8 | b[i + 2]);
   EXPECT_GT(colours.size(), 50u) << "the first screen is drawn, not a blank frame";
+
+  // Help and warnings point at the settings reference where it was installed.
+  auto help = run({game, "--help"}, scratch / "elsewhere", scratch);
+  EXPECT_NE(help.out.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << help.out;
 
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
   auto missing = run(args, scratch / "elsewhere", scratch);
