@@ -24,6 +24,7 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/state/storage_notice.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
@@ -142,6 +143,8 @@ const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
+// The top bar's stretch between the pause button (to -260) and the gold and shop (from 166).
+constexpr float kNoticeLeft = -252, kNoticeRight = 160;
 // The palette's page dots: right of the count label and the find control, inside the screen.
 const engine::Vec2 kPageDotsAt{270, -405};
 
@@ -214,6 +217,8 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
+  // The storage notice lies in the top bar between the pause button and the gold, over the logo.
+  ui->addComponent<StorageNoticeSpan>()->place(kNoticeLeft, kNoticeRight);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
