@@ -25,6 +25,10 @@ const SettingInfo kEngineKeys[] = {
      "The maker's web page, opened from the cross-promotion screen's \"More games\"."},
     {"store.web_page", SettingKind::Address, "https://tarnwick.games/apps/{id}", "linux",
      "An app's web page, opened instead of its store page; `{id}` stands for its package id."},
+    {"window.renderer", SettingKind::Choice, "auto", "both",
+     "Which renderer draws the window: `gpu` (SDL's accelerated one), `software` (SDL's own), or `auto`: the "
+     "software one where OpenGL would run on the CPU (llvmpipe, softpipe, swrast), the GPU otherwise.",
+     "auto|gpu|software"},
 };
 
 std::deque<SettingInfo>& registry() {

@@ -33,6 +33,8 @@ class BoardAids : public engine::Behaviour {
 
   // newSelection: a colour was just chosen (or a new board built): every mark is placed afresh.
   void sync(bool newSelection = false);
+  // The screen was laid out again: the find control and the edge markers follow.
+  void relayout();
 
   // ---- marks
   // The palette position whose open cells are marked, or -1.
@@ -50,6 +52,8 @@ class BoardAids : public engine::Behaviour {
   // not shown yet (a paint or a new colour starts a new run); false when nothing is chosen or left.
   bool findNext();
   engine::GameObject* findControl() const { return findBtn_.get(); }
+  // The cell the last find glided to, or (-1, -1).
+  Index lastFound() const { return found_.empty() ? Index{} : found_.back(); }
   // The cells the edge markers point at now, in the markers' order.
   const std::vector<Index>& markedOffscreen() const { return offscreen_; }
   engine::GameObject* marker(std::size_t i) const { return i < markers_.size() ? markers_[i].get() : nullptr; }

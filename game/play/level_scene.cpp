@@ -1,5 +1,6 @@
-// The scene "LEVEL", built in code, and the templates the game screen uses. Layout for the
-// 720 x 1280 portrait screen in UI units (origin at the centre, y up):
+// The scene "LEVEL", built in code, and the templates the game screen uses. Built for the
+// 720 x 1280 portrait screen in UI units (origin at the centre, y up); LevelManager::applyLayout
+// moves the parts for the window's shape (level_layout.h):
 //   top bar       y 575: pause (left), title, gold (right)
 //   board box     500 x 600 centred on (0, 100): x -250..250, y -200..400
 //   side columns  x +-310, outside the board box: zoom in / out / reset and the eraser on the
@@ -15,6 +16,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
@@ -143,10 +145,6 @@ const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
-// The top bar's stretch between the pause button (to -260) and the gold and shop (from 166).
-constexpr float kNoticeLeft = -252, kNoticeRight = 160;
-// The palette's page dots: right of the count label and the find control, inside the screen.
-const engine::Vec2 kPageDotsAt{270, -405};
 
 void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
@@ -187,6 +185,8 @@ void buildLevel(engine::Engine& e) {
   uc->depth = 10;
   uc->orthographicSize = 1;
   uiCam->addComponent<engine::UiInput>();
+  // The board takes the keys while no dialog is up.
+  uiCam->addComponent<engine::Focus>()->modalOnly = true;
   GameObject* ui = node(uiCam, "UI");
   ui->addComponent<engine::Panel>()->depth = 1;
   lm->uiPanel = ui;
@@ -198,6 +198,10 @@ void buildLevel(engine::Engine& e) {
   topBar->gameObject().addComponent<engine::Collider>();
   engine::Sprite* bottomBar = sprite(ui, "bottomBar", "white", {0, -505}, {2000, 270}, -5);
   bottomBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  // On a wide screen the palette's bar is a column at the right, and the tools get one at the left.
+  engine::Sprite* sideBar = sprite(ui, "sideBar", "white", {0, 0}, {1, 1}, -5);
+  sideBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  sideBar->gameObject().setActive(false);
 
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
@@ -218,7 +222,7 @@ void buildLevel(engine::Engine& e) {
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
   // The storage notice lies in the top bar between the pause button and the gold, over the logo.
-  ui->addComponent<StorageNoticeSpan>()->place(kNoticeLeft, kNoticeRight);
+  ui->addComponent<StorageNoticeSpan>()->place(LevelLayout{}.notice.x, LevelLayout{}.notice.y);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
@@ -273,7 +277,7 @@ void buildLevel(engine::Engine& e) {
   // Palette strip and page dots.
   GameObject* strip = node(ui, "pallet", {0, -500});
   lm->pallet = strip;
-  lm->palletPage = node(ui, "palletPage", kPageDotsAt);
+  lm->palletPage = node(ui, "palletPage", LevelLayout{}.pageDots);
 
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();

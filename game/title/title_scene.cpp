@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
@@ -45,6 +46,7 @@ GameObject* uiRoot(engine::Engine& e) {
   cam->orthographicSize = 1;
   cam->depth = 10;
   root->addComponent<engine::UiInput>();
+  root->addComponent<engine::Focus>();
   return root;
 }
 
@@ -209,6 +211,9 @@ void buildMainScene(engine::Engine& e) {
   spriteButton("prev", howto, "arrow_left", {-290, 150, 0}, mgrObj, "howtoPrev");
   spriteButton("next", howto, "arrow_right", {290, 150, 0}, mgrObj, "howtoNext");
   spriteButton("close", howto, "icon_close", {300, 500, 0}, mgrObj, "hideHowTo");
+  // Under the pages: the keys, or the controller's buttons while one is connected.
+  sm->controlsTxt = ui::label("controlsTxt", howto, "", {0, -455, 0}, 21, kInk, 1);
+  sm->controlsTxt->setSize(660, 150);
   sm->howtoPanel = howto;
 
   // ---- exit panel

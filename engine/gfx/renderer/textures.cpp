@@ -138,17 +138,19 @@ std::optional<Texture> SdlRenderer::readNativePixels() {
 std::optional<Texture> SdlRenderer::readPixels() {
   auto native = readNativePixels();
   if (!native) return std::nullopt;
-  if (native->width() == kLogicalW && native->height() == kLogicalH) return native;
+  const int lw = std::max(1, static_cast<int>(std::lround(native->width() / scale_)));
+  const int lh = kLogicalH;
+  if (native->width() == lw && native->height() == lh) return native;
   // Nearest resample to the logical screen.
   const int w = native->width(), h = native->height();
-  Texture out(kLogicalW, kLogicalH);
+  Texture out(lw, lh);
   auto& dst = out.mutableBytes();
   const auto& src = native->bytes();
-  for (int y = 0; y < kLogicalH; ++y) {
-    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * kLogicalH));
-    for (int x = 0; x < kLogicalW; ++x) {
-      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * kLogicalW));
-      std::memcpy(&dst[(static_cast<std::size_t>(y) * kLogicalW + static_cast<std::size_t>(x)) * 4],
+  for (int y = 0; y < lh; ++y) {
+    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * lh));
+    for (int x = 0; x < lw; ++x) {
+      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * lw));
+      std::memcpy(&dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(lw) + static_cast<std::size_t>(x)) * 4],
                   &src[(static_cast<std::size_t>(srcY) * static_cast<std::size_t>(w) + static_cast<std::size_t>(srcX)) * 4], 4);
     }
   }
