@@ -319,6 +319,7 @@ class SdlRenderer final : public Renderer {
   void layoutPanel(PanelCache& pc);
   void reindex(PanelCache& pc);
   void drawGroup(PanelCache& pc, const std::optional<FRect>& area);
+  void drawBatchAsCopies(Batch& b, const std::optional<FRect>& area);
   bool occluded(const Batch& b) const;
   bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
@@ -393,6 +394,7 @@ class SdlRenderer final : public Renderer {
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
   std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
   std::vector<std::uint64_t> lastOrder_;
+  std::vector<int> geometryScratch_;
 };
 
 }  // namespace engine::rendering
