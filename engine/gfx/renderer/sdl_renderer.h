@@ -240,6 +240,7 @@ struct CameraPass {
 struct Place {
   std::uint64_t panel;
   bool layer;
+  std::uint64_t seen = 0;  // the frame that placed it last
 };
 
 // The pixel width of a number's digits side by side.
