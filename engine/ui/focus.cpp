@@ -137,17 +137,32 @@ bool Focus::screenRect(const GameObject& control, Vec2& min, Vec2& max) {
 }
 
 Focus::Layer Focus::modalLayer(bool& any) {
+  const std::uint64_t frame = engine().frameCount();
+  if (modalFrame_ != frame) {
+    modalFrame_ = frame;
+    modal_ = findModalLayer(anyModal_);
+  }
+  any = anyModal_;
+  return modal_;
+}
+
+GameObject* Focus::firstOf(const std::vector<Candidate>& list) {
+  for (const auto& c : list)
+    if (auto* m = c.obj->getComponent<FocusFirst>(); m && m->enabled()) return c.obj;
+  return list.empty() ? nullptr : list.front().obj;
+}
+
+Focus::Layer Focus::findModalLayer(bool& any) {
   any = false;
   Layer best{};
   for (Collider* c : AwakeList<Collider>::of(engine())) {
     GameObject& obj = c->gameObject();
-    if (!c->enabled() || !live(obj)) continue;
+    if (!c->enabled() || hasEnabledPressable(obj) || !live(obj)) continue;
     Camera* cam = cameraOf(obj);
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;
     if (!colliderScreenRect(*c, min, max)) continue;
     if (min.x > 0 || min.y > 0 || max.x < kScreenW || max.y < kScreenH) continue;
-    if (hasEnabledPressable(obj)) continue;
     const Layer l = layerOf(obj);
     if (!any || l > best) best = l;
     any = true;
@@ -232,8 +247,7 @@ void Focus::refresh() {
     if (any && (!hadModal_ || modal > lastModal_)) {
       // A dialog opened: keep where the focus was, and start on the dialog's first control.
       saved_.push_back(focused_);
-      auto list = candidates(modal);
-      focused_ = list.empty() ? ObjectRef{} : ObjectRef{list.front().obj};
+      focused_ = firstOf(candidates(modal));
     } else if (!saved_.empty()) {
       focused_ = saved_.back();
       saved_.pop_back();
@@ -246,6 +260,15 @@ void Focus::refresh() {
     const auto* c = f->getComponent<Collider>();
     if (!live(*f) || !c || !c->enabled() || !hasEnabledPressable(*f) || (any && layerOf(*f) < modal)) focused_ = {};
   }
+  // A dialog whose controls come later (an advert's close control after its countdown) focuses the
+  // first that comes; a screen starts on its FocusFirst control.
+  if (!focused_.get() && (any || !started_)) {
+    auto list = candidates(any ? modal : Layer{-1000000, -1000000});
+    GameObject* first = firstOf(list);
+    if (any) focused_ = first;
+    else if (first && first->getComponent<FocusFirst>()) focused_ = first;
+  }
+  started_ = true;
 }
 
 void Focus::step(int by) {
@@ -341,8 +364,11 @@ void Focus::update() {
           move(a.dir);
         }
       if (in.keyDown(Key::Return) || in.keyDown(Key::Space)) {
+        // With nothing focused the first key shows where the focus starts.
+        if (!focused_.get()) step(1);
+        else press();
         visible_ = true;
-        press();
+        modalFrame_ = 0;  // what the press opened or closed counts from now
       }
     }
   }

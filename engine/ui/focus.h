@@ -8,7 +8,9 @@
 //   - Return or Space: presses the focused control as a tap would (onPress, release, onClick).
 // A modal layer (a collider without a Pressable that covers the whole screen, the dim backdrop of
 // a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
-// the focus moves into it, and when it closes the focus goes back where it was. A control inside a
+// the focus moves into it (to its FocusFirst control, else its first; a dialog whose controls come
+// later gets the focus when they come), and when it closes the focus goes back where it was. A
+// screen starts on its FocusFirst control, if it has one. A control inside a
 // ScrollView counts while its column is in the viewport, and the view scrolls to show it.
 // The focus is drawn as a ring around the control, on an overlay camera above everything, from the
 // first navigation key until the pointer is pressed.
@@ -47,6 +49,10 @@ class FocusRing {
   Vec2 min_, max_;
 };
 
+// Marks the control a screen or dialog starts its focus on (its way on, or the safe answer of a
+// question), in place of its first control in reading order.
+class FocusFirst : public Behaviour {};
+
 class Focus : public Behaviour {
  public:
   bool modalOnly = false;
@@ -78,7 +84,11 @@ class Focus : public Behaviour {
     Vec2 centre, min, max;  // on the logical screen
   };
   std::vector<Candidate> candidates(Layer modal);
+  // The modal layer of this frame, worked out once a frame (and again after a key acted).
   Layer modalLayer(bool& any);
+  Layer findModalLayer(bool& any);
+  // The control to start on among these: a FocusFirst one, else the first.
+  static GameObject* firstOf(const std::vector<Candidate>& list);
   void refresh();
   void move(Vec2 dir);
   void step(int by);
@@ -92,6 +102,10 @@ class Focus : public Behaviour {
   std::uint64_t keysFrame_ = 0;
   bool keysTaken_ = false;
   bool visible_ = false;
+  bool started_ = false;  // the screen's first frame has looked for a FocusFirst control
+  std::uint64_t modalFrame_ = 0;
+  Layer modal_{};
+  bool anyModal_ = false;
   std::unique_ptr<FocusRing> ring_;
 };
 

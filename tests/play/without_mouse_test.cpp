@@ -195,6 +195,18 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   EXPECT_EQ(host.engine().activeScene(), "MAIN");
 }
 
+// Escape asks whether to leave; the focus starts on staying, so Return right after keeps the game.
+TEST_F(WithoutMouseTest, EscapeThenReturnOnTheTitleStays) {
+  StageManager& sm = openTitle(12);
+  press(Key::Back);
+  ASSERT_TRUE(sm.isExit);
+  EXPECT_EQ(focusedName(), "exitNoImg");
+  press(Key::Return);
+  EXPECT_FALSE(sm.isExit);
+  EXPECT_FALSE(host.engine().quitRequested());
+  EXPECT_EQ(focus().focused(), sm.btnObj[static_cast<std::size_t>(Vars::middleList[0])].get()) << "back on the picture";
+}
+
 TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStroke) {
   prefs().setInt("firstPlayCheck", 2);
   prefs().setInt("tapNum", 1);
