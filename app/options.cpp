@@ -172,7 +172,7 @@ std::string usage() {
          "  --headless           no window: software rendering, 1/60 s per frame\n"
          "  --frames N           run N frames, then quit (headless default: 60; a replay: to its end)\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
-         "  --render-size WxH    headless: draw at W x H real pixels (e.g. 1440x2560)\n"
+         "  --render-size WxH    headless: draw at W x H real pixels, any shape (1440x2560, 1920x1080)\n"
          "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"
          "                       ~/.config/tessera/settings.ini); a FILE that is missing is an error\n"
          "  --set KEY=VALUE      set one setting (after the file; not reward.key); every key is\n"

@@ -11,7 +11,8 @@ namespace engine {
 
 namespace {
 
-constexpr float kScreenW = 720, kScreenH = 1280;
+float screenW() { return static_cast<float>(Screen::width()); }
+float screenH() { return static_cast<float>(Screen::height()); }
 constexpr float kRowTolerance = 24;  // screen pixels: centres this close in y share a reading row
 
 std::vector<Pressable*> pressablesOn(GameObject& obj) {
@@ -88,9 +89,10 @@ void FocusRing::show(Vec2 a, Vec2 b) {
   min_ = a;
   max_ = b;
   // Light band 4 px wide from 3 px outside the rectangle, dark 2 px on either side of it.
+  const Camera* cam = root->getComponent<Camera>();
   auto frame = [&](std::size_t first, float gap, float width) {
-    const Vec2 lo{a.x - gap - width - kScreenW / 2, a.y - gap - width - kScreenH / 2};
-    const Vec2 hi{b.x + gap + width - kScreenW / 2, b.y + gap + width - kScreenH / 2};
+    const Vec2 lo = cam->screenToWorld({a.x - gap - width, a.y - gap - width});
+    const Vec2 hi = cam->screenToWorld({b.x + gap + width, b.y + gap + width});
     const Vec2 size = hi - lo;
     const struct { Vec2 at, size; } sides[4] = {{lo, {size.x, width}},
                                                 {{lo.x, hi.y - width}, {size.x, width}},
@@ -162,7 +164,7 @@ Focus::Layer Focus::findModalLayer(bool& any) {
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;
     if (!colliderScreenRect(*c, min, max)) continue;
-    if (min.x > 0 || min.y > 0 || max.x < kScreenW || max.y < kScreenH) continue;
+    if (min.x > 0 || min.y > 0 || max.x < screenW() || max.y < screenH()) continue;
     const Layer l = layerOf(obj);
     if (!any || l > best) best = l;
     any = true;
@@ -185,7 +187,7 @@ std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
     if (ScrollView* sv = scrollViewOf(obj)) {
       reachable = sv->inColumns(centre);
     } else {
-      const bool onScreen = centre.x >= 0 && centre.x <= kScreenW && centre.y >= 0 && centre.y <= kScreenH;
+      const bool onScreen = centre.x >= 0 && centre.x <= screenW() && centre.y >= 0 && centre.y <= screenH();
       reachable = onScreen && insideClips(obj, centre);
     }
     if (reachable) out.push_back({&obj, centre, min, max});
