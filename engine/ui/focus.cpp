@@ -164,7 +164,9 @@ Focus::Layer Focus::findModalLayer(bool& any) {
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;
     if (!colliderScreenRect(*c, min, max)) continue;
-    if (min.x > 0 || min.y > 0 || max.x < screenW() || max.y < screenH()) continue;
+    // The whole height and the middle 720 of the width (a dialog's backdrop on a wide screen).
+    const float half = std::min(screenW(), 720.f) / 2, mid = screenW() / 2;
+    if (min.x > mid - half || max.x < mid + half || min.y > 0 || max.y < screenH()) continue;
     const Layer l = layerOf(obj);
     if (!any || l > best) best = l;
     any = true;

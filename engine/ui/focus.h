@@ -6,8 +6,8 @@
 //     to right), wrapping around;
 //   - the arrows: the nearest control in that direction;
 //   - Return or Space: presses the focused control as a tap would (onPress, release, onClick).
-// A modal layer (a collider without a Pressable that covers the whole screen, the dim backdrop of
-// a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
+// A modal layer (a collider without a Pressable that covers the whole screen, or on a wide screen
+// its whole height and middle 720 units: the dim backdrop of a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
 // the focus moves into it (to its FocusFirst control, else its first; a dialog whose controls come
 // later gets the focus when they come), and when it closes the focus goes back where it was. A
 // screen starts on its FocusFirst control, if it has one. A control inside a
