@@ -154,12 +154,36 @@ GameObject* Focus::firstOf(const std::vector<Candidate>& list) {
   return list.empty() ? nullptr : list.front().obj;
 }
 
+bool Focus::isControl(const GameObject& obj) {
+  // Asked of every collider each frame: the answer is kept until the object's components change.
+  auto& entry = controls_[obj.id()];
+  if (entry.first != obj.components().size() + 1) {
+    bool control = false;
+    for (const auto& c : obj.components()) control = control || dynamic_cast<const Pressable*>(c.get()) != nullptr;
+    entry = {obj.components().size() + 1, control};
+  }
+  return entry.second;
+}
+
 Focus::Layer Focus::findModalLayer(bool& any) {
   any = false;
   Layer best{};
-  for (Collider* c : AwakeList<Collider>::of(engine())) {
+  // The colliders that are no control, found again whenever the scene's colliders change: a
+  // title's thousand picture buttons cost a pass over their ids a frame, nothing more.
+  const std::vector<Collider*> all = AwakeList<Collider>::of(engine());
+  std::uint64_t signature = all.size();
+  for (const Collider* c : all) signature = signature * 1099511628211ull + c->componentId();
+  if (signature != backdropSignature_) {
+    backdropSignature_ = signature;
+    backdrops_.clear();
+    for (Collider* c : all)
+      if (!isControl(c->gameObject())) backdrops_.emplace_back(c);
+  }
+  for (const ComponentRef<Collider>& ref : backdrops_) {
+    Collider* c = ref.get();
+    if (!c) continue;
     GameObject& obj = c->gameObject();
-    if (!c->enabled() || hasEnabledPressable(obj) || !live(obj)) continue;
+    if (!c->enabled() || isControl(obj) || !live(obj)) continue;
     Camera* cam = cameraOf(obj);
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;

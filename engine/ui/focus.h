@@ -20,6 +20,8 @@
 // field) keeps every key but Tab. Dies with its scene.
 #include <cstdint>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -52,6 +54,8 @@ class FocusRing {
 // Marks the control a screen or dialog starts its focus on (its way on, or the safe answer of a
 // question), in place of its first control in reading order.
 class FocusFirst : public Behaviour {};
+
+class Collider;
 
 class Focus : public Behaviour {
  public:
@@ -89,6 +93,11 @@ class Focus : public Behaviour {
   Layer findModalLayer(bool& any);
   // The control to start on among these: a FocusFirst one, else the first.
   static GameObject* firstOf(const std::vector<Candidate>& list);
+  // Whether the object carries a Pressable (a control, never a dialog's backdrop).
+  bool isControl(const GameObject& obj);
+  std::unordered_map<std::uint64_t, std::pair<std::size_t, bool>> controls_;  // by object id
+  std::vector<ComponentRef<Collider>> backdrops_;  // the colliders that are no control
+  std::uint64_t backdropSignature_ = 0;
   void refresh();
   void move(Vec2 dir);
   void step(int by);
