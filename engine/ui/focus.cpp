@@ -199,19 +199,57 @@ Focus::Layer Focus::findModalLayer(bool& any) {
 }
 
 std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
+  // What an object's ancestors say (camera, layer, scroll view, panel opacity, world matrix) is
+  // worked out once per parent: a list's thousand buttons share one.
+  struct Above {
+    Camera* cam = nullptr;
+    const Panel* panel = nullptr;
+    ScrollView* sv = nullptr;
+    float alpha = 1;
+    Affine2 world;
+  };
+  std::unordered_map<const GameObject*, Above> above;
+  auto aboveOf = [&](const GameObject* parent) -> const Above& {
+    auto [it, fresh] = above.try_emplace(parent);
+    if (fresh && parent) {
+      Above& a = it->second;
+      a.cam = cameraOf(*parent);
+      a.panel = panelOf(*parent);
+      a.sv = scrollViewOf(*parent);
+      if (auto* own = parent->getComponent<ScrollView>()) a.sv = own->enabled() ? own : nullptr;
+      for (const GameObject* g = parent; g; g = g->transform.parent())
+        if (const auto* p = g->getComponent<Panel>()) a.alpha *= p->alpha;
+      a.world = parent->transform.worldMatrix();
+    }
+    return it->second;
+  };
   std::vector<Candidate> out;
   for (Collider* c : AwakeList<Collider>::of(engine())) {
     GameObject& obj = c->gameObject();
-    if (!c->enabled() || !live(obj) || !hasEnabledPressable(obj)) continue;
-    Camera* cam = cameraOf(obj);
-    if (!cam || !cam->enabled() || layerOf(obj) < modal) continue;
-    if (const auto* w = obj.getComponent<Widget>(); w && w->finalAlpha() <= 0.01f) continue;
-    Vec2 min, max;
-    if (!colliderScreenRect(*c, min, max)) continue;
+    if (!c->enabled() || !isControl(obj) || !hasEnabledPressable(obj) || !live(obj)) continue;
+    const Above& a = aboveOf(obj.transform.parent());
+    Camera* cam = obj.getComponent<Camera>();
+    if (!cam) cam = a.cam;
+    if (!cam || !cam->enabled()) continue;
+    const Panel* ownPanel = obj.getComponent<Panel>();
+    const Layer layer{cam->depth.get(), ownPanel ? ownPanel->depth.get() : a.panel ? a.panel->depth.get() : 0};
+    if (layer < modal) continue;
+    if (const auto* w = obj.getComponent<Widget>(); w && w->alpha() * a.alpha * (ownPanel ? ownPanel->alpha.get() : 1.f) <= 0.01f)
+      continue;
+    Vec2 lo, hi;
+    c->localRect(lo, hi);
+    const Affine2 m = obj.transform.parent() ? a.world * obj.transform.localMatrix() : obj.transform.worldMatrix();
+    if (m.a * m.d - m.b * m.c == 0) continue;
+    Vec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    for (Vec2 corner : {lo, hi, Vec2{lo.x, hi.y}, Vec2{hi.x, lo.y}}) {
+      const Vec2 sc = cam->worldToScreen(m.apply(corner));
+      min = {std::min(min.x, sc.x), std::min(min.y, sc.y)};
+      max = {std::max(max.x, sc.x), std::max(max.y, sc.y)};
+    }
     const Vec2 centre = (min + max) * 0.5f;
     bool reachable = false;
-    if (ScrollView* sv = scrollViewOf(obj)) {
-      reachable = sv->inColumns(centre);
+    if (a.sv) {
+      reachable = a.sv->inColumns(centre);
     } else {
       const bool onScreen = centre.x >= 0 && centre.x <= screenW() && centre.y >= 0 && centre.y <= screenH();
       reachable = onScreen && insideClips(obj, centre);
