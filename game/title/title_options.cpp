@@ -114,6 +114,7 @@ void StageManager::toggleLanguage() {
 void StageManager::toggleNight() {
   playSound("snd_btn");
   Theme::setNight(!Theme::isNight());
+  focusAfterRebuild = "nightBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 
