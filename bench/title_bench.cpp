@@ -71,6 +71,7 @@ struct Title : bench::Drawn {
     advance(2);  // the spring has settled
     if (error.empty() && !titleBuilt(engine())) error = "the title was not built";
     if (error.empty()) error = bench::checkDrawn(*renderer);
+    if (error.empty()) error = bench::checkSprites(*renderer, engine(), {"tapBtn2", "sndImg"});
   }
   ~Title() { game::Vars::reset(); }
   game::StageManager& sm() { return *titleManager(engine()); }

@@ -8,6 +8,10 @@ namespace {
 
 using K = engine::SettingKind;
 
+// A refused reward address turns the client off: the built-in address is no stand-in for the one
+// the player meant (any user of the machine could listen there).
+constexpr std::string_view kRewardOff = "the reward client stays off";
+
 const engine::SettingInfo kGameKeys[] = {
     {"app.package_id", K::Text, "com.tarnwick.tessera", "both",
      "This game's own package id: left out of the cross-promotion list, used in the store address."},
@@ -31,9 +35,12 @@ const engine::SettingInfo kGameKeys[] = {
      "Full-screen advert placement of the second advert network."},
     {"ads.second_reward_placement", K::Text, "house-second-reward", "android",
      "Rewarded video placement of the second advert network."},
-    {"reward.backend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for account lookups."},
-    {"reward.frontend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for points updates."},
-    {"reward.log_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for the daily-login record."},
+    {"reward.backend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for account lookups.", "",
+     kRewardOff},
+    {"reward.frontend_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for points updates.", "",
+     kRewardOff},
+    {"reward.log_server", K::Https, "https://127.0.0.1:47443/", "both", "Reward service address for the daily-login record.", "",
+     kRewardOff},
     {"reward.csn", K::Whole, "1", "both", "Campaign serial number sent to the reward service."},
     {"reward.timeout_ms", K::Whole, "3000", "both",
      "Milliseconds a request to the reward service may take before it counts as failed (100 to 60000)."},

@@ -175,7 +175,12 @@ int Input::controllersConnected() { return cur().controllersConnected(); }
 float Input::wheelDelta() { return cur().wheelDelta(); }
 const std::vector<std::string>& Input::droppedFiles() { return cur().droppedFiles(); }
 
-int Screen::width() { return 720; }
-int Screen::height() { return 1280; }
+int Screen::widthFor(int w, int h) {
+  if (w <= 0 || h <= 0) return 720;
+  const long long lw = (static_cast<long long>(w) * kHeight + h / 2) / h;
+  return static_cast<int>(std::clamp<long long>(lw, 1, 16 * kHeight));
+}
+int Screen::width() { return Engine::hasCurrent() ? Engine::current().screenWidth() : 720; }
+int Screen::height() { return kHeight; }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // the secondary pointer (right mouse button), touches, the back key, the keys that play without a
 // mouse, and a controller (its buttons arrive as the keys they stand for, its right stick as a
 // pan axis).
-// Positions are in logical screen pixels of the 720 x 1280 screen, origin bottom-left.
+// Positions are in logical screen pixels (Screen: 1280 high, origin bottom-left).
 //
 // Hosts never write the state directly: they push events into the InputQueue, and each frame
 // InputState::beginFrame applies them. A press and its release queued for the same frame are
@@ -172,8 +172,12 @@ struct Input {
   static const std::vector<std::string>& droppedFiles();
 };
 
-// The logical screen: 720 x 1280 on every host.
+// The logical screen: 1280 units high and 1280 x (width / height) of the output wide, so one
+// logical pixel is one UI unit whatever the window's shape (720 on a 9:16 portrait screen).
 struct Screen {
+  static constexpr int kHeight = 1280;
+  // The logical width for an output of w x h real pixels.
+  static int widthFor(int w, int h);
   static int width();
   static int height();
 };

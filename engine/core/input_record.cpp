@@ -123,6 +123,10 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
     } else if (w[0] == "scene") {
       if (w.size() != 2) return fail("scene NAME");
       r.scene = std::string(w[1]);
+    } else if (w[0] == "screen") {
+      std::uint64_t width = 0;
+      if (w.size() != 2 || !parseNumber(w[1], width) || width < 1 || width > 16 * 1280) return fail("screen WIDTH (1 to 20480)");
+      r.screenWidth = static_cast<int>(width);
     } else if (w[0] == "set") {
       const auto rest = line.substr(line.find("set") + 3);
       const auto eq = rest.find('=');
@@ -221,6 +225,7 @@ std::optional<Recording> Recording::load(const std::filesystem::path& path, std:
 std::string Recording::text() const {
   std::string s = "tessera-input 1\nseed " + std::to_string(seed) + "\nframe-seconds " + number(frameSeconds) + "\n";
   if (scene) s += "scene " + *scene + "\n";
+  if (screenWidth) s += "screen " + std::to_string(*screenWidth) + "\n";
   for (const auto& [k, v] : settings) s += "set " + k + "=" + v + "\n";
   for (const auto& e : entries) s += std::to_string(e.frame) + " " + recordingLine(e) + "\n";
   s += "end " + std::to_string(endFrame) + "\n";
@@ -239,6 +244,7 @@ std::unique_ptr<InputRecorder> InputRecorder::start(Engine& engine, const std::f
   head.seed = header.seed;
   head.frameSeconds = header.frameSeconds;
   head.scene = header.scene;
+  head.screenWidth = header.screenWidth;
   for (const auto& [k, v] : Settings::all()) {
     const auto* info = findSettingKey(k);
     if (info && info->kind == SettingKind::Secret) continue;

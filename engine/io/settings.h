@@ -41,6 +41,10 @@ struct SettingInfo {
   std::string_view profile;      // "both", "linux" or "android": the device profile that uses it
   std::string_view meaning;
   std::string_view choices = {};
+  // For a key whose built-in default must not stand in for a refused value (an address that
+  // requests would then go to instead): what stays off, for the log ("the reward client stays
+  // off"). Such a key's refused value leaves it refused (Settings::refused), not defaulted.
+  std::string_view whenRefused = {};
 };
 
 // Adds a layer's keys to the registry. The table must live as long as the program (a static one);
@@ -52,6 +56,8 @@ const std::deque<SettingInfo>& settingKeys();
 const SettingInfo* findSettingKey(std::string_view key);
 // Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
 std::string settingValueProblem(const SettingInfo& info, std::string_view value);
+// "https://" in any case, then a host, and no spaces or control characters anywhere.
+bool isHttpsAddress(std::string_view address);
 
 // The result of reading settings text; nothing is applied.
 struct SettingsParse {
@@ -59,6 +65,7 @@ struct SettingsParse {
   std::vector<std::string> warnings;                         // one line per fault, ready to log
   bool garbage = false;                                      // not a settings file: values is empty
   bool hasSecret = false;                                    // a secret key was given
+  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused, none valid before it
 };
 // Parses the text of a settings file; `source` names it in the warnings.
 SettingsParse parseSettingsText(std::string_view text, const std::string& source);
@@ -71,6 +78,9 @@ class Settings {
   static double getDouble(const std::string& key, double fallback);
   static void set(const std::string& key, const std::string& value);
   static void erase(const std::string& key);
+  // True when the key's value was refused and its default must not be used (SettingInfo::whenRefused);
+  // a later valid value clears it.
+  static bool refused(const std::string& key);
   static void clear();
   // Every key set now, in key order (a recording keeps the ones that steer a run).
   static std::map<std::string, std::string> all();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
@@ -20,10 +21,7 @@
 namespace engine {
 namespace {
 
-constexpr int kLogicalW = 720, kLogicalH = 1280;
-
-Vec2 logical(int x, int y) { return {static_cast<float>(x), static_cast<float>(kLogicalH - y)}; }
-Vec2 logicalFinger(float nx, float ny) { return {nx * kLogicalW, (1 - ny) * kLogicalH}; }
+constexpr int kLogicalH = Screen::kHeight;
 
 bool keyFor(SDL_Keycode k, Key& out) {
   switch (k) {
@@ -170,6 +168,43 @@ void SdlInputMapper::closeController(int instanceId) {
   engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
 }
 
+std::pair<int, int> firstWindowSize(int usableW, int usableH) {
+  if (usableW <= 0 || usableH <= 0) return {1280, 800};
+  int w, h;
+  if (usableW >= usableH) {
+    // A landscape monitor: most of it, in its own shape.
+    w = static_cast<int>(std::lround(usableW * 0.8));
+    h = static_cast<int>(std::lround(usableH * 0.8));
+  } else {
+    // A portrait monitor: a 9:16 window filling most of its height.
+    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
+    w = h * 9 / 16;
+  }
+  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
+}
+
+Vec2 SdlInputMapper::logical(int x, int y) const {
+  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
+  // A pinned screen narrower or wider than the window sits at its centre.
+  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
+  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
+}
+
+Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
+  if (pinnedWidth_ > 0 && windowH_ > 0) {
+    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
+    const float shown = static_cast<float>(windowW_) * k;
+    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
+  }
+  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
+}
+
+void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
+  windowW_ = w;
+  windowH_ = h;
+  pinnedWidth_ = pinnedWidth;
+}
+
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
   if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
   if (!create) return -1;
@@ -225,11 +260,7 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       SDL_GetMouseState(&mx, &my);
       float steps = static_cast<float>(ev.wheel.y);
       if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      // SDL_GetMouseState reports window pixels; the renderer's scale maps them to logical ones.
-      float lx = static_cast<float>(mx), ly = static_cast<float>(my);
-      if (SDL_Window* w = SDL_GetWindowFromID(ev.wheel.windowID))
-        if (SDL_Renderer* r = SDL_GetRenderer(w)) SDL_RenderWindowToLogical(r, mx, my, &lx, &ly);
-      q.wheel(steps, {lx, kLogicalH - ly});
+      q.wheel(steps, logical(mx, my));
       break;
     }
     case SDL_FINGERDOWN: {
@@ -308,8 +339,9 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
           return Action::Quit;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           return Action::Redraw;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::Resized;
         default:
           break;
       }
@@ -320,7 +352,8 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
   return Action::None;
 }
 
-std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
+std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   // Fingers come as fingers and the mouse as the mouse: no synthetic doubles either way.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -346,17 +379,27 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
+    if (noDisplay) *noDisplay = true;
     return nullptr;
+  }
+  // Without a display SDL falls back to a driver whose window nobody sees: a game that would run
+  // for ever, invisible. Tests and tools that want one name it in SDL_VIDEODRIVER.
+  if (const char* video = SDL_GetCurrentVideoDriver();
+      video && (std::string_view(video) == "offscreen" || std::string_view(video) == "dummy")) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || SDL_strcasecmp(asked, video) != 0) {
+      log(std::string("window: no display (SDL fell back to its ") + video + " video driver)");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (noDisplay) *noDisplay = true;
+      return nullptr;
+    }
   }
   // Controllers plugged in before the start arrive as device-added events too.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     log(std::string("controllers: not available (") + SDL_GetError() + ")");
-  // Portrait 9:16 filling most of the usable display height.
-  SDL_Rect usable{0, 0, 1080, 1920};
+  SDL_Rect usable{0, 0, 1920, 1080};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int h = static_cast<int>(std::min(usable.h * 0.9, usable.w * 0.9 * 16.0 / 9.0));
-  h = std::max(h, 640);
-  int w = std::max(360, h * 9 / 16);
+  const auto [w, h] = firstWindowSize(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlHost> host(new SdlHost());
@@ -365,7 +408,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: could not be opened (") + SDL_GetError() + ")");
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, 360, 640);
+  SDL_SetWindowMinimumSize(host->window_, kMinWindowW, kMinWindowH);
   setWindowIcon(host->window_);
   // SDL on X11 shows a software renderer's frames through an OpenGL texture unless told not to:
   // that loads the GL driver (with a software GL, a compiler of some 100 MB) to copy one picture.
@@ -403,7 +446,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
   host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  // Work spread over frames gets half a 60 Hz frame; a fixed clock counts pieces instead, so
+  // a recording and its replay build alike.
+  if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->syncShape();
   return host;
 }
 
@@ -413,6 +460,22 @@ SdlHost::~SdlHost() {
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
+}
+
+void SdlHost::syncShape() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  input_->setWindowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
+    pw = ww;
+    ph = wh;
+  }
+  if (pinnedWidth_ > 0) {
+    // Events are mapped as the pinned screen sits in the window: centred, 1280 high.
+    input_->setWindowSize(ww, wh, pinnedWidth_);
+    return;
+  }
+  engine_->setScreenShape(pw, ph);
 }
 
 void SdlHost::toggleFullscreen() {
@@ -435,6 +498,10 @@ int SdlHost::run(int maxFrames) {
     if (a == SdlInputMapper::Action::Quit) quit = true;
     if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
     if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+    if (a == SdlInputMapper::Action::Resized) {
+      renderer_->invalidate();
+      syncShape();
+    }
   };
   // Waits until `until`, taking input as it comes; with `anyEvent` the first event ends the wait.
   auto waitUntil = [&](double until, bool anyEvent) {
@@ -482,9 +549,8 @@ int SdlHost::run(int maxFrames) {
     nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
-  // A phone sends an app to the background before it closes; screens save their progress then.
-  // Do the same when the window closes, so closing never loses a painting.
-  if (!input_->backgrounded()) engine_->sendApplicationPause(true);
+  // Closing never loses a painting: the run ends as every run does.
+  engine_->endRun();
   return frames;
 }
 

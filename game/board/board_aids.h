@@ -33,6 +33,8 @@ class BoardAids : public engine::Behaviour {
 
   // newSelection: a colour was just chosen (or a new board built): every mark is placed afresh.
   void sync(bool newSelection = false);
+  // The screen was laid out again: the find control and the edge markers follow.
+  void relayout();
 
   // ---- marks
   // The palette position whose open cells are marked, or -1.

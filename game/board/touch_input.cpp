@@ -17,14 +17,13 @@
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/screen_shape.h"
 #include "game/state/vars.h"
 
 namespace game {
 
 namespace {
 
-constexpr float kPaletteZone = -450;  // a press below this belongs to the palette bar
-constexpr float kBoardZone = -355;    // below this no cell is found and nothing pans
 constexpr float kPanDistance = 15;
 constexpr float kHoldSeconds = 0.15f;
 constexpr float kZoomRatio = 1.25f;     // one zoom step: a quarter larger or smaller
@@ -32,11 +31,31 @@ constexpr float kZoomSeconds = 0.2f;
 constexpr float kGlideSeconds = 0.45f;
 constexpr float kTappableCell = 56;     // UI units a found cell is shown at, at least
 constexpr float kArrowPan = 120;        // UI units an arrow key moves the view
-const engine::Vec2 kViewCentre{0, 80};  // centre of the board area between the bars
 
 engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
 
 }  // namespace
+
+bool LevelManager::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
+  // Liang-Barsky against the area (portrait: only its lower edge, the palette's top).
+  float t0 = 0, t1 = 1;
+  const engine::Vec2 d = b - a;
+  auto edge = [&](float p, float q) {
+    if (p == 0) return q >= 0;
+    const float r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  bool in = edge(-d.y, a.y - layout.areaMin.y);
+  if (layout.wide)
+    in = in && edge(d.y, layout.areaMax.y - a.y) && edge(-d.x, a.x - layout.areaMin.x) && edge(d.x, layout.areaMax.x - a.x);
+  if (!in) return false;
+  const engine::Vec2 a0 = a;
+  a = a0 + d * t0;
+  b = a0 + d * t1;
+  return true;
+}
 
 engine::Vec2 LevelManager::screenToUi(engine::Vec2 px) {
   const int W = engine::Screen::width(), H = engine::Screen::height();
@@ -64,6 +83,8 @@ std::string_view LevelManager::backKeyAction() const {
 
 void LevelManager::update() {
   using engine::Input;
+  // 0. A new window shape: lay the screen out again before anything reads a position.
+  if (const float w = screenWidth(); w != layout.width) applyLayout(w);
   // 1. Points notice.
   if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
     const std::int32_t point = rb->GetRealRbPoint();
@@ -103,9 +124,11 @@ void LevelManager::update() {
     // nothing of the last one may carry over.
     resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
-    if (p.y < kPaletteZone) {
+    if (layout.inPalette(p) && layout.paged) {
       isColorDrag = true;
       startColorDrag = p;
+    } else if (layout.inPalette(p)) {
+      uiPress_ = true;  // every colour shows: nothing to swipe, and the board is not under it
     } else {
       // A press on an on-screen control (zoom, eraser, pause...) is the control's, not the board's.
       uiPress_ = engine::UiInput::pointerOverUi();
@@ -176,7 +199,7 @@ void LevelManager::desktopKeys() {
   if (const float wheel = in.wheelDelta(); wheel != 0) {
     const engine::Vec2 at = screenToUi(in.wheelPosition());
     // One step a frame, about the board point under the pointer.
-    if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
+    if (layout.onBoardArea(at) && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
   }
   // A dialog up (or closed by a key this frame) has the keys.
   if (auto* f = engine::Focus::current(); f && f->takesKeys()) return;
@@ -207,7 +230,7 @@ void LevelManager::desktopKeys() {
 }
 
 Index LevelManager::getPixel(engine::Vec2 _f) const {
-  if (_f.y < kBoardZone || pixelSize <= 0) return {-1, -1};
+  if (!layout.onBoardArea(_f) || pixelSize <= 0) return {-1, -1};
   engine::Vec2 board;
   if (auto* b = parent.get()) board = b->transform.localPosition.xy();
   const engine::Vec2 p = _f * cameraSize - board;
@@ -229,7 +252,7 @@ void LevelManager::paintCell(Index at, PIXEL& cell) {
 }
 
 void LevelManager::touchMove(engine::Vec2 f) {
-  if (f.y < kBoardZone) return;
+  if (!layout.onBoardArea(f)) return;
   if (!touchMoveStarted_) {
     touchMoveStarted_ = true;
     startPos = f;
@@ -273,9 +296,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
   engine::Vec2 a = lastStroke_, b = f;
   lastStroke_ = f;
   // Only the part of the segment inside the board area counts.
-  if (a.y < kBoardZone && b.y < kBoardZone) return;
-  if (a.y < kBoardZone) a = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
-  if (b.y < kBoardZone) b = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
+  if (!clipToArea(a, b)) return;
 
   // Grid traversal in cell units (each visited cell once, in the order the segment crosses them).
   if (pixelSize > 0 && !(a == b)) {
@@ -316,7 +337,9 @@ void LevelManager::move(engine::Vec2 pos) {
 }
 
 void LevelManager::placeBoard(engine::Vec2 pos, float seconds) {
-  const engine::Vec3 at{std::clamp(pos.x, -2 * canvasSizeX, 0.f), std::clamp(pos.y, -2 * canvasSizeY, 0.f), 0};
+  // The board point under the layout's anchor stays on the board.
+  const engine::Vec2 k = layout.anchor * cameraSize;
+  const engine::Vec3 at{std::clamp(pos.x, k.x - 2 * canvasSizeX, k.x), std::clamp(pos.y, k.y - 2 * canvasSizeY, k.y), 0};
   for (engine::GameObject* o : {parent.get(), img.get() ? &img->gameObject() : nullptr}) {
     if (!o) continue;
     if (seconds > 0) {
@@ -384,9 +407,9 @@ void LevelManager::zoomStep(int steps, engine::Vec2 at) {
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 
-void LevelManager::zoomIn() { zoomStep(1, {0, 0}); }
+void LevelManager::zoomIn() { zoomStep(1, layout.anchor); }
 
-void LevelManager::zoomOut() { zoomStep(-1, {0, 0}); }
+void LevelManager::zoomOut() { zoomStep(-1, layout.anchor); }
 
 void LevelManager::glideTo(Index c) {
   if (!c.isCell() || pixelSize <= 0 || isRestart) return;
@@ -396,7 +419,7 @@ void LevelManager::glideTo(Index c) {
   updateZoomButtons();
   if (auto* k = cam.get()) engine::TweenCameraSize::begin(k->gameObject(), kGlideSeconds, cameraSize);
   const engine::Vec2 centre{(static_cast<float>(c.x) + 0.5f) * pixelSize, (static_cast<float>(c.y) + 0.5f) * pixelSize};
-  placeBoard(kViewCentre * cameraSize - centre, kGlideSeconds);
+  placeBoard(layout.viewCentre * cameraSize - centre, kGlideSeconds);
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 

@@ -1,5 +1,6 @@
-// The scene "LEVEL", built in code, and the templates the game screen uses. Layout for the
-// 720 x 1280 portrait screen in UI units (origin at the centre, y up):
+// The scene "LEVEL", built in code, and the templates the game screen uses. Built for the
+// 720 x 1280 portrait screen in UI units (origin at the centre, y up); LevelManager::applyLayout
+// moves the parts for the window's shape (level_layout.h):
 //   top bar       y 575: pause (left), title, gold (right)
 //   board box     500 x 600 centred on (0, 100): x -250..250, y -200..400
 //   side columns  x +-310, outside the board box: zoom in / out / reset and the eraser on the
@@ -143,8 +144,6 @@ const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
-// The palette's page dots: right of the count label and the find control, inside the screen.
-const engine::Vec2 kPageDotsAt{270, -405};
 
 void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
@@ -198,6 +197,10 @@ void buildLevel(engine::Engine& e) {
   topBar->gameObject().addComponent<engine::Collider>();
   engine::Sprite* bottomBar = sprite(ui, "bottomBar", "white", {0, -505}, {2000, 270}, -5);
   bottomBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  // On a wide screen the palette's bar is a column at the right, and the tools get one at the left.
+  engine::Sprite* sideBar = sprite(ui, "sideBar", "white", {0, 0}, {1, 1}, -5);
+  sideBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  sideBar->gameObject().setActive(false);
 
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
@@ -271,7 +274,7 @@ void buildLevel(engine::Engine& e) {
   // Palette strip and page dots.
   GameObject* strip = node(ui, "pallet", {0, -500});
   lm->pallet = strip;
-  lm->palletPage = node(ui, "palletPage", kPageDotsAt);
+  lm->palletPage = node(ui, "palletPage", LevelLayout{}.pageDots);
 
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();

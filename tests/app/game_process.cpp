@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +27,8 @@ GameRun runGame(const GameProcess& p) {
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
-    if (!p.env.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
+    const std::string name = kv.substr(0, kv.find('='));
+    if (!p.env.count(name) && std::find(p.unset.begin(), p.unset.end(), name) == p.unset.end()) envText.push_back(kv);
   }
   for (const auto& [k, v] : p.env) envText.push_back(k + "=" + v);
   const std::string program = gameBinary().string();

@@ -280,6 +280,12 @@ class SdlRenderer final : public Renderer {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     SDL_SetRenderTarget(r_, nullptr);
+    if (!surface_ && bareTex_) {
+      // A window shows it as it shows a frame: the letterbox cleared, the frame copied.
+      SDL_RenderSetClipRect(r_, nullptr);
+      SDL_RenderClear(r_);
+      SDL_RenderCopy(r_, bareTex_, nullptr, nullptr);
+    }
     if (!bareTex_) invalid_ = true;  // it cleared the frame itself
     pendingPresent_ = true;
     present();
@@ -299,6 +305,7 @@ class SdlRenderer final : public Renderer {
   std::optional<Texture> readPixels() override;
   std::optional<Texture> readNativePixels() override;
   const RenderStats& stats() const override { return stats_; }
+  std::optional<Vec2> labelExtent(const Label& label) override;
 
  private:
   bool updateScale();
