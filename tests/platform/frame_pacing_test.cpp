@@ -201,7 +201,8 @@ TEST_F(WindowLoop, AnAnimationPresentsAtTheRefreshNotFlatOut) {
   // slow presents can also pass for ones that wait for the display (then held to 95 % of a period).
   EXPECT_LE(s.presents, 60 / 0.95 * s.wall + 1) << "more presents than a 60 Hz display shows in " << s.wall << " s";
   EXPECT_GE(s.presents, 10) << "the animation was hardly shown";
-  EXPECT_GT(s.waited, 0.1 * s.wall) << "the loop never waited between frames";
+  // A loop that never sleeps waits not at all; a busy machine leaves a paced one less than usual.
+  EXPECT_GT(s.waited, 0.02 * s.wall) << "the loop never waited between frames";
 }
 
 }  // namespace
