@@ -63,6 +63,14 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
     EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
   EXPECT_FALSE(fs::exists(root / "usr/bin")) << "games live in /usr/games";
 
+  // The packaged desktop entry and AppStream file, as a software centre reads them.
+  auto desktop = run({"desktop-file-validate", (root / "usr/share/applications" / (id + ".desktop")).string()}, scratch);
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
+  auto metainfo = run({"appstreamcli", "validate", "--pedantic", "--no-net",
+                       (root / "usr/share/metainfo" / (id + ".metainfo.xml")).string()},
+                      scratch);
+  EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out << metainfo.err;
+
   std::ifstream copyrightFile(root / "usr/share/doc/tessera/copyright");
   std::stringstream copyright;
   copyright << copyrightFile.rdbuf();
