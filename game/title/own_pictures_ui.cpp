@@ -8,8 +8,8 @@
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
-#include "game/studio/fill_log.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/fill_log.h"
+#include "game/state/own_pictures.h"
 #include "game/studio/picture_import.h"
 #include "game/studio/timelapse_player.h"
 #include "game/title/level_btn.h"
@@ -73,7 +73,7 @@ void StageManager::importDropped(const std::string& file) {
     return;
   }
   std::string error;
-  const auto number = studio::OwnPictures(dataDir()).add(*r.picture, error);
+  const auto number = OwnPictures(dataDir()).add(*r.picture, error);
   if (!number) {
     engine::log("import of a dropped file failed: " + error);
     showNotice(localised(kNotSaved));
@@ -108,14 +108,14 @@ void StageManager::armDelete(bool armed) {
 void StageManager::deleteOwnPicture() {
   playSound("snd_btn");
   const std::int32_t num = continueNum_;
-  if (!studio::isOwnPicture(num)) return;
+  if (!isOwnPicture(num)) return;
   if (!deleteArmed_) {
     armDelete(true);
     return;
   }
   armDelete(false);
   const std::int32_t index = Vars::indexOf(num);
-  if (!studio::OwnPictures(dataDir()).remove(num)) engine::log("deleting own picture " + std::to_string(num) + " left files behind");
+  if (!OwnPictures(dataDir()).remove(num)) engine::log("deleting own picture " + std::to_string(num) + " left files behind");
   if (index >= 0 && static_cast<std::size_t>(index) < btnObj.size()) {
     if (engine::GameObject* b = btnObj[static_cast<std::size_t>(index)].get()) engine::Engine::current().destroy(b);
     btnObj.erase(btnObj.begin() + index);
@@ -136,7 +136,7 @@ void StageManager::replayTimelapse() {
   w->setTexture(target);
   if (auto* base = continueBaseTexture.get()) w->setSize(base->width(), base->height());
   w->gameObject().setActive(true);
-  player->play(target, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture));
+  player->play(target, *picture, timelapseOf(dataDir(), continueNum_, *picture));
 }
 
 }  // namespace game

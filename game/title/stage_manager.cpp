@@ -19,7 +19,7 @@
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
@@ -317,7 +317,7 @@ void StageManager::selectLevel(const std::string& num) {
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -381,7 +381,7 @@ void StageManager::showContinue(std::int32_t num) {
   continueNum_ = num;
   armDelete(false);
   show(timelapseBtn, flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1);
-  show(deleteBtn, studio::isOwnPicture(num));
+  show(deleteBtn, isOwnPicture(num));
   savedFile_ = std::to_string(num) + ".PNG";
   auto& folder = engine::Engine::current().dataFolder();
   path = (folder.root() / savedFile_).string();
