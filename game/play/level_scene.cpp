@@ -30,7 +30,7 @@
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
 #include "game/title/level_btn.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 #include "game/title/more_manager.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
