@@ -1,6 +1,6 @@
 // The title screen with the shipped pictures, atlas and fonts: its first build of a run (993
-// buttons, grey thumbnails made from the pictures, saved paintings for 100 of them) against the 99
-// waits that build schedules; a later build (back from the game screen) without and with its
+// buttons, grey thumbnails made from the pictures, saved paintings for 100 of them) and the frames it
+// is spread over; a later build (back from the game screen) without and with its
 // drawing; a still frame of the largest group (middle, 403 buttons) against a bare frame; a frame
 // of a drag scrolling the list; and the tap on the largest picture's button to the first drawn
 // frame of its board.
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kPainted = 100;
-constexpr double kStep = 0.1;  // one frame per scheduled pause
+constexpr double kStep = 1.0 / 60;
 constexpr int kLargest = 491;  // 100 x 100
 
 void savePaintings(engine::HeadlessHost& host) {
@@ -98,9 +98,7 @@ void BM_Title_FirstBuild(benchmark::State& state) {
   }
   state.counters["buttons"] = static_cast<double>(titleManager(host.engine())->btns->transform.children().size());
   state.counters["work_s"] = work / runs;
-  state.counters["waits_s"] = 99 * 0.1 + 0.01;
-  state.counters["game_s"] = waits / runs;
-  state.counters["work_per_wait"] = (work / runs) / (99 * 0.1 + 0.01);
+  state.counters["game_s"] = waits / runs;  // the frames it took, at the fixed step
   game::Vars::reset();
 }
 BENCHMARK(BM_Title_FirstBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -168,6 +166,26 @@ void BM_Title_ScrollFrame(benchmark::State& state) {
   if (state.iterations() > 20 && moved < 50) state.SkipWithError("the list did not scroll");
 }
 BENCHMARK(BM_Title_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The focus walking the middle group's list with the arrow keys, one step a frame, down and back
+// up: each frame finds the reachable controls among the title's thousand, moves the ring and
+// scrolls the list to show the focused picture.
+void BM_Title_ArrowKeyFrame(benchmark::State& state) {
+  Title t(2);
+  if (bench::failed(state, t.error)) return;
+  auto& q = t.engine().inputQueue();
+  engine::GameObject* content = t.sm().btns.get();
+  const float y0 = content->transform.localPosition.y;
+  float moved = 0;
+  int step = 0;
+  for (auto _ : state) {
+    q.keyDown((step++ / 20) % 2 == 0 ? engine::Key::Down : engine::Key::Up);
+    state.SetIterationTime(t.timedFrame());
+    moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
+  }
+  if (state.iterations() > 20 && moved < 300) state.SkipWithError("the focus did not walk the list");
+}
+BENCHMARK(BM_Title_ArrowKeyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The tap on picture 491's button in the large group (the list opens at its row) through every
 // frame to the first drawn frame with its board built; then home again, untimed.

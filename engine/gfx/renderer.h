@@ -29,9 +29,15 @@
 struct SDL_Renderer;
 
 namespace engine {
+class Label;
+}
+
+namespace engine {
 
 struct RenderStats {
   int drawCalls = 0;
+  int batchesDrawn = 0;      // widgets of one texture drawn together (the software renderer copies
+                             // each upright quad of a batch on its own: more draw calls)
   int widgetsRebuilt = 0;
   int widgetsDrawn = 0;      // widgets in view in the frame shown
   bool reusedFrame = false;  // nothing drawn changed: nothing was drawn
@@ -75,6 +81,9 @@ class Renderer {
   // Writes the frame at its real pixel size as a PNG file.
   bool screenshot(const std::filesystem::path& file);
   virtual const RenderStats& stats() const = 0;
+  // The size a label's text is drawn at, in the label's own units (text wider than the label's
+  // box is drawn smaller, to fit it); nullopt for empty text or no font.
+  virtual std::optional<Vec2> labelExtent(const Label& label) = 0;
 };
 
 }  // namespace engine

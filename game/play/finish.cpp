@@ -10,16 +10,13 @@
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
-#include "game/studio/celebration.h"
+#include "game/play/celebration.h"
+#include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
 
 namespace game {
 
 namespace {
-
-const Localised kExporting{"Exporting… ", "내보내는 중… ", "書き出し中… "};
-const Localised kExported{"Saved in ", "저장한 곳: ", "保存先: "};
-const Localised kExportFailed{"Export failed: ", "내보내지 못했어요: ", "書き出せませんでした: "};
 
 constexpr int kCelebrationDepth = 40;  // over the clear panel as it arrives
 
@@ -28,6 +25,9 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 }  // namespace
 
 void LevelManager::paintedRight(Index cell) {
+  // The record of an item's payment names its first cell before any save can hold it.
+  if (itemPainting_ != 0) noteItemCell(itemPainting_, cell);
+  else if (penActive()) noteItemCell(1, cell);
   if (fillLog_) fillLog_->append(cell);
 }
 
@@ -35,8 +35,8 @@ void LevelManager::openFillLog() {
   fillLog_.reset();
   if (pixels.width() <= 0 || pixels.height() <= 0) return;
   // Without a saved painting the picture starts over, and so does the order it is painted in.
-  if (!loadTex) studio::FillLog::remove(dataDir(), Vars::selectLevel);
-  fillLog_ = std::make_unique<studio::FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
+  if (!loadTex) FillLog::remove(dataDir(), Vars::selectLevel);
+  fillLog_ = std::make_unique<FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
 }
 
 void LevelManager::celebrate() {
@@ -52,7 +52,7 @@ void LevelManager::celebrate() {
   const engine::Vec2 boardMin{home.x, home.y};
   const engine::Vec2 boardMax{home.x + size * static_cast<float>(Vars::img->width()),
                               home.y + size * static_cast<float>(Vars::img->height())};
-  studio::Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
+  Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
                              static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
 }
 
@@ -63,7 +63,7 @@ void LevelManager::replayTimelapse() {
   if (!player || !Vars::img || Vars::img->empty()) return;
   auto target = std::make_shared<engine::Texture>();
   w->setTexture(target);
-  player->play(target, *Vars::img, studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
+  player->play(target, *Vars::img, timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
 }
 
 void LevelManager::exportPicture() {
@@ -71,7 +71,7 @@ void LevelManager::exportPicture() {
   if (exportJob_ && !exportJob_->done()) return;  // one at a time
   if (!Vars::img || Vars::img->empty()) return;
   exportJob_ = std::make_unique<studio::ExportJob>(Vars::selectLevel, *Vars::img,
-                                                   studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
+                                                   timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
   stopRoutine("exportProgress");
   startRoutine(exportProgress(), "exportProgress");
@@ -79,19 +79,13 @@ void LevelManager::exportPicture() {
 
 engine::Routine LevelManager::exportProgress() {
   while (exportJob_ && !exportJob_->done()) {
-    if (auto* t = exportTxt.get())
-      t->setText(localised(kExporting) + std::to_string(static_cast<int>(exportJob_->progress() * 100)) + " %");
+    if (auto* t = exportTxt.get()) t->setText(studio::exportProgressLine(exportJob_->progress()));
     co_await engine::nextFrame();
   }
   if (!exportJob_) co_return;
   const studio::ExportResult& r = exportJob_->result();
-  if (r.ok) {
-    engine::log("exported picture " + std::to_string(Vars::selectLevel) + " to " + r.png.parent_path().string());
-    if (auto* t = exportTxt.get()) t->setText(localised(kExported) + r.png.parent_path().string());
-  } else {
-    engine::log("export of picture " + std::to_string(Vars::selectLevel) + " failed: " + r.error);
-    if (auto* t = exportTxt.get()) t->setText(localised(kExportFailed) + r.error);
-  }
+  engine::log(studio::exportLogLine(Vars::selectLevel, r));
+  if (auto* t = exportTxt.get()) t->setText(studio::exportResultLine(r));
 }
 
 }  // namespace game

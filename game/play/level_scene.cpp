@@ -26,11 +26,12 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/state/storage_notice.h"
 #include "game/services/localised.h"
 #include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 
 namespace game {
 
@@ -145,8 +146,6 @@ const Localised kExportCaption{"Export", "내보내기", "書き出す"};
 
 // Dark text for the light page.
 constexpr engine::Color kInk{0.2f, 0.24f, 0.3f, 1};
-// The palette's page dots: right of the count label and the find control, inside the screen.
-const engine::Vec2 kPageDotsAt{270, -405};
 
 void buildLevel(engine::Engine& e) {
   GameObject* lmObj = e.createObject("LevelManager");
@@ -223,6 +222,8 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
+  // The storage notice lies in the top bar between the pause button and the gold, over the logo.
+  ui->addComponent<StorageNoticeSpan>()->place(LevelLayout{}.notice.x, LevelLayout{}.notice.y);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
@@ -277,7 +278,7 @@ void buildLevel(engine::Engine& e) {
   // Palette strip and page dots.
   GameObject* strip = node(ui, "pallet", {0, -500});
   lm->pallet = strip;
-  lm->palletPage = node(ui, "palletPage", kPageDotsAt);
+  lm->palletPage = node(ui, "palletPage", LevelLayout{}.pageDots);
 
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();
@@ -360,6 +361,7 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
+  nextS->gameObject().addComponent<engine::FocusFirst>();  // on to the next picture, or home below
   lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -478}, lmObj, "home", {}, 2);
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;

@@ -17,18 +17,21 @@
 #include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/controls_help.h"
+#include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
 
 namespace {
 
-bool isKr() { return Vars::countryCode.find("kr") != std::string::npos; }
+// The reward client takes part on the phone in Korea, whatever language the captions are in.
+bool isKr() { return language::rewardCountry(); }
 
 void show(const engine::ObjectRef& o, bool on) {
   if (auto* g = o.get()) g->setActive(on);
@@ -95,9 +98,11 @@ StageManager::StageManager() {
   handles("showAd", &StageManager::showAd);
   handles("adBtnEnable", &StageManager::adBtnEnable);
   handles("replayTimelapse", &StageManager::replayTimelapse);
+  handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
   handles("toggleFullscreen", &StageManager::toggleFullscreen);
+  handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
@@ -110,6 +115,8 @@ void StageManager::start() {
     Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
     Vars::init();
     if (auto* ads = AdMobManager::Instance()) ads->Init();
+  } else {
+    syncOwnPictures();
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
@@ -186,6 +193,12 @@ engine::Routine StageManager::loadStage() {
     }
   }
 
+  showGroupCounts();
+  makeBtns();
+}
+
+void StageManager::showGroupCounts() {
+  const std::int32_t maxLevel = std::max(0, Vars::pictureCount());
   std::vector<std::int8_t> groupOf(static_cast<std::size_t>(maxLevel), 0);
   for (auto i : Vars::smallList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 1;
   for (auto i : Vars::middleList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 2;
@@ -202,8 +215,6 @@ engine::Routine StageManager::loadStage() {
   label(tapBtn1, cleared[1], Vars::smallList.size());
   label(tapBtn2, cleared[2], Vars::middleList.size());
   label(tapBtn3, cleared[3], Vars::largeList.size());
-
-  makeBtns();
 }
 
 float StageManager::scrollTarget(int a, int count, int columns) {
@@ -281,6 +292,11 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
     const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
     if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
   }
+  // A look or language control rebuilt the title: it keeps the focus.
+  if (auto* f = engine::Focus::current(); f && !focusAfterRebuild.empty()) {
+    if (engine::GameObject* o = engine::Engine::current().find(focusAfterRebuild)) f->focus(o, false);
+    focusAfterRebuild.clear();
+  }
 }
 
 void StageManager::resetTapBtn() {
@@ -319,7 +335,7 @@ void StageManager::selectLevel(const std::string& num) {
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -382,11 +398,34 @@ void StageManager::showContinue(std::int32_t num) {
   isContinue = true;
   continueNum_ = num;
   armDelete(false);
-  show(timelapseBtn, flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1);
-  show(deleteBtn, studio::isOwnPicture(num));
+  const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
   savedFile_ = std::to_string(num) + ".PNG";
   auto& folder = engine::Engine::current().dataFolder();
   path = (folder.root() / savedFile_).string();
+  // The row under the picture: the shown pills side by side, centred.
+  std::vector<engine::GameObject*> row;
+  for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
+                         std::pair{&deleteBtn, isOwnPicture(num)}}) {
+    show(*ref, on);
+    if (on && ref->get()) row.push_back(ref->get());
+  }
+  const bool three = row.size() > 2;
+  const float step = three ? kContinueRowStep3 : kContinueRowStep, width = three ? kContinuePill3 : kContinuePill.x;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    row[i]->transform.localPosition = {step * (static_cast<float>(i) - static_cast<float>(row.size() - 1) / 2), kContinueRowY, 0};
+    if (auto* pill = row[i]->getComponent<engine::Sprite>()) pill->setSize(width, kContinuePill.y);
+    if (auto* caption = row[i]->findChild("Label"))
+      if (auto* l = caption->getComponent<engine::Label>()) l->setSize(width - 20, 50);
+  }
+  if (auto* t = exportTxt.get()) t->setText("");
+  // The heading says what the picture is: finished, begun, or new.
+  static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
+  static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
+  show(clearImg, finished);
+  if (auto* h = continueHeading.get()) {
+    h->gameObject().setActive(!finished);
+    h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));
+  }
 
   auto picture = Vars::loadPicture(num);
   engine::Vec2 size;
@@ -655,7 +694,11 @@ void StageManager::update() {
     else
       exitGame();
   }
-  if (isHowTo) trackSwipe();
+  if (isHowTo) {
+    trackSwipe();
+    // A controller plugged in or out while the page is up changes what it says.
+    if (auto* t = controlsTxt.get()) t->setText(howToControls());
+  }
   // The list must not scroll (wheel included) under an open panel.
   if (auto* sv = scroll.get()) {
     const bool on = !anyPanelOpen();

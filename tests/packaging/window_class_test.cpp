@@ -13,18 +13,13 @@
 
 #include "app/game_process.h"
 #include "support/child_process.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
+using testsupport::onPath;
 
 std::string desktopEntryValue(const std::string& key) {
   std::ifstream in(fs::path(TESSERA_ASSETS_DIR).parent_path() / "packaging" / "com.tarnwick.tessera.desktop");
@@ -51,6 +46,10 @@ TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
   std::vector<std::string> argv{"env", "-u", "SDL_VIDEO_X11_WMCLASS", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
                                 "SDL_AUDIODRIVER=dummy"};
   for (const auto& [k, v] : xdg.env()) argv.push_back(k + "=" + v);
+  // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
+  // already unloaded; leaks are checked on the headless runs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  argv.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
   for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
                               std::string("--settings"), (xdg.root() / "empty.ini").string()})
     argv.push_back(a);

@@ -24,7 +24,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
 
 namespace {
@@ -178,7 +178,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     for (int y = 0; y < 30; ++y)
       pic.setPixel(x, y, {static_cast<float>(x % 5) / 4, static_cast<float>(x / 5) / 4, static_cast<float>((x * 7) % 11) / 10, 1});
   std::string error;
-  const auto number = game::studio::OwnPictures(host_->dataDir()).add(pic, error);
+  const auto number = game::OwnPictures(host_->dataDir()).add(pic, error);
   ASSERT_TRUE(number) << error;
   game::LevelManager& m = open(*number);
   frame();
@@ -277,7 +277,10 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   EXPECT_TRUE(host_->engine().fullscreen());
   clickOn(top->findChild("fullscreenBtn"));
   EXPECT_FALSE(host_->engine().fullscreen());
-  // Its panels: centred at their size, on screen, their dim over the whole screen.
+  // Its panels: centred at their size, on screen, their dim over the whole screen; the continue
+  // panel as a finished picture opens it, with Replay and Export under the picture.
+  game::Vars::clearLevels[static_cast<std::size_t>(game::Vars::indexOf(1))] = 1;
+  sm->showContinue(1);
   for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
 

@@ -1,7 +1,11 @@
 // A player without a mouse: from the title's first focused picture to a finished picture on the
-// real screens, with the keyboard alone, through the input queue; the board's cell cursor and the
-// keys that step the palette and paint strokes.
+// real screens, with the keyboard alone through the input queue, and with a controller alone
+// through SDL's virtual joystick and the window host's event mapper; the board's cell cursor and
+// the keys that step the palette and paint strokes.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "engine/platform/sdl_host.h"
 
 #include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
@@ -18,12 +22,13 @@ using game::Vars;
 namespace title_test {
 namespace {
 
-// Two colours in a 4 x 3 picture: red on the left half, blue on the right, a hole top right.
+// Two colours in a 12 x 3 picture (wide enough to zoom): red in the two left columns, blue in the
+// rest, a hole top right.
 engine::Texture twoColours() {
-  engine::Texture t(4, 3);
+  engine::Texture t(12, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) t.setPixel(x, y, x < 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
-  t.setPixel(3, 2, engine::Color::clear());
+    for (int x = 0; x < 12; ++x) t.setPixel(x, y, x < 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
+  t.setPixel(11, 2, engine::Color::clear());
   return t;
 }
 
@@ -65,6 +70,62 @@ class WithoutMouseTest : public TitleTest {
   }
 };
 
+// A controller as SDL sees one: a virtual joystick of the game-controller kind, its events read
+// by the window host's mapper into the engine's input queue.
+class VirtualPad {
+ public:
+  explicit VirtualPad(engine::Engine& e) : mapper_(e) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");  // this machine's own devices stay out of it
+    ok_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
+  ~VirtualPad() {
+    unplug();
+    pump();
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  bool plug() {
+    SDL_VirtualJoystickDesc d;
+    SDL_zero(d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "Virtual pad";
+    index_ = SDL_JoystickAttachVirtualEx(&d);
+    if (index_ < 0) return false;
+    joy_ = SDL_JoystickOpen(index_);
+    pump();
+    return joy_ != nullptr;
+  }
+  void unplug() {
+    if (!joy_) return;
+    SDL_JoystickClose(joy_);
+    joy_ = nullptr;
+    SDL_JoystickDetachVirtual(index_);
+  }
+  void button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0);
+    pump();
+  }
+  // Raw values: the game-controller layer reads a trigger's whole range as 0 (at rest) to full.
+  void axis(SDL_GameControllerAxis a, Sint16 v) {
+    SDL_JoystickSetVirtualAxis(joy_, a, v);
+    pump();
+  }
+  // Hands SDL's pending events to the mapper, as the window host's loop does each frame.
+  void pump() {
+    SDL_PumpEvents();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) mapper_.handle(ev);
+  }
+
+ private:
+  engine::SdlInputMapper mapper_;
+  bool ok_ = false;
+  int index_ = -1;
+  SDL_Joystick* joy_ = nullptr;
+};
+
 TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   StageManager& sm = openTitle(12);  // the first visit's build, with its loading bar
   ASSERT_EQ(Vars::tapNum, 2) << "a fresh install shows the middle group";
@@ -104,7 +165,7 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   EXPECT_EQ(cursor.cell(), (game::Index{0, 2}));
   // Space finds an open cell of the colour and takes the cursor there; Return paints it. When a
   // colour is finished, Tab steps to the next one left.
-  for (int guard = 0; guard < 40 && !m.isRestart; ++guard) {
+  for (int guard = 0; guard < 60 && !m.isRestart; ++guard) {
     if (m.selectColor < 0) press(Key::Tab);
     press(Key::Space);
     host.advance(0.5);
@@ -132,6 +193,39 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
     host.advance(0.1);
   }
   EXPECT_EQ(host.engine().activeScene(), "MAIN");
+}
+
+// On a wide screen a dialog's backdrop covers the middle of the width only: it still holds the keys.
+TEST_F(WithoutMouseTest, OnAWideScreenTheDialogsHoldTheKeys) {
+  prefs().setInt("firstPlayCheck", 2);
+  prefs().setInt("tapNum", 1);
+  host.engine().setScreenShape(1920, 1080);
+  ASSERT_GT(engine::Screen::width(), 2000);
+  openTitle(12);
+  press(Key::Return);
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  press(Key::P);
+  ASSERT_TRUE(m.isPause);
+  EXPECT_TRUE(focus().takesKeys());
+  EXPECT_EQ(focusedName(), "continueBtn");
+  press(Key::Return);
+  host.advance(0.5);
+  EXPECT_FALSE(m.isPause);
+}
+
+// Escape asks whether to leave; the focus starts on staying, so Return right after keeps the game.
+TEST_F(WithoutMouseTest, EscapeThenReturnOnTheTitleStays) {
+  StageManager& sm = openTitle(12);
+  press(Key::Back);
+  ASSERT_TRUE(sm.isExit);
+  EXPECT_EQ(focusedName(), "exitNoImg");
+  press(Key::Return);
+  EXPECT_FALSE(sm.isExit);
+  EXPECT_FALSE(host.engine().quitRequested());
+  EXPECT_EQ(focus().focused(), sm.btnObj[static_cast<std::size_t>(Vars::middleList[0])].get()) << "back on the picture";
 }
 
 TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStroke) {
@@ -205,6 +299,128 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
   host.advance(0.5);
   EXPECT_FALSE(m.isPause);
   EXPECT_FALSE(m.pixels.at(before.x, before.y)->correct) << "the Return that resumed painted nothing";
+}
+
+TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithAControllerAlone) {
+  VirtualPad pad(host.engine());
+  StageManager& sm = openTitle(12);
+  ASSERT_TRUE(pad.plug()) << SDL_GetError();
+  host.frames(2);
+  EXPECT_EQ(engine::Input::controllersConnected(), 1);
+  auto tap = [&](SDL_GameControllerButton b) {
+    pad.button(b, true);
+    host.frames(2);
+    pad.button(b, false);
+    host.frames(2);
+  };
+
+  // The left stick up reaches the tabs, the d-pad left the Small tab; A chooses it.
+  EXPECT_EQ(focus().focused(), sm.btnObj[static_cast<std::size_t>(Vars::middleList[0])].get());
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32000);
+  host.frames(2);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  host.frames(2);
+  for (int i = 0; i < 6 && focusedName() != "tapBtn1"; ++i) tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  ASSERT_EQ(focusedName(), "tapBtn1");
+  tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(Vars::tapNum, 1);
+  ASSERT_EQ(focusedName(), "1");
+  // A opens the picture; the first play's how-to describes the controller; B closes it and the
+  // game starts.
+  tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(sm.isHowTo);
+  host.frame();
+  ASSERT_NE(sm.controlsTxt.get(), nullptr);
+  EXPECT_NE(sm.controlsTxt->text().find("LB / RB"), std::string::npos) << sm.controlsTxt->text();
+  tap(SDL_CONTROLLER_BUTTON_B);
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  ASSERT_EQ(m.selectColor, 0);
+
+  // The right stick pans, the triggers zoom.
+  tap(SDL_CONTROLLER_BUTTON_DPAD_UP);  // shows the cursor
+  const float size = m.cameraSize;
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32000);
+  host.frames(2);
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);  // a raw trigger at rest
+  host.advance(0.4);
+  EXPECT_LT(m.cameraSize, size) << "RT zooms in";
+  const engine::Vec2 before = m.parent->transform.localPosition.xy();
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 32000);
+  host.advance(0.2);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+  host.frames(2);
+  EXPECT_LT(m.parent->transform.localPosition.x, before.x) << "the stick to the right shows more on the right";
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32000);
+  host.frames(2);
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
+  host.advance(0.4);
+  EXPECT_FLOAT_EQ(m.cameraSize, size) << "LT zooms back out";
+
+  // X finds, A paints; RB steps to the next colour once one is finished.
+  game::CellCursor& cursor = game::CellCursor::of(m);
+  for (int guard = 0; guard < 60 && !m.isRestart; ++guard) {
+    if (m.selectColor < 0) tap(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    tap(SDL_CONTROLLER_BUTTON_X);
+    host.advance(0.5);
+    const game::Index c = cursor.cell();
+    ASSERT_TRUE(c.isCell());
+    tap(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.isRestart);
+  }
+  ASSERT_TRUE(m.isRestart) << "the picture is complete";
+  host.advance(2.5);
+  EXPECT_TRUE(m.clearPanel->activeInHierarchy());
+  EXPECT_EQ(Vars::clearLevels[0], 1);
+
+  // Unplugged, the game hears it.
+  pad.unplug();
+  pad.pump();
+  host.frames(2);
+  EXPECT_EQ(engine::Input::controllersConnected(), 0);
+}
+
+TEST_F(WithoutMouseTest, AControllerStrokeAndStartPauses) {
+  prefs().setInt("firstPlayCheck", 2);
+  prefs().setInt("tapNum", 1);
+  VirtualPad pad(host.engine());
+  openTitle(12);
+  ASSERT_TRUE(pad.plug()) << SDL_GetError();
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  host.frames(2);
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  game::CellCursor& cursor = game::CellCursor::of(m);
+  ASSERT_EQ(cursor.cell(), (game::Index{0, 2}));
+  // A held while the d-pad moves down: a stroke down the red column.
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  host.frames(2);
+  for (int i = 0; i < 2; ++i) {
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    host.frames(2);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    host.frames(2);
+  }
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  host.frames(2);
+  for (int y = 0; y < 3; ++y) EXPECT_TRUE(m.pixels.at(0, y)->correct) << y;
+  EXPECT_EQ(cursor.cell(), (game::Index{0, 0}));
+  // Start pauses; B (back) resumes.
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  host.frames(2);
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+  host.frames(2);
+  EXPECT_TRUE(m.isPause);
+  pad.button(SDL_CONTROLLER_BUTTON_B, true);
+  host.frames(2);
+  pad.button(SDL_CONTROLLER_BUTTON_B, false);
+  host.advance(0.5);
+  EXPECT_FALSE(m.isPause);
 }
 
 }  // namespace

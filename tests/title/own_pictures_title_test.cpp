@@ -1,6 +1,6 @@
 // The player's own pictures on the title: a dropped image joins the list of the group shown with
 // its mark, lasts into the next run, opens, finishes like any picture, and can be deleted.
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "engine/ui/widget.h"
 #include "game/title/level_btn.h"
 #include "tests/title/title_fixture.h"
@@ -10,26 +10,10 @@ namespace {
 
 class OwnPicturesTitleTest : public TitleTest {
  protected:
-  // A drawing of 20 x 12 cells in two colours on a transparent ground.
-  std::filesystem::path drawing() {
-    engine::Texture t(24, 14);
-    for (int y = 1; y < 13; ++y)
-      for (int x = 2; x < 22; ++x) t.setPixel(x, y, x < 12 ? engine::Color{1, 0.5f, 0, 1} : engine::Color{0, 0.4f, 1, 1});
-    const auto file = assets_ / "drop" / "drawing.png";
-    writePng(file, t);
-    return file;
-  }
   engine::GameObject* button(int number) { return host.engine().find(std::to_string(number)); }
   std::string notice() {
     auto* t = manager().noticeTxt.get();
     return t && t->gameObject().activeInHierarchy() ? t->text() : "";
-  }
-  // A click on the control where the screen shows it.
-  void press(const engine::ObjectRef& control) {
-    auto cams = host.engine().findObjectsOfType<engine::Camera>();
-    ASSERT_FALSE(cams.empty());
-    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
-    host.frame();
   }
 };
 
@@ -37,7 +21,7 @@ TEST_F(OwnPicturesTitleTest, DroppedImageJoinsItsGroupWithItsMarkAndStaysNextRun
   openTitle();
   host.dropFile(drawing().string());
   host.frame();
-  const int n = game::studio::kOwnPictureBase + 1;
+  const int n = game::kOwnPictureBase + 1;
   EXPECT_EQ(notice(), "Your picture joined the list");
   ASSERT_NE(button(n), nullptr);
   EXPECT_TRUE(button(n)->getComponent<game::LEVEL_BTN>()->ownMark->gameObject().activeSelf());
@@ -61,7 +45,7 @@ TEST_F(OwnPicturesTitleTest, ADroppedFileThatIsNoPictureChangesNothingAndSaysWhy
   host.frame();
   EXPECT_EQ(notice(), "Only PNG and JPEG images can become pictures");
   EXPECT_EQ(game::Vars::smallList, before);
-  EXPECT_TRUE(game::studio::OwnPictures(data().root()).numbers().empty());
+  EXPECT_TRUE(game::OwnPictures(data().root()).numbers().empty());
   host.advance(5);
   EXPECT_EQ(notice(), "") << "the notice goes by itself";
 }
@@ -70,7 +54,7 @@ TEST_F(OwnPicturesTitleTest, DeletingNeedsTwoPressesAndTakesThePaintingAlong) {
   openTitle();
   host.dropFile(drawing().string());
   host.frame();
-  const int n = game::studio::kOwnPictureBase + 1;
+  const int n = game::kOwnPictureBase + 1;
   savePainting(n, engine::Texture(20, 12));
   manager().selectLevel(std::to_string(n));
   host.frame();
@@ -83,7 +67,7 @@ TEST_F(OwnPicturesTitleTest, DeletingNeedsTwoPressesAndTakesThePaintingAlong) {
   host.frame();
   EXPECT_EQ(button(n), nullptr);
   EXPECT_FALSE(manager().continuePanel->activeSelf());
-  EXPECT_TRUE(game::studio::OwnPictures(data().root()).numbers().empty());
+  EXPECT_TRUE(game::OwnPictures(data().root()).numbers().empty());
   EXPECT_FALSE(data().exists(std::to_string(n) + ".PNG"));
   for (auto i : game::Vars::smallList) EXPECT_LT(i, game::Vars::pictureCount());
 }

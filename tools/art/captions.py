@@ -71,12 +71,18 @@ HOWTO = {
         "jp": "2本指でズームと移動。\nアイテムで大きな絵もかんたん！"},
 }
 
-# The how-to texts of the linux profile (howtotext0N_linux_en): the mouse and keys the desktop
-# game has. The linux profile always speaks English.
+# The how-to texts of the linux profile (howtotext0N_linux_<lang>): the mouse and keys the desktop
+# game has; the keys without a mouse are listed under the pages at run time.
 HOWTO_LINUX = {
-    1: "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
-    2: "Hold the mouse button still, then drag\nto paint many cells at once.",
-    3: "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+    1: {"en": "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
+        "kr": "아래에서 색을 고르고 (숫자 키로도 돼요)\n같은 번호 칸을 클릭하세요.",
+        "jp": "下で色を選んで（数字キーでも）、\n同じ番号のマスをクリック。"},
+    2: {"en": "Hold the mouse button still, then drag\nto paint many cells at once.",
+        "kr": "마우스 버튼을 잠깐 누른 채 끌면\n여러 칸을 한 번에 칠해요.",
+        "jp": "マウスのボタンを少し押したまま動かすと\nまとめてぬれます。"},
+    3: {"en": "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+        "kr": "휠로 확대하고 빠르게 끌어서 움직여요.\nHome은 전체 보기, Esc는 일시 정지.",
+        "jp": "ホイールでズーム、すばやくドラッグで移動。\nHomeで全体、Escで一時停止。"},
 }
 
 # Words the runtime labels may show besides digits and ASCII.
@@ -108,13 +114,39 @@ STUDIO_TEXT = [
     "파일을 읽을 수 없어요", "ファイルを読めません", "내 그림을 저장하지 못했어요", "マイ作品を保存できませんでした",
     "삭제", "削除", "한 번 더 누르면 삭제", "もう一度で削除", "내 그림", "マイ",
     "색 기호 켜짐", "色の記号オン", "색 기호 꺼짐", "色の記号オフ",
+    "새 그림", "新しい絵", "이어서 칠하기", "続きをぬる",
+]
+
+
+# The language control and the keys and controller buttons the how-to lists
+# (game/services/language.cpp, game/services/controls_help.cpp), Korean and Japanese.
+INPUT_TEXT = [
+    "언어", "言語", "시스템", "システム", "한국어", "日本語", "한", "日",
+    "방향키: 커서 이동 · Enter: 칠하기 (누른 채 이동하면 줄로)",
+    "Space: 칸 찾기 · Tab, PgUp / PgDn: 다음 색 · 1-9, 0: 색 고르기",
+    "Shift + 방향키: 화면 이동 · + −: 확대 · Home: 전체 · P, Esc: 일시 정지",
+    "M 마법 펜 · B 폭탄 · S 스프레이 · E 지우개",
+    "矢印キー: カーソル移動 · Enter: ぬる（押したまま動かすと線）",
+    "Space: マスを探す · Tab、PgUp / PgDn: 次の色 · 1-9、0: 色を選ぶ",
+    "Shift + 矢印: 画面移動 · + −: ズーム · Home: 全体 · P、Esc: 一時停止",
+    "M マジックペン · B ボム · S スプレー · E 消しゴム",
+    "컨트롤러: 십자 버튼, 왼쪽 스틱으로 커서 이동",
+    "A: 칠하기 (누른 채 이동하면 줄로) · X: 칸 찾기",
+    "LB / RB: 색 · LT / RT: 확대 · 오른쪽 스틱: 화면 이동",
+    "B: 뒤로 · Start: 일시 정지",
+    "コントローラー: 十字ボタン、左スティックでカーソル移動",
+    "A: ぬる（押したまま動かすと線）· X: マスを探す",
+    "LB / RB: 色 · LT / RT: ズーム · 右スティック: 画面移動",
+    "B: 戻る · Start: 一時停止",
 ]
 
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():
+        parts.extend(t.values())
+    for t in HOWTO_LINUX.values():
         parts.extend(t.values())
     return "".join(parts)
