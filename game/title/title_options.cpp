@@ -18,6 +18,13 @@ namespace {
 
 constexpr int kIconPixels = 64;
 
+// In the words the bundled CJK font covers.
+const Localised kNightOn{"Night mode on", "나이트 모드 켜짐", "ナイト オン"};
+const Localised kNightOff{"Night mode off", "나이트 모드 꺼짐", "ナイト オフ"};
+const Localised kNightAuto{"Night mode follows the desktop", "나이트 모드 자동", "ナイト 自動"};
+// Said on the title the control rebuilds.
+const Localised* pendingNightNotice = nullptr;
+
 const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記号オン"};
 const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
 
@@ -77,11 +84,16 @@ void StageManager::showOptionStates() {
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(ColourCues::optionOn() ? 1.0f : 0.45f);
   if (auto* b = nightBtn.get())
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(Theme::isNight() ? 1.0f : 0.45f);
+  if (pendingNightNotice) {
+    showNotice(localised(*pendingNightNotice));
+    pendingNightNotice = nullptr;
+  }
 }
 
 void StageManager::toggleNight() {
   playSound("snd_btn");
-  Theme::setNight(!Theme::isNight());
+  const Theme::Mode m = Theme::cycleMode();
+  pendingNightNotice = m == Theme::Mode::On ? &kNightOn : m == Theme::Mode::Off ? &kNightOff : &kNightAuto;
   engine::Engine::current().loadScene("MAIN");
 }
 
