@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
                                     : engine::Renderer::createHeadless();
     if (!headlessRenderer) return 1;
     e = &headless->engine();
+    // The screens lay themselves out for the picture's shape.
+    if (o.renderSize) e->setScreenShape(o.renderSize->first, o.renderSize->second);
   } else {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
@@ -185,6 +187,16 @@ int main(int argc, char** argv) {
     e = &window->engine();
   }
 
+  // A recorded run keeps the shape it started in, and its replay lays the screens out the same
+  // (a recording without one was made on a 720-wide portrait screen), whatever the window does.
+  std::optional<int> pinnedWidth;
+  if (replay) pinnedWidth = replay->screenWidth.value_or(720);
+  else if (o.record) pinnedWidth = e->screenWidth();
+  if (pinnedWidth) {
+    e->setScreenWidth(*pinnedWidth);
+    if (window) window->pinScreenWidth(*pinnedWidth);
+  }
+
   game::registerGame();
   // The phone's advert networks are absent here: house adverts stand in before the first screen starts.
   game::installHouseAdverts();
@@ -199,7 +211,7 @@ int main(int argc, char** argv) {
   if (o.record) {
     std::string why;
     recorder = engine::InputRecorder::start(
-        *e, *o.record, {engine::RunSeed::value(), headless ? headless->frameSeconds() : 1.0 / 60.0, o.scene}, why);
+        *e, *o.record, {engine::RunSeed::value(), headless ? headless->frameSeconds() : 1.0 / 60.0, o.scene, pinnedWidth}, why);
     if (!recorder) {
       std::cerr << "tessera: the recording " << *o.record << " " << why << "\n";
       return app::kExitFailure;
@@ -217,6 +229,7 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
+    e->endRun();  // saves what a window's close saves
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));
