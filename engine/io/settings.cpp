@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
 
@@ -18,6 +19,10 @@ namespace {
 std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
+}
+std::filesystem::path& namedFile() {
+  static std::filesystem::path f;
+  return f;
 }
 std::set<std::string>& refusedKeys() {
   static std::set<std::string> r;
@@ -173,7 +178,7 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     const SettingInfo* info = findSettingKey(key);
     if (!info) {
       // Kept: an older or newer build may read it, and it does no harm here.
-      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
       out.values.emplace_back(key, value);
       continue;
     }
@@ -251,6 +256,7 @@ bool Settings::refused(const std::string& key) { return refusedKeys().count(key)
 std::map<std::string, std::string> Settings::all() { return values(); }
 
 Settings::Load Settings::load(const std::filesystem::path& path) {
+  setFile(path);
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
@@ -258,10 +264,8 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
-  if (!std::filesystem::is_regular_file(st)) {
-    log("settings: " + path.string() + " is not a regular file; no settings read from it");
-    return Load::Failed;
-  }
+  // Any readable file will do: /dev/null says "no settings", a pipe (<(...)) passes some in. One
+  // that never ends (/dev/zero) stops at the size limit below.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("settings: " + path.string() + " cannot be read; no settings read from it");
@@ -296,6 +300,24 @@ std::filesystem::path Settings::defaultFile() {
   return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
+std::filesystem::path Settings::referenceFile() {
+  static const std::filesystem::path found = [] {
+    namespace fs = std::filesystem;
+    const fs::path exe = executableDir();
+    const fs::path installed = (exe / ".." / "share" / "doc" / "tessera" / "settings.md").lexically_normal();
+    std::error_code ec;
+    if (exe.empty() || fs::exists(installed, ec)) return installed;
+    // A build tree links its assets to the sources, whose docs/ sits beside them.
+    if (fs::path sources = fs::canonical(exe / "assets", ec).parent_path(); !ec && fs::exists(sources / "docs" / "settings.md", ec))
+      return sources / "docs" / "settings.md";
+    return installed;
+  }();
+  return found;
+}
+
+std::filesystem::path Settings::file() { return namedFile().empty() ? defaultFile() : namedFile(); }
+void Settings::setFile(const std::filesystem::path& path) { namedFile() = path; }
+
 bool Settings::setFromAssignment(const std::string& assignment, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -308,11 +330,11 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   const SettingInfo* info = findSettingKey(key);
   if (info && info->kind == SettingKind::Secret) {
     return fail(key + " is not taken from the command line, where every user of the machine can read it; put it in "
-                "the settings file (" + defaultFile().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
+                "the settings file (" + file().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
                 "variable");
   }
   if (!info) {
-    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/input.h"
 #include "engine/io/log.h"
 #include "engine/ui/atlas.h"
 

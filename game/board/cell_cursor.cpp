@@ -75,11 +75,15 @@ void CellCursor::follow() {
   const engine::Vec2 at = board->transform.localPosition.xy();
   const float cs = m->cameraSize;
   const engine::Vec2 ui = uiCentre();
+  // On a wide screen the board area is the layout's, between the tool and palette columns.
+  const LevelLayout& l = m->layout;
+  const float left = l.wide ? l.markerMin.x : -kFollowX, right = l.wide ? l.markerMax.x : kFollowX;
+  const float top = l.wide ? l.markerMax.y : kFollowTop, bottom = l.wide ? l.markerMin.y : kFollowBottom;
   engine::Vec2 shift;
-  if (ui.x > kFollowX) shift.x = kFollowX - ui.x;
-  if (ui.x < -kFollowX) shift.x = -kFollowX - ui.x;
-  if (ui.y > kFollowTop) shift.y = kFollowTop - ui.y;
-  if (ui.y < kFollowBottom) shift.y = kFollowBottom - ui.y;
+  if (ui.x > right) shift.x = right - ui.x;
+  if (ui.x < left) shift.x = left - ui.x;
+  if (ui.y > top) shift.y = top - ui.y;
+  if (ui.y < bottom) shift.y = bottom - ui.y;
   if (shift == engine::Vec2{0, 0}) return;
   m->panBoardTo(at + shift * cs, kFollowSeconds);
 }

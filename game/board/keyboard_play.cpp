@@ -34,7 +34,7 @@ void LevelManager::stepPalette(int step) {
     at = ((at + step) % n + n) % n;
     if (!usable(palletBtns[static_cast<std::size_t>(at)]) || checkCnt[static_cast<std::size_t>(at)] <= 0) continue;
     colorBtnClick(palletBtns[static_cast<std::size_t>(at)].get());
-    if (at / 10 != pageNum) {
+    if (layout.paged && at / 10 != pageNum) {
       pageNum = at / 10;
       moveDis = 0;
       colorMoveEnd();  // glides the strip to the page and lights its dot

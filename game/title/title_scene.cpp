@@ -29,6 +29,8 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
+// The corner controls' highest edge: the more-games badge, 128 high at 0.6 on the row at 465.
+constexpr float kCornerControlsTop = 504;
 const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
 const Localised kDeleteCaption{"Delete", "삭제", "削除"};
 const Localised kExportCaption{"Export", "내보내기", "書き出す"};
@@ -125,6 +127,10 @@ void buildMainScene(engine::Engine& e) {
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
   buildTitleOptions(top, mgrObj, *sm);
+  // The corner controls move down together under the storage notice.
+  room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                     kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};

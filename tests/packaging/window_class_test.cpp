@@ -13,18 +13,13 @@
 
 #include "app/game_process.h"
 #include "support/child_process.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
+using testsupport::onPath;
 
 std::string desktopEntryValue(const std::string& key) {
   std::ifstream in(fs::path(TESSERA_ASSETS_DIR).parent_path() / "packaging" / "com.tarnwick.tessera.desktop");

@@ -132,9 +132,9 @@ TEST_F(ContinuePanel, ExportFromTheTitleWritesThePictureAndSaysWhere) {
     host.frame();
   }
   ::setenv("HOME", oldHome.c_str(), 1);
-  EXPECT_EQ(status->text(), "Saved in " + (home / "Tessera").string());
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));
+  EXPECT_EQ(status->text(), "Saved in " + (home / "Pictures" / "Tessera").string());
+  EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
+  EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));
 }
 
 TEST_F(ContinuePanel, TheListAndItsCountsFollowTheOwnPicturesInTheFolder) {
