@@ -541,12 +541,13 @@ int SdlHost::run(int maxFrames) {
     renderer_->render(*engine_);
     const double beforePresent = clock();
     renderer_->present();
-    const double presentSeconds = clock() - beforePresent;
+    const double presentEnd = clock();
+    const double presentSeconds = presentEnd - beforePresent;
     ++frames;
     if (engine_->quitRequested()) break;
     const bool presented = renderer_->stats().presented;
     // A hidden window's present may return at once or never wait: paced by time then.
-    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
+    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds, presentEnd);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
   // Closing never loses a painting: the run ends as every run does.

@@ -9,7 +9,7 @@
 #include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 #include "game/title/stage_manager.h"
 #include "game/title/ui_build.h"
 
@@ -48,7 +48,7 @@ std::shared_ptr<engine::Texture> symbolsIcon() {
   const int half = kIconPixels / 2;
   const int kinds[4] = {0, 2, 1, 6};  // disc, triangle, square, plus
   for (int q = 0; q < 4; ++q) {
-    const engine::Texture s = studio::makeSymbol(kinds[q], half - 6, {1, 1, 1, 1});
+    const engine::Texture s = makeSymbol(kinds[q], half - 6, {1, 1, 1, 1});
     const int ox = (q % 2) * half + 3, oy = (q / 2) * half + 3;
     for (int y = 0; y < s.height(); ++y)
       for (int x = 0; x < s.width(); ++x)
@@ -114,6 +114,7 @@ void StageManager::toggleLanguage() {
 void StageManager::toggleNight() {
   playSound("snd_btn");
   Theme::setNight(!Theme::isNight());
+  focusAfterRebuild = "nightBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 

@@ -21,7 +21,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     for (int y = 0; y < 30; ++y)
       pic.setPixel(x, y, {static_cast<float>(x % 5) / 4, static_cast<float>(x / 5) / 4, static_cast<float>((x * 7) % 11) / 10, 1});
   std::string error;
-  const auto number = game::studio::OwnPictures(host_->dataDir()).add(pic, error);
+  const auto number = game::OwnPictures(host_->dataDir()).add(pic, error);
   ASSERT_TRUE(number) << error;
   game::LevelManager& m = open(*number);
   frame();
