@@ -25,7 +25,7 @@ sources=(
   "openssl=3.0.20-1~deb12u2"
 )
 
-emver=$(emcc --version | head -1)
+emver=$(emcc --version | sed -n 1p)  # sed reads it all: head would break the pipe
 key=$( { echo "$emver"; printf '%s\n' "${sources[@]}"; cat "$0"; } | sha256sum | cut -c1-16)
 root="$cache/$key"
 prefix="$root/prefix"

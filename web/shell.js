@@ -95,6 +95,16 @@ var Module = typeof Module !== "undefined" ? Module : {};
     };
   }
 
+  // The renderer redraws only what changed since the last frame, so the canvas must keep its
+  // picture between frames; WebGL clears it after every frame unless told otherwise.
+  var getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, attrs) {
+    if (/^(webgl|webgl2|experimental-webgl)$/.test(type)) {
+      attrs = Object.assign({}, attrs || {}, { preserveDrawingBuffer: true });
+    }
+    return getContext.call(this, type, attrs);
+  };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(DATA);

@@ -314,6 +314,8 @@ void Focus::refresh() {
       // A dialog opened: keep where the focus was, and start on the dialog's first control.
       saved_.push_back(focused_);
       focused_ = firstOf(candidates(modal));
+      // Opened by a key (Escape, P): the player sees where the focus is at once.
+      visible_ = visible_ || keyboardUser_;
     } else if (!saved_.empty()) {
       focused_ = saved_.back();
       saved_.pop_back();
@@ -410,7 +412,8 @@ void Focus::press() {
 
 void Focus::update() {
   InputState& in = engine().input();
-  if (in.mouseButtonDown(0)) visible_ = false;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k) keyboardUser_ = keyboardUser_ || in.keyDown(static_cast<Key>(k));
+  if (in.mouseButtonDown(0)) visible_ = keyboardUser_ = false;
   const bool mine = takesKeys();
   refresh();
   if (mine) {

@@ -111,6 +111,7 @@ class Focus : public Behaviour {
   std::uint64_t keysFrame_ = 0;
   bool keysTaken_ = false;
   bool visible_ = false;
+  bool keyboardUser_ = false;  // a key was used since the last pointer press
   bool started_ = false;  // the screen's first frame has looked for a FocusFirst control
   std::uint64_t modalFrame_ = 0;
   Layer modal_{};

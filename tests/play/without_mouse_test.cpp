@@ -291,6 +291,7 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
   ASSERT_TRUE(m.isPause);
   EXPECT_TRUE(m.pausePanel->activeInHierarchy());
   EXPECT_EQ(focusedName(), "continueBtn");
+  EXPECT_TRUE(focus().ringShown()) << "opened by a key: the ring shows where the focus is";
   const game::Index before = cursor.cell();
   press(Key::Up);
   EXPECT_EQ(cursor.cell(), before) << "the arrows move the dialog's focus, not the cursor";

@@ -167,8 +167,11 @@ std::string WebHost::probe(const std::string& name) const {
   if (children) {
     for (const GameObject* c : parent->transform.children()) add(*c);
   } else {
+    // "prefix*" asks for every active object whose name starts so.
+    const bool prefix = !name.empty() && name.back() == '*';
+    const std::string stem = prefix ? name.substr(0, name.size() - 1) : name;
     engine_->forEachObject([&](const GameObject& o) {
-      if (o.name == name) add(o);
+      if (prefix ? o.name.rfind(stem, 0) == 0 : o.name == name) add(o);
     });
   }
   return out + "]}";

@@ -44,6 +44,7 @@ class WebHost {
 
   // The active objects named `name` as JSON: the scene, the frame, and per object its rectangle in
   // the page's CSS pixels, its widget colour and label text (what the browser tests look at).
+  // "prefix*" matches names by their start, "parent/" lists the children of the object named parent.
   std::string probe(const std::string& name) const;
 
   static WebHost* current();
