@@ -126,6 +126,7 @@ void buildMainScene(engine::Engine& e) {
   for (engine::Sprite* corner : {sm->sndImg.get(), sm->howtoBtn.get(), sm->rbBtn_on.get(), sm->rbBtn_off.get()})
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
+  Theme::backLogo(*sm->moreBtn.get());  // its caption is dark lettering in the picture
   buildTitleOptions(top, mgrObj, *sm);
   // The corner controls move down together under the storage notice.
   room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
