@@ -1,4 +1,5 @@
 #include "game/title/stage_manager.h"
+#include "game/title/picture_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -421,6 +422,11 @@ void StageManager::showContinue(std::int32_t num) {
   static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
   static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
   show(clearImg, finished);
+  if (auto* t = continueName.get()) {
+    const std::string name = picture_names::nameOf(num, Vars::countryCode);
+    t->setText(name);
+    t->gameObject().setActive(!name.empty());
+  }
   if (auto* h = continueHeading.get()) {
     h->gameObject().setActive(!finished);
     h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));
