@@ -48,6 +48,17 @@ struct KeyValueStore::Impl {
   std::recursive_mutex mutex;
   int batchDepth = 0;
   bool batchFailed = false;
+  // The writes of the open batch, so that a batch the disk refuses can still be kept, whole, in
+  // the memory copy; and what failed it: a disk error (the first one) or anything else.
+  struct Op {
+    enum class Kind : std::uint8_t { Int, Text, Delete } kind;
+    std::string key;
+    std::int64_t number = 0;
+    std::string text;
+  };
+  std::vector<Op> batchOps;
+  int batchDiskCode = 0, batchDiskErrno = 0;
+  bool batchRefused = false;
 
   // The store's file (empty in memory). While `held`, db is a memory copy ahead of the file.
   std::string path;
@@ -410,7 +421,8 @@ bool contentFault(const OpenFailure& f) {
 }
 
 // Why a file cannot take the game's writes, in the words the player sees.
-std::string playerReason(int code, int err) {
+std::string playerReason(int code, int err, const std::string& store) {
+  const auto folder = std::filesystem::path(store).parent_path();
   switch (code & 0xff) {
     case SQLITE_FULL:
       return storageReason(ENOSPC);
@@ -422,7 +434,8 @@ std::string playerReason(int code, int err) {
     case SQLITE_NOMEM:
       return "the computer is out of memory";
     case SQLITE_CANTOPEN:
-      if (err == EACCES || err == EPERM || err == EROFS) return storageReason(EROFS);
+      if (err == EACCES || err == EPERM) return storageReason(err, folder);
+      if (err == EROFS) return storageReason(EROFS);
       if (err == EISDIR) return storageReason(EISDIR);
       return "the save file cannot be opened";
     case SQLITE_IOERR:
@@ -532,7 +545,7 @@ void tryWriteBack(Impl& impl) {
   int rc = f ? f->code : copyDatabase(file, impl.db);
   if (!f && rc != SQLITE_OK) f = fail(file, rc, "writing the held copy back");
   if (f) {
-    setProblem(impl, playerReason(f->code, f->sysErrno));
+    setProblem(impl, playerReason(f->code, f->sysErrno, impl.path));
     sqlite3_close(file);
     return;
   }
@@ -600,7 +613,14 @@ bool diskError(int code) {
 bool write(Impl& impl, const std::string& key, const char* what, const std::function<int(Impl&)>& step) {
   if (impl.batchDepth > 0) {
     // Inside a batch the database stays the one its transaction began on; a failure fails the batch.
-    if (step(impl) == SQLITE_DONE) return true;
+    const int rc = step(impl);
+    if (rc == SQLITE_DONE) return true;
+    if (!diskError(rc)) {
+      impl.batchRefused = true;
+    } else if (impl.batchDiskCode == 0) {
+      impl.batchDiskCode = rc;
+      impl.batchDiskErrno = systemErrno(impl.db);
+    }
     log("Key-value store " + impl.name + ": " + what + " \"" + key.substr(0, 64) + "\" failed: " +
         sqlite3_errmsg(impl.db));
     return false;
@@ -625,7 +645,7 @@ bool write(Impl& impl, const std::string& key, const char* what, const std::func
   sqlite3* file = impl.db;
   impl.finalizeStatements();
   impl.db = nullptr;
-  const std::string reason = playerReason(rc, err);
+  const std::string reason = playerReason(rc, err, impl.path);
   if (!hold(impl, file, reason, true, true)) {
     // Not even readable now: go on with the file, the old value kept, and try again next time.
     adopt(impl, file);
@@ -641,6 +661,39 @@ int stepWrite(sqlite3_stmt* s) {
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   return rc;
+}
+
+int stepOp(Impl& impl, const Impl::Op& op) {
+  switch (op.kind) {
+    case Impl::Op::Kind::Int: {
+      auto* s = impl.setIntStmt;
+      if (!bindText(impl, s, 1, op.key, op.key)) return SQLITE_TOOBIG;
+      sqlite3_bind_int64(s, 2, op.number);
+      return stepWrite(s);
+    }
+    case Impl::Op::Kind::Text: {
+      auto* s = impl.setStringStmt;
+      if (!bindText(impl, s, 1, op.key, op.key) || !bindText(impl, s, 2, op.text, op.key)) return SQLITE_TOOBIG;
+      return stepWrite(s);
+    }
+    case Impl::Op::Kind::Delete: {
+      auto* s = impl.deleteStmt;
+      if (!bindText(impl, s, 1, op.key, op.key)) return SQLITE_TOOBIG;
+      return stepWrite(s);
+    }
+  }
+  return SQLITE_MISUSE;
+}
+
+// One write through the public calls; inside a batch it is noted for keepBatchInMemory.
+bool apply(Impl& impl, Impl::Op op) {
+  const char* what = op.kind == Impl::Op::Kind::Delete ? "deleting" : "writing";
+  bool ok = write(impl, op.key, what, [&op](Impl& i) { return stepOp(i, op); });
+  if (impl.batchDepth > 0) {
+    if (!ok) impl.batchFailed = true;
+    impl.batchOps.push_back(std::move(op));
+  }
+  return ok;
 }
 
 std::unique_ptr<Impl> makeImpl(const std::string& path) {
@@ -683,7 +736,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
     sqlite3_close(db);
     db = nullptr;
     log("Key-value store " + target + ": a fresh store cannot be made: " + oneLine(failure->reason));
-    if (!hold(*impl, nullptr, playerReason(failure->code, failure->sysErrno), true)) return nullptr;
+    if (!hold(*impl, nullptr, playerReason(failure->code, failure->sysErrno, target), true)) return nullptr;
     return made();
   }
 
@@ -691,7 +744,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   // nothing about the content: the file is kept, read if it can be, and never replaced unread.
   sqlite3_close(db);
   db = nullptr;
-  const std::string reason = playerReason(failure->code, failure->sysErrno);
+  const std::string reason = playerReason(failure->code, failure->sysErrno, target);
   if (!existed) {
     log("Key-value store " + target + " cannot be made (" + oneLine(failure->reason) +
         "); progress is kept for this run only until it can be written");
@@ -722,7 +775,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   log("Key-value store " + target + " cannot be opened (" + oneLine(failure->reason) + "; reading: " +
       oneLine(readOnly->reason) + "); it is left as it is and nothing is saved this run");
   const std::string unread =
-      playerReason(readOnly->code, readOnly->sysErrno) + "; nothing is saved until the game restarts";
+      playerReason(readOnly->code, readOnly->sysErrno, target) + "; nothing is saved until the game restarts";
   if (!hold(*impl, nullptr, unread, false)) return nullptr;
   return made();
 }
@@ -744,12 +797,6 @@ KeyValueStore::~KeyValueStore() = default;
 
 namespace {
 
-// A failed write inside a batch dooms the whole batch: its other writes must not commit alone.
-bool noteInBatch(Impl& impl, bool ok) {
-  if (!ok && impl.batchDepth > 0) impl.batchFailed = true;
-  return ok;
-}
-
 bool exec(Impl& impl, const char* sql) {
   char* error = nullptr;
   const int rc = sqlite3_exec(impl.db, sql, nullptr, nullptr, &error);
@@ -759,6 +806,28 @@ bool exec(Impl& impl, const char* sql) {
     return false;
   }
   return true;
+}
+
+// A batch the file refused for a disk error (full, read-only, failing) is kept as a whole in a
+// memory copy of the file, as a single write is (see write): the file keeps none of it, the run
+// reads all of it, and the next write-back puts all of it in the file in one transaction. A batch
+// that failed for anything else keeps nothing. True when the batch is kept so.
+bool keepBatchInMemory(Impl& impl) {
+  if (impl.batchRefused || impl.batchDiskCode == 0 || impl.held || impl.path.empty()) return false;
+  sqlite3* file = impl.db;
+  impl.finalizeStatements();
+  impl.db = nullptr;
+  const std::string reason = playerReason(impl.batchDiskCode, impl.batchDiskErrno, impl.path);
+  if (!hold(impl, file, reason, true, true)) {
+    adopt(impl, file);
+    setProblem(impl, reason);
+    return false;
+  }
+  bool ok = exec(impl, "BEGIN");
+  for (const auto& op : impl.batchOps) ok = ok && stepOp(impl, op) == SQLITE_DONE;
+  if (ok && exec(impl, "COMMIT")) return true;
+  if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+  return false;
 }
 
 }  // namespace
@@ -804,30 +873,17 @@ bool KeyValueStore::hasKey(const std::string& key) const {
 
 bool KeyValueStore::setInt(const std::string& key, std::int32_t value) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
-    auto* s = impl.setIntStmt;
-    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
-    sqlite3_bind_int64(s, 2, value);
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Int, key, value, {}});
 }
 
 bool KeyValueStore::setString(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
-    auto* s = impl.setStringStmt;
-    if (!bindText(impl, s, 1, key, key) || !bindText(impl, s, 2, value, key)) return SQLITE_TOOBIG;
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Text, key, 0, value});
 }
 
 bool KeyValueStore::deleteKey(const std::string& key) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "deleting", [&](Impl& impl) {
-    auto* s = impl.deleteStmt;
-    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Delete, key, 0, {}});
 }
 
 KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
@@ -835,6 +891,9 @@ KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
   impl.mutex.lock();
   if (impl.batchDepth++ == 0) {
     impl.batchFailed = false;
+    impl.batchOps.clear();
+    impl.batchDiskCode = impl.batchDiskErrno = 0;
+    impl.batchRefused = false;
     // A copy held in memory goes back to the file first, so the batch lands there if it can.
     tryWriteBack(impl);
     // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
@@ -847,18 +906,28 @@ bool KeyValueStore::Batch::commit() {
   if (done_) return !impl.batchFailed;
   done_ = true;
   if (impl.batchDepth > 1) return !impl.batchFailed;
+  const auto keptForThisRun = [&] {
+    log("Key-value store " + impl.name + ": a batch is kept for this run only: " + impl.problem);
+    return false;
+  };
   if (impl.batchFailed) {
     if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+    if (keepBatchInMemory(impl)) return keptForThisRun();
     log("Key-value store " + impl.name + ": a write of a batch failed; none of the batch is kept");
     return false;
   }
   if (exec(impl, "COMMIT")) {
     if (!impl.held) return true;
-    log("Key-value store " + impl.name + ": a batch is kept for this run only: " + impl.problem);
-    return false;
+    return keptForThisRun();
+  }
+  const int rc = sqlite3_extended_errcode(impl.db);
+  if (diskError(rc) && impl.batchDiskCode == 0) {
+    impl.batchDiskCode = rc;
+    impl.batchDiskErrno = systemErrno(impl.db);
   }
   impl.batchFailed = true;
   if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+  if (keepBatchInMemory(impl)) return keptForThisRun();
   return false;
 }
 

@@ -52,6 +52,8 @@ class KeyValueStore {
   // Groups writes into one transaction: while a Batch is open, the writes made through this store
   // commit together at commit(), or none of them does. A Batch ended without commit(), or one in
   // which a write failed, is rolled back with a log line; the values stay as they were before it.
+  // One the disk refuses (full, read-only, failing) is held instead, as a single write is: the file
+  // keeps none of it, the run reads all of it, and all of it reaches the file together later.
   // Other threads' calls wait until the Batch ends. Batches nest: only the outermost one commits.
   class Batch {
    public:

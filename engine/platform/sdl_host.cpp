@@ -99,6 +99,43 @@ float axisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.f, -
 
 }  // namespace
 
+std::pair<int, int> firstWindowSize(int usableW, int usableH) {
+  if (usableW <= 0 || usableH <= 0) return {1280, 800};
+  int w, h;
+  if (usableW >= usableH) {
+    // A landscape monitor: most of it, in its own shape.
+    w = static_cast<int>(std::lround(usableW * 0.8));
+    h = static_cast<int>(std::lround(usableH * 0.8));
+  } else {
+    // A portrait monitor: a 9:16 window filling most of its height.
+    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
+    w = h * 9 / 16;
+  }
+  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
+}
+
+Vec2 SdlInputMapper::logical(int x, int y) const {
+  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
+  // A pinned screen narrower or wider than the window sits at its centre.
+  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
+  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
+}
+
+Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
+  if (pinnedWidth_ > 0 && windowH_ > 0) {
+    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
+    const float shown = static_cast<float>(windowW_) * k;
+    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
+  }
+  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
+}
+
+void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
+  windowW_ = w;
+  windowH_ = h;
+  pinnedWidth_ = pinnedWidth;
+}
+
 SdlInputMapper::~SdlInputMapper() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.handle);
 }
@@ -166,43 +203,6 @@ void SdlInputMapper::closeController(int instanceId) {
   pads_.erase(it);
   log("controller disconnected");
   engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
-}
-
-std::pair<int, int> firstWindowSize(int usableW, int usableH) {
-  if (usableW <= 0 || usableH <= 0) return {1280, 800};
-  int w, h;
-  if (usableW >= usableH) {
-    // A landscape monitor: most of it, in its own shape.
-    w = static_cast<int>(std::lround(usableW * 0.8));
-    h = static_cast<int>(std::lround(usableH * 0.8));
-  } else {
-    // A portrait monitor: a 9:16 window filling most of its height.
-    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
-    w = h * 9 / 16;
-  }
-  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
-}
-
-Vec2 SdlInputMapper::logical(int x, int y) const {
-  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
-  // A pinned screen narrower or wider than the window sits at its centre.
-  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
-  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
-}
-
-Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
-  if (pinnedWidth_ > 0 && windowH_ > 0) {
-    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
-    const float shown = static_cast<float>(windowW_) * k;
-    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
-  }
-  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
-}
-
-void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
-  windowW_ = w;
-  windowH_ = h;
-  pinnedWidth_ = pinnedWidth;
 }
 
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
@@ -541,12 +541,13 @@ int SdlHost::run(int maxFrames) {
     renderer_->render(*engine_);
     const double beforePresent = clock();
     renderer_->present();
-    const double presentSeconds = clock() - beforePresent;
+    const double presentEnd = clock();
+    const double presentSeconds = presentEnd - beforePresent;
     ++frames;
     if (engine_->quitRequested()) break;
     const bool presented = renderer_->stats().presented;
     // A hidden window's present may return at once or never wait: paced by time then.
-    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
+    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds, presentEnd);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
   // Closing never loses a painting: the run ends as every run does.

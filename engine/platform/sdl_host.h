@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/gfx/renderer.h"
@@ -54,15 +54,15 @@ class SdlInputMapper {
   void setWindowSize(int w, int h, int pinnedWidth = 0);
 
  private:
+  Vec2 logical(int x, int y) const;
+  Vec2 logicalFinger(float nx, float ny) const;
+  int windowW_ = 0, windowH_ = 0, pinnedWidth_ = 0;
   struct Pad {
     SDL_GameController* handle = nullptr;
     bool axisKeys[6] = {};  // left, right, up, down from the left stick; the two triggers
     std::vector<Key> buttonsHeld;
     Vec2 pan, sentPan;
   };
-  Vec2 logical(int x, int y) const;
-  Vec2 logicalFinger(float nx, float ny) const;
-  int windowW_ = 0, windowH_ = 0, pinnedWidth_ = 0;
   void updateBackground(bool minimised, bool focused);
   int fingerSlot(std::int64_t sdlFinger, bool create);
   void openController(int deviceIndex);

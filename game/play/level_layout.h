@@ -43,7 +43,7 @@ struct LevelLayout {
   engine::Vec2 count{30, -405}, find{150, -405};
 
   // The palette: the strip's origin, its page dots, and each button's place in the strip.
-  engine::Vec2 strip{0, -500}, pageDots{270, -405};  // dots: right of the count and the find control
+  engine::Vec2 strip{0, -500}, pageDots{270, -405};  // the dots on the count label's row, at its right
   bool paged = true;      // ten to a page, swiped (portrait); otherwise every colour shows
   int columns = 5;        // buttons in a row (wide: in the column's rows)
   engine::Vec2 paletteMin{-360, -640}, paletteMax{360, -450};  // presses here belong to the palette

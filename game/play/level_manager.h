@@ -25,8 +25,9 @@
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
 #include "game/play/level_layout.h"
+#include "game/play/item_payments.h"
 #include "game/state/picture.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 #include "game/studio/picture_export.h"
 
 namespace game {
@@ -295,23 +296,32 @@ class LevelManager : public engine::Behaviour {
   void clearItemTouchState();
   // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
   void recordCompletion();
-  // Takes an item's price together with a record of it in one transaction; the record goes once
-  // a saved painting holds what the item painted (settlePurchases), or the price comes back
-  // (refundPurchases, or at the next start if the game was killed first).
-  void payForItem(std::int32_t price);
+  // Takes an item's price together with its entry in the payment record (item_payments.h) in one
+  // transaction. The entry names the first cell the item paints (noteItemCell, before any save
+  // can hold it) and goes once a saved painting holds that cell (settlePurchases); an item done
+  // without painting a new cell is paid and its entry goes (settleUnpainted).
+  void payForItem(std::int32_t item, std::int32_t price);
+  void noteItemCell(std::int32_t item, Index cell);
+  void settleUnpainted(std::int32_t item);
   void settlePurchases();
-  void refundPurchases();
-  // The board is being left or thrown away: an item paid for that has painted nothing yet (the
-  // spray in its wait, the magic pen in its 3-2-1) is refunded, anything else is settled.
-  void settleOnLeaving();
+  // The board is being left (`discarded`: thrown away by the player): an item that has painted
+  // nothing yet (the spray in its wait, the magic pen in its 3-2-1) is refunded; one whose cells
+  // are saved, or thrown away, is settled; one whose cells could not be saved stays in the record
+  // for the next start to compare with the saved painting.
+  void settleOnLeaving(bool discarded);
   void markPaintingChanged();
   bool paintingDirty_ = false;
   double dirtySince_ = 0, lastChange_ = 0;
-  std::unique_ptr<studio::FillLog> fillLog_;
+  std::unique_ptr<FillLog> fillLog_;
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
-  std::int32_t unsettledGold_ = 0;
+  struct BoardPayment {
+    std::int32_t item;  // 1 magic pen, 2 bomb, 3 spray
+    ItemPayment entry;
+  };
+  std::vector<BoardPayment> payments_;  // this board's entries in the payment record
   bool itemUnpainted_ = false;   // the spray's wait or the magic pen's countdown is running
+  std::int32_t itemPainting_ = 0;  // the bomb (2) or the spray (3) is painting its cells now
   std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control

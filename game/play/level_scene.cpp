@@ -31,7 +31,7 @@
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 
 namespace game {
 
@@ -372,6 +372,7 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
+  nextS->gameObject().addComponent<engine::FocusFirst>();  // on to the next picture, or home below
   lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -478}, lmObj, "home", {}, 2);
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;

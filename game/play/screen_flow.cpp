@@ -150,7 +150,7 @@ void LevelManager::replayGame() {
   // painted nothing yet gives its price back.
   stopRoutine("timerCount");
   stopRoutine("magicSpray");
-  settleOnLeaving();
+  settleOnLeaving(true);
   if (penActive()) magicCancel();  // the new board starts with its first colour, not a pen
   cancelInvoke("setBomb");
   if (auto* c = countTxt.get()) c->gameObject().setActive(false);
@@ -271,7 +271,7 @@ void LevelManager::home() {
 
 void LevelManager::backToMenu() {
   stopRoutine("magicSpray");
-  settleOnLeaving();
+  settleOnLeaving(false);
   handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
   show(savePanel);

@@ -16,6 +16,10 @@ inline bool isWide(float width) { return width >= kWideFrom; }
 // has started (while it is 0 the run is not initialised, and it stays 0).
 float screenWidth();
 
+// Stretches every panel's dim backdrop (the objects named "dim") across a screen `width` wide, so
+// it covers and blocks all of it.
+void coverScreen(float width);
+
 // Lays a screen out for the window's shape: `apply` runs with the logical width at once when set
 // and again in the first frame after the width changes (a resize, full screen). Dies with its
 // object.

@@ -24,7 +24,7 @@
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
@@ -335,7 +335,7 @@ void StageManager::selectLevel(const std::string& num) {
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -405,7 +405,7 @@ void StageManager::showContinue(std::int32_t num) {
   // The row under the picture: the shown pills side by side, centred.
   std::vector<engine::GameObject*> row;
   for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
-                         std::pair{&deleteBtn, studio::isOwnPicture(num)}}) {
+                         std::pair{&deleteBtn, isOwnPicture(num)}}) {
     show(*ref, on);
     if (on && ref->get()) row.push_back(ref->get());
   }

@@ -21,7 +21,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
 
 namespace {
@@ -116,6 +116,21 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         EXPECT_FALSE(overlap) << a.name << " and " << b.name;
       }
   }
+  // A panel opened: its controls on screen and apart, its dim backdrop over the whole screen so
+  // nothing under the panel takes a touch.
+  void expectPanelFits(engine::GameObject* p) {
+    ASSERT_NE(p, nullptr);
+    SCOPED_TRACE(p->name);
+    p->setActive(true);
+    frame(p->name);
+    expectOnScreenAndApart(controls(*p));
+    engine::GameObject* dim = p->findChild("dim");
+    ASSERT_NE(dim, nullptr);
+    const Box d = boxOf(*dim);
+    EXPECT_LE(d.min.x, -width() / 2);
+    EXPECT_GE(d.max.x, width() / 2);
+    p->setActive(false);
+  }
   std::unique_ptr<engine::HeadlessHost> host_;
   std::unique_ptr<engine::Renderer> renderer_;
 };
@@ -127,7 +142,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     for (int y = 0; y < 30; ++y)
       pic.setPixel(x, y, {static_cast<float>(x % 5) / 4, static_cast<float>(x / 5) / 4, static_cast<float>((x * 7) % 11) / 10, 1});
   std::string error;
-  const auto number = game::studio::OwnPictures(host_->dataDir()).add(pic, error);
+  const auto number = game::OwnPictures(host_->dataDir()).add(pic, error);
   ASSERT_TRUE(number) << error;
   game::LevelManager& m = open(*number);
   frame();
@@ -177,15 +192,19 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     EXPECT_NEAR(seen.g, want.g, 0.08f);
     EXPECT_NEAR(seen.b, want.b, 0.08f);
   }
+  // A click where a colour is drawn chooses it (the last one where every colour shows).
+  const std::size_t pick = l.wide ? m.palletBtns.size() - 1 : 1;
+  const Vec2 at = m.palletBtns[pick]->transform.worldMatrix().apply({0, 0});
+  host_->click({at.x + width() / 2, at.y + 640});
+  host_->frames(2);
+  EXPECT_EQ(m.selectColor, static_cast<int>(pick));
+  // So does a tool's.
+  const Vec2 eraser = m.resetPixelBtn->transform.worldMatrix().apply({0, 0});
+  host_->click({eraser.x + width() / 2, eraser.y + 640});
+  host_->frames(2);
+  EXPECT_EQ(m.selectColor, 100);
   // The open panels are centred and on screen too.
-  for (auto* panel : {&m.pausePanel, &m.shopPanel}) {
-    engine::GameObject* p = panel->get();
-    ASSERT_NE(p, nullptr);
-    p->setActive(true);
-    frame(p->name);
-    expectOnScreenAndApart(controls(*p));
-    p->setActive(false);
-  }
+  for (auto* panel : {&m.pausePanel, &m.shopPanel}) expectPanelFits(panel->get());
 }
 
 TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
@@ -212,6 +231,11 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   engine::GameObject* top = host_->engine().find("Top");
   ASSERT_NE(top, nullptr);
   expectOnScreenAndApart(controls(*top));
+  // Its panels: centred at their size, on screen, their dim over the whole screen; the continue
+  // panel as a finished picture opens it, with Replay and Export under the picture.
+  game::Vars::clearLevels[static_cast<std::size_t>(game::Vars::indexOf(1))] = 1;
+  sm->showContinue(1);
+  for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {

@@ -25,7 +25,7 @@
 #include "app/game_process.h"
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
-#include "game/play/items.h"
+#include "game/play/item_payments.h"
 #include "game/play/level_manager.h"
 #include "soak/played_session.h"
 
@@ -117,7 +117,11 @@ class Soak {
     }
     auto prefs = engine::KeyValueStore::open(data_ / "prefs.sqlite3");
     // Gold paid for cells never saved comes back at the next start; it is not lost.
-    c.gold = prefs->getInt("gold") + (prefs->hasKey(game::UNSAVED_ITEM_GOLD_KEY) ? prefs->getInt(game::UNSAVED_ITEM_GOLD_KEY) : 0);
+    const auto owed = game::itemGoldOwed(
+        game::parseItemPayments(prefs->getString(game::ITEM_PAYMENTS_KEY)),
+        prefs->hasKey(game::UNSAVED_ITEM_GOLD_KEY) ? prefs->getInt(game::UNSAVED_ITEM_GOLD_KEY) : 0,
+        [&](const game::ItemPayment& p) { return p.picture == s_.picture && c.painted.count({p.cell.x, p.cell.y}) > 0; });
+    c.gold = prefs->getInt("gold") + static_cast<int>(owed);
     c.clears = clearsOf(prefs->getString("clears"));
     return c;
   }

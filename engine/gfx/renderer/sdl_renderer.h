@@ -241,6 +241,7 @@ struct CameraPass {
 struct Place {
   std::uint64_t panel;
   bool layer;
+  std::uint64_t seen = 0;  // the frame that placed it last
 };
 
 // The pixel width of a number's digits side by side.
@@ -321,6 +322,7 @@ class SdlRenderer final : public Renderer {
   void layoutPanel(PanelCache& pc);
   void reindex(PanelCache& pc);
   void drawGroup(PanelCache& pc, const std::optional<FRect>& area);
+  void drawBatchAsCopies(Batch& b, const std::optional<FRect>& area);
   bool occluded(const Batch& b) const;
   bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
@@ -395,6 +397,7 @@ class SdlRenderer final : public Renderer {
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
   std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
   std::vector<std::uint64_t> lastOrder_;
+  std::vector<int> geometryScratch_;
 };
 
 }  // namespace engine::rendering
