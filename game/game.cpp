@@ -12,6 +12,7 @@
 namespace game {
 
 void registerGame() {
+  registerSettingKeys();
   // Each subsystem adds its scenes and templates here.
   registerServices();
   registerLevel();

@@ -472,12 +472,7 @@ engine::Routine LevelManager::magicSpray() {
         engine::log("correct : " + std::to_string(correctCount));
         paintedRight({x, y});
       }
-      c->correct = true;
-      if (auto* s = c->img.get()) {
-        s->setSpriteName("rect");
-        s->setColor(colour);
-        s->setDepth(1);
-      }
+      c->showSolid(colour);
     }
   itemPainting_ = 0;
   itemUnpainted_ = false;

@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/play/level_layout.h"
 #include "game/play/item_payments.h"
 #include "game/state/picture.h"
 #include "game/state/fill_log.h"
@@ -97,6 +98,8 @@ class LevelManager : public engine::Behaviour {
   float sizeW = 0, sizeH = 0, size = 0, pixelSize = 0;
   float canvasSizeX = 0, canvasSizeY = 0;
   float cameraSize = 1;
+  // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
+  LevelLayout layout;
   std::int32_t getGold = 0;
   float magicTime = 0;
   float FullMagicTime = 30;
@@ -138,8 +141,14 @@ class LevelManager : public engine::Behaviour {
   // ---- board (board_build.cpp)
   void loadImg();
   void makePixel();
-  // The board's home position: its lower-left corner when the whole picture is centred on (0, 100).
+  // The board's home position: its lower-left corner when the whole picture is centred in the
+  // layout's board box.
   engine::Vec3 homePosition() const;
+  // Lays the screen out for a screen `width` UI units wide. A built board is fitted to the new box:
+  // at its opening view it goes home, otherwise the cell at the view's centre stays at the centre.
+  void applyLayout(float width);
+  // The scale of the board at the opening zoom, and its cells placed and sized by it.
+  void fitBoard();
   // Every cell of the board, in x-outer, y-inner order.
   template <class F>
   void forEachCell(F&& f) const;
@@ -154,6 +163,8 @@ class LevelManager : public engine::Behaviour {
   // ---- touch, pan and zoom (touch_input.cpp)
   // Logical screen pixel to UI units.
   static engine::Vec2 screenToUi(engine::Vec2 pixel);
+  // Cuts the segment a-b to the board area; false when none of it is inside.
+  bool clipToArea(engine::Vec2& a, engine::Vec2& b) const;
   Index getPixel(engine::Vec2 _f) const;
   void touchMove(engine::Vec2 f);
   void move(engine::Vec2 pos);
@@ -167,6 +178,13 @@ class LevelManager : public engine::Behaviour {
   // Glides and zooms the board so that cell c lies at the board area's centre, large enough to
   // tap (a closer zoom is kept).
   void glideTo(Index c);
+  // Puts the board container (and the backdrop) at pos within the pan limits, gliding `seconds`.
+  void panBoardTo(engine::Vec2 pos, float seconds) { placeBoard(pos, seconds); }
+  // Play without a pointer (keyboard_play.cpp): the cell cursor, the palette and item keys, the
+  // controller's pan stick. Runs in the frame handler while no dialog holds the keys.
+  void keyboardPlay();
+  // The next (step 1) or previous (-1) palette colour with cells left, its page turned into view.
+  void stepPalette(int step);
 
   // ---- progress and completion (completion.cpp)
   void correct(std::int32_t cNum, bool bCount);

@@ -36,7 +36,8 @@ bool writeTimelapseGif(const std::filesystem::path& path, const engine::Texture&
                        const std::vector<Index>& order, std::atomic<float>* progress, std::string& error);
 bool writeUpscaledPng(const std::filesystem::path& path, const engine::Texture& picture, std::string& error);
 
-// "$XDG_PICTURES_DIR/Tessera" as the user-dirs file names it, else "~/Tessera".
+// "$XDG_PICTURES_DIR/Tessera" as the user-dirs file names it, else "~/Pictures/Tessera" (the
+// XDG default, made by the export when missing).
 std::filesystem::path defaultExportFolder();
 
 struct ExportResult {
