@@ -311,7 +311,7 @@ void Engine::frame(double dt) {
   if (frameWork_.seconds > 0) frameWorkStart_ = frameWork_.clock ? frameWork_.clock() : steadySeconds();
   deltaTime_ = dt;
   time_ += dt;
-  input_.beginFrame(queue_);
+  input_.beginFrame(queue_, time_);
   for (std::size_t i = 0; i < pollers_.size(); ++i) {
     auto poll = pollers_[i].poll;
     poll();
@@ -324,7 +324,8 @@ void Engine::frame(double dt) {
 }
 
 double Engine::secondsUntilDue() const {
-  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty() || input_.wantsFrames())
+    return 0;
   // Behaviours waiting for start() while inactive wait for no frame.
   for (std::uint64_t id : pendingStart_) {
     Component* c = componentById(id);
@@ -537,9 +538,28 @@ void Engine::forEachActiveBehaviour(F&& f) {
     if (ownerLive(id)) f(*static_cast<Behaviour*>(componentById(id)));
 }
 
+void Engine::setScreenWidth(int width) {
+  if (width <= 0 || width == screenWidth_) return;
+  screenWidth_ = width;
+  frameRequested_ = true;  // the screens lay themselves out again in the next frame
+}
+
+void Engine::setScreenShape(int pixelWidth, int pixelHeight) { setScreenWidth(Screen::widthFor(pixelWidth, pixelHeight)); }
+
 void Engine::sendApplicationPause(bool paused) {
+  paused_ = paused;
   if (queue_.tap.lifecycle) queue_.tap.lifecycle(true, paused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(paused); });
+}
+
+void Engine::endRun() {
+  // Not input: a recording of the run does not keep it, and its replay ends the same way.
+  if (!paused_) {
+    paused_ = true;
+    forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(true); });
+  }
+  if (prefs_) prefs_->retryWrites();
+  if (dataFolder_ && !dataFolder_->problem().empty()) dataFolder_->probeWrite();
 }
 
 void Engine::sendApplicationFocus(bool focused) {

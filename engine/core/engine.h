@@ -74,6 +74,12 @@ class Engine {
   void frame(double deltaSeconds);
   void sendApplicationPause(bool paused);
   void sendApplicationFocus(bool focused);
+  // Every run ends here, whatever ends it (a window's close, the last frame of a headless run, a
+  // quit the game asked for): a phone sends an app to the background before it closes and the
+  // screens save their progress then, so the same pause goes out unless the app is in the
+  // background already. Then writes the disk refused earlier get a last try, the store's before
+  // the data folder's, so that a saved painting never lands without the payment for its cells.
+  void endRun();
   double time() const { return time_; }
   double deltaTime() const { return deltaTime_; }
   std::uint64_t frameCount() const { return frameCount_; }
@@ -110,6 +116,14 @@ class Engine {
   // Asks the host to end the run after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+
+  // ---- the logical screen
+  // 1280 units high and as wide as the output's shape says (see Screen). Hosts set it before a
+  // frame whenever the output's size changes; layouts read it through Screen::width().
+  int screenWidth() const { return screenWidth_; }
+  void setScreenWidth(int width);
+  // Sets the width for an output of pixelWidth x pixelHeight real pixels.
+  void setScreenShape(int pixelWidth, int pixelHeight);
 
   // ---- player data
   void setPrefs(std::unique_ptr<KeyValueStore> store);
@@ -206,7 +220,9 @@ class Engine {
   };
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
+  int screenWidth_ = 720;
   bool quitRequested_ = false;
+  bool paused_ = false;  // the last application pause sent said "to the background"
   bool frameRequested_ = false;  // by something in the last frame, for the next one
   FrameWork frameWork_;
   double frameWorkStart_ = 0;

@@ -27,7 +27,8 @@ bool Renderer::screenshot(const std::filesystem::path& file) {
 
 std::unique_ptr<Renderer> Renderer::create(SDL_Renderer* target) {
   if (!target) return nullptr;
-  SDL_RenderSetLogicalSize(target, rendering::kLogicalW, rendering::kLogicalH);
+  // The frame is drawn at the output's size and copied over all of it; events are mapped by the host.
+  SDL_RenderSetLogicalSize(target, 0, 0);
   SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
   return std::make_unique<rendering::SdlRenderer>(target, nullptr);
 }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
@@ -16,6 +18,10 @@ namespace {
 std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
+}
+std::set<std::string>& refusedKeys() {
+  static std::set<std::string> r;
+  return r;
 }
 std::string trim(std::string_view s) {
   auto b = s.find_first_not_of(" \t\r\n");
@@ -34,10 +40,9 @@ bool wholeNumber(std::string_view v) {
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   return !v.empty() && ec == std::errc() && p == v.data() + v.size();
 }
-bool hasScheme(std::string_view v, std::string_view scheme) {
+bool hasScheme(std::string_view v) {
   auto sep = v.find("://");
   if (sep == std::string_view::npos || sep == 0 || sep + 3 >= v.size()) return false;
-  if (!scheme.empty()) return v.substr(0, sep) == scheme;
   for (char c : v.substr(0, sep))
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
   return true;
@@ -50,7 +55,11 @@ std::string shown(std::string_view v) {
   if (v.size() > 60) out += "...";
   return out;
 }
-std::string defaultNote(const SettingInfo& info) {
+// What a refused value leaves in use: the value given before it (`earlier`), else what stays off
+// for want of it, else the default.
+std::string refusedNote(const SettingInfo& info, const std::string* earlier) {
+  if (earlier) return info.kind == SettingKind::Secret ? "; keeping the one given before" : "; keeping '" + shown(*earlier) + "'";
+  if (!info.whenRefused.empty()) return "; " + std::string(info.whenRefused);
   return info.defaultText.empty() ? "; ignored" : "; using the default (" + std::string(info.defaultText) + ")";
 }
 }  // namespace
@@ -104,11 +113,26 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
                  ? ""
                  : "a two-letter country code";
     case SettingKind::Address:
-      return hasScheme(v, "") ? "" : "an address (scheme://...)";
+      return hasScheme(v) ? "" : "an address (scheme://...)";
     case SettingKind::Https:
-      return hasScheme(v, "https") ? "" : "an https:// address";
+      return isHttpsAddress(v) ? "" : "an https:// address with a host and no spaces";
   }
   return {};
+}
+
+bool isHttpsAddress(std::string_view v) {
+  constexpr std::string_view kScheme = "https://";
+  if (v.size() <= kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(v[i])) != kScheme[i]) return false;
+  for (char c : v)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  // The host: the authority up to its path, without a user part or a port.
+  std::string_view authority = v.substr(kScheme.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') return authority.find(']') > 1 && authority.find(']') != std::string_view::npos;
+  return !authority.substr(0, authority.find(':')).empty();
 }
 
 SettingsParse parseSettingsText(std::string_view text, const std::string& source) {
@@ -156,9 +180,19 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     if (info->kind == SettingKind::Secret) out.hasSecret = true;
     if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
       const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shown(value) + "'";
-      warnings.push_back(where + key + ": expected " + expected + got + defaultNote(*info));
+      // What is really used: a valid value earlier in this file, else one set before the file.
+      const std::string* earlier = nullptr;
+      for (const auto& [k, v] : out.values)
+        if (k == key) earlier = &v;
+      if (!earlier)
+        if (auto it = values().find(key); it != values().end()) earlier = &it->second;
+      warnings.push_back(where + key + ": expected " + expected + got + refusedNote(*info, earlier));
+      if (!earlier && !info->whenRefused.empty() &&
+          std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end())
+        out.refused.push_back(key);
       continue;
     }
+    std::erase(out.refused, key);
     out.values.emplace_back(key, value);
   }
   // A file that is mostly not "key = value" (or binary) was probably named by mistake: one line, none of it used.
@@ -204,9 +238,16 @@ double Settings::getDouble(const std::string& key, double fallback) {
   return (end && *end == '\0' && !v->empty()) ? d : fallback;
 }
 
-void Settings::set(const std::string& key, const std::string& value) { values()[key] = value; }
+void Settings::set(const std::string& key, const std::string& value) {
+  values()[key] = value;
+  refusedKeys().erase(key);
+}
 void Settings::erase(const std::string& key) { values().erase(key); }
-void Settings::clear() { values().clear(); }
+void Settings::clear() {
+  values().clear();
+  refusedKeys().clear();
+}
+bool Settings::refused(const std::string& key) { return refusedKeys().count(key) > 0; }
 std::map<std::string, std::string> Settings::all() { return values(); }
 
 Settings::Load Settings::load(const std::filesystem::path& path) {
@@ -239,6 +280,7 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
   SettingsParse p = parseSettingsText(text, path.string());
   for (const auto& w : p.warnings) log(w);
   for (const auto& [k, v] : p.values) set(k, v);
+  for (const auto& k : p.refused) refusedKeys().insert(k);
   struct stat sb {};
   if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
     log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
@@ -272,7 +314,10 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   if (!info) {
     log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
-    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + defaultNote(*info));
+    auto it = values().find(key);
+    const std::string* earlier = it != values().end() ? &it->second : nullptr;
+    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + refusedNote(*info, earlier));
+    if (!earlier && !info->whenRefused.empty()) refusedKeys().insert(key);
     return true;
   }
   set(key, value);

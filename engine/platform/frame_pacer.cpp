@@ -16,6 +16,8 @@ constexpr double kBeat = 0.001;
 // Presents seen before they count as a pace, and the share of them that must have waited.
 constexpr int kMinSamples = 8;
 constexpr int kWaitedOf16 = 12;
+// The share of a period that a frame after a waiting present is held back at least.
+constexpr double kBlockingFloor = 0.95;
 }  // namespace
 
 FramePacer::FramePacer(double refreshHz, bool vsync)
@@ -37,9 +39,12 @@ double FramePacer::frameDone(double start, bool presented, double presentSeconds
     blocking_ = samples_ >= kMinSamples && waited * 16 >= kWaitedOf16 * n;
   }
   if (presented && blocking_) {
-    // The present waited for the display: the next frame may begin at once.
+    // The present waited for the display: the next frame may begin as soon as it returns, but
+    // never much sooner than a period after this one began. On a busy machine presents can be
+    // slow without any display behind them, and taken for a pace they would let the loop run
+    // flat out; a frame that really waits for the refresh begins later than this anyway.
     hasNext_ = false;
-    return start;
+    return start + kBlockingFloor * period_;
   }
   // One period after the slot this frame had: a frame that began a little late (a sleep that
   // overslept) keeps the cadence, so the rate stays the display's and never above it; one that

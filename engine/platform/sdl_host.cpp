@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
@@ -14,15 +15,13 @@
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/renderer_choice.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 
 namespace engine {
 namespace {
 
-constexpr int kLogicalW = 720, kLogicalH = 1280;
-
-Vec2 logical(int x, int y) { return {static_cast<float>(x), static_cast<float>(kLogicalH - y)}; }
-Vec2 logicalFinger(float nx, float ny) { return {nx * kLogicalW, (1 - ny) * kLogicalH}; }
+constexpr int kLogicalH = Screen::kHeight;
 
 bool keyFor(SDL_Keycode k, Key& out) {
   switch (k) {
@@ -45,6 +44,17 @@ bool keyFor(SDL_Keycode k, Key& out) {
     case SDLK_RIGHT: out = Key::Right; return true;
     case SDLK_UP: out = Key::Up; return true;
     case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_TAB: out = Key::Tab; return true;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: out = Key::Return; return true;
+    case SDLK_PAGEUP: out = Key::PageUp; return true;
+    case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+    case SDLK_b: out = Key::B; return true;
+    case SDLK_e: out = Key::E; return true;
+    case SDLK_m: out = Key::M; return true;
+    case SDLK_p: out = Key::P; return true;
+    case SDLK_s: out = Key::S; return true;
     default:
       break;
   }
@@ -63,7 +73,137 @@ bool keyFor(SDL_Keycode k, Key& out) {
   return false;
 }
 
+// A controller's buttons as the keys they stand for: the d-pad moves, A presses or paints, B is
+// back, X finds the next cell, the shoulders step the palette, Start pauses.
+bool keyForButton(int button, Key& out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::Right; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::Up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::Down; return true;
+    case SDL_CONTROLLER_BUTTON_A: out = Key::Return; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = Key::Back; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = Key::Space; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = Key::PageUp; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = Key::PageDown; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = Key::P; return true;
+    default: return false;
+  }
+}
+
+// Stick and trigger thresholds: a direction is pressed past kOn and let go below kOff, so a
+// stick resting near the line does not chatter.
+constexpr float kOn = 0.5f, kOff = 0.3f, kDeadZone = 0.2f;
+
+float axisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.f, -1.f, 1.f); }
+
 }  // namespace
+
+SdlInputMapper::~SdlInputMapper() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.handle);
+}
+
+void SdlInputMapper::setAxisKey(Pad& pad, int slot, Key k, bool on) {
+  if (pad.axisKeys[slot] == on) return;
+  pad.axisKeys[slot] = on;
+  InputQueue& q = engine_.inputQueue();
+  if (on) q.keyPress(k);
+  else q.keyUp(k);
+}
+
+void SdlInputMapper::handleAxis(Pad& pad, int axis, float v) {
+  auto dir = [&](int slot, Key k, float amount) { setAxisKey(pad, slot, k, pad.axisKeys[slot] ? amount > kOff : amount > kOn); };
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: dir(0, Key::Left, -v); dir(1, Key::Right, v); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: dir(2, Key::Up, -v); dir(3, Key::Down, v); break;  // SDL's y grows downwards
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: dir(4, Key::Minus, v); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: dir(5, Key::Plus, v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+    case SDL_CONTROLLER_AXIS_RIGHTY: {
+      (axis == SDL_CONTROLLER_AXIS_RIGHTX ? pad.pan.x : pad.pan.y) = axis == SDL_CONTROLLER_AXIS_RIGHTY ? -v : v;
+      Vec2 p = pad.pan;
+      if (std::abs(p.x) < kDeadZone) p.x = 0;
+      if (std::abs(p.y) < kDeadZone) p.y = 0;
+      if (!(p == pad.sentPan)) {
+        pad.sentPan = p;
+        engine_.inputQueue().pan(p);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlInputMapper::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) {
+    log(std::string("controller: could not be opened (") + SDL_GetError() + ")");
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (pads_.count(id)) {
+    SDL_GameControllerClose(c);
+    return;
+  }
+  pads_[id].handle = c;
+  const char* name = SDL_GameControllerName(c);
+  log(std::string("controller connected: ") + (name ? name : "unnamed"));
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
+
+void SdlInputMapper::closeController(int instanceId) {
+  auto it = pads_.find(instanceId);
+  if (it == pads_.end()) return;
+  // Whatever it held goes up with it.
+  for (int slot = 0; slot < 6; ++slot) {
+    static constexpr Key kSlotKeys[6] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Minus, Key::Plus};
+    setAxisKey(it->second, slot, kSlotKeys[slot], false);
+  }
+  for (Key k : it->second.buttonsHeld) engine_.inputQueue().keyUp(k);
+  if (!(it->second.sentPan == Vec2{0, 0})) engine_.inputQueue().pan({0, 0});
+  SDL_GameControllerClose(it->second.handle);
+  pads_.erase(it);
+  log("controller disconnected");
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
+
+std::pair<int, int> firstWindowSize(int usableW, int usableH) {
+  if (usableW <= 0 || usableH <= 0) return {1280, 800};
+  int w, h;
+  if (usableW >= usableH) {
+    // A landscape monitor: most of it, in its own shape.
+    w = static_cast<int>(std::lround(usableW * 0.8));
+    h = static_cast<int>(std::lround(usableH * 0.8));
+  } else {
+    // A portrait monitor: a 9:16 window filling most of its height.
+    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
+    w = h * 9 / 16;
+  }
+  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
+}
+
+Vec2 SdlInputMapper::logical(int x, int y) const {
+  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
+  // A pinned screen narrower or wider than the window sits at its centre.
+  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
+  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
+}
+
+Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
+  if (pinnedWidth_ > 0 && windowH_ > 0) {
+    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
+    const float shown = static_cast<float>(windowW_) * k;
+    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
+  }
+  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
+}
+
+void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
+  windowW_ = w;
+  windowH_ = h;
+  pinnedWidth_ = pinnedWidth;
+}
 
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
   if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
@@ -120,11 +260,7 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       SDL_GetMouseState(&mx, &my);
       float steps = static_cast<float>(ev.wheel.y);
       if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      // SDL_GetMouseState reports window pixels; the renderer's scale maps them to logical ones.
-      float lx = static_cast<float>(mx), ly = static_cast<float>(my);
-      if (SDL_Window* w = SDL_GetWindowFromID(ev.wheel.windowID))
-        if (SDL_Renderer* r = SDL_GetRenderer(w)) SDL_RenderWindowToLogical(r, mx, my, &lx, &ly);
-      q.wheel(steps, {lx, kLogicalH - ly});
+      q.wheel(steps, logical(mx, my));
       break;
     }
     case SDL_FINGERDOWN: {
@@ -147,9 +283,39 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) return Action::ToggleFullscreen;
       Key k;
       if (!keyFor(ev.key.keysym.sym, k)) break;
-      // Held arrows and zoom keys repeat; every other key acts once per press.
-      const bool repeats = k == Key::Plus || k == Key::Minus || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
-      if (!ev.key.repeat || repeats) q.keyDown(k);
+      // The engine repeats held keys itself, at the same pace for a keyboard and a controller.
+      if (!ev.key.repeat) q.keyPress(k, (ev.key.keysym.mod & KMOD_SHIFT) != 0);
+      break;
+    }
+    case SDL_KEYUP: {
+      Key k;
+      if (keyFor(ev.key.keysym.sym, k)) q.keyUp(k);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closeController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      auto it = pads_.find(ev.cbutton.which);
+      Key k;
+      if (it == pads_.end() || !keyForButton(ev.cbutton.button, k)) break;
+      auto& held = it->second.buttonsHeld;
+      if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+        if (std::find(held.begin(), held.end(), k) == held.end()) held.push_back(k);
+        q.keyPress(k);
+      } else {
+        std::erase(held, k);
+        q.keyUp(k);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      auto it = pads_.find(ev.caxis.which);
+      if (it != pads_.end()) handleAxis(it->second, ev.caxis.axis, axisValue(ev.caxis.value));
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -173,8 +339,9 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
           return Action::Quit;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           return Action::Redraw;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::Resized;
         default:
           break;
       }
@@ -185,11 +352,17 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
   return Action::None;
 }
 
-std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
+std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   // Fingers come as fingers and the mouse as the mouse: no synthetic doubles either way.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 reads the window class and app_id from the environment only (no hint), when the
+  // window is made; a value the player or a wrapper set already wins.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
   // The renderer is chosen before SDL's video starts: the OpenGL probe runs in a child process.
   RendererChoice choice;
   const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -206,14 +379,27 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
+    if (noDisplay) *noDisplay = true;
     return nullptr;
   }
-  // Portrait 9:16 filling most of the usable display height.
-  SDL_Rect usable{0, 0, 1080, 1920};
+  // Without a display SDL falls back to a driver whose window nobody sees: a game that would run
+  // for ever, invisible. Tests and tools that want one name it in SDL_VIDEODRIVER.
+  if (const char* video = SDL_GetCurrentVideoDriver();
+      video && (std::string_view(video) == "offscreen" || std::string_view(video) == "dummy")) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || SDL_strcasecmp(asked, video) != 0) {
+      log(std::string("window: no display (SDL fell back to its ") + video + " video driver)");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (noDisplay) *noDisplay = true;
+      return nullptr;
+    }
+  }
+  // Controllers plugged in before the start arrive as device-added events too.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log(std::string("controllers: not available (") + SDL_GetError() + ")");
+  SDL_Rect usable{0, 0, 1920, 1080};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int h = static_cast<int>(std::min(usable.h * 0.9, usable.w * 0.9 * 16.0 / 9.0));
-  h = std::max(h, 640);
-  int w = std::max(360, h * 9 / 16);
+  const auto [w, h] = firstWindowSize(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlHost> host(new SdlHost());
@@ -222,7 +408,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: could not be opened (") + SDL_GetError() + ")");
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, 360, 640);
+  SDL_SetWindowMinimumSize(host->window_, kMinWindowW, kMinWindowH);
   setWindowIcon(host->window_);
   // SDL on X11 shows a software renderer's frames through an OpenGL texture unless told not to:
   // that loads the GL driver (with a software GL, a compiler of some 100 MB) to copy one picture.
@@ -264,6 +450,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   // a recording and its replay build alike.
   if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->syncShape();
   return host;
 }
 
@@ -273,6 +460,22 @@ SdlHost::~SdlHost() {
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
+}
+
+void SdlHost::syncShape() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  input_->setWindowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
+    pw = ww;
+    ph = wh;
+  }
+  if (pinnedWidth_ > 0) {
+    // Events are mapped as the pinned screen sits in the window: centred, 1280 high.
+    input_->setWindowSize(ww, wh, pinnedWidth_);
+    return;
+  }
+  engine_->setScreenShape(pw, ph);
 }
 
 void SdlHost::toggleFullscreen() {
@@ -295,6 +498,10 @@ int SdlHost::run(int maxFrames) {
     if (a == SdlInputMapper::Action::Quit) quit = true;
     if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
     if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+    if (a == SdlInputMapper::Action::Resized) {
+      renderer_->invalidate();
+      syncShape();
+    }
   };
   // Waits until `until`, taking input as it comes; with `anyEvent` the first event ends the wait.
   auto waitUntil = [&](double until, bool anyEvent) {
@@ -325,7 +532,7 @@ int SdlHost::run(int maxFrames) {
     }
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit) break;
+    if (quit || quitOnSignal(*engine_)) break;
     const double start = clock();
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
     const double dt = std::clamp(start - last, 0.0, 0.1 + slept);
@@ -343,9 +550,8 @@ int SdlHost::run(int maxFrames) {
     nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds, presentEnd);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
-  // A phone sends an app to the background before it closes; screens save their progress then.
-  // Do the same when the window closes, so closing never loses a painting.
-  if (!input_->backgrounded()) engine_->sendApplicationPause(true);
+  // Closing never loses a painting: the run ends as every run does.
+  engine_->endRun();
   return frames;
 }
 

@@ -59,6 +59,7 @@ StorageNotice* StorageNotice::install() {
     l->setBold(bold);
     l->setColor(engine::Color::white());
     l->setDepth(1);
+    l->setSize(720 * std::max(1.0f, Vars::screenWid) - 40, static_cast<float>(size) + 10);
     return l;
   };
   notice->heading_ = line("heading", 26, 26, true);

@@ -1,7 +1,8 @@
 #pragma once
 // Export of a finished picture for sharing: a crisp upscaled PNG (each cell a square of at least
 // 16 px, no grid) and the painting's time-lapse as an animated GIF. Files are written to a
-// temporary name and renamed, so a half-written export never appears under the final name.
+// temporary name and renamed, so a half-written export never appears under the final name; the
+// temporaries a killed export leaves are removed by the next export to that folder.
 #include <atomic>
 #include <filesystem>
 #include <memory>

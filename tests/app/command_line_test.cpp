@@ -2,6 +2,8 @@
 // bad command line says why and exits with status 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/game_process.h"
 
 namespace {
@@ -48,6 +50,29 @@ TEST(CommandLine, ABadCommandLineSaysWhyAndExitsWithStatusTwo) {
     EXPECT_EQ(run.exitCode, 2) << message << "\n" << run.output;
     EXPECT_NE(run.output.find(std::string("tessera: ") + message), std::string::npos) << run.output;
   }
+}
+
+TEST(CommandLine, WithoutADisplayAWindowedRunSaysToUseHeadlessAndExitsWithStatusOne) {
+  apptest::XdgTree xdg;
+  // No display named at all; and one named that does not open. SDL would fall back to a window
+  // nobody sees.
+  for (const char* display : {"", ":4711"}) {
+    SCOPED_TRACE(display);
+    apptest::GameProcess p{{"--frames", "100000", "--scene", "GALLERY"}, xdg.env()};
+    p.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    if (*display) p.env["DISPLAY"] = display;
+    p.killAfter = std::chrono::seconds(30);
+    auto run = runGame(p);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("tessera: no display: use --headless"), std::string::npos) << run.output;
+    EXPECT_NE(xdg.readLog().find("window: no display"), std::string::npos) << xdg.readLog();
+  }
+  // Asked for by name (as tests and tools do), the offscreen driver still opens a window.
+  apptest::GameProcess p{{"--frames", "3", "--scene", "GALLERY"}, xdg.env()};
+  p.env["SDL_VIDEODRIVER"] = "offscreen";
+  p.env["ASAN_OPTIONS"] = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+  auto run = runGame(p);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 }  // namespace

@@ -163,4 +163,59 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   engine::Settings::clear();
 }
 
+TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackAndAnEarlierOneIsNamed) {
+  struct Case {
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://rewards.example/", true},   {"HTTPS://rewards.example/", true}, {"HttpS://[::1]:8443/", true},
+      {"https://u@rewards.example:443", true}, {"http://rewards.example/", false}, {"HTTP://rewards.example/", false},
+      {"ftp://rewards.example/", false},    {"https:///path", false},            {"https://:443/", false},
+      {"https://rewards .example/", false}, {"https://rewards.example/a\tb", false}, {"rewards.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    engine::Settings::clear();
+    auto p = engine::parseSettingsText(std::string("reward.backend_server = ") + c.value + "\n", "s.ini");
+    if (c.accepted) {
+      EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
+      EXPECT_TRUE(p.refused.empty());
+      continue;
+    }
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host and no "
+                                 "spaces"),
+              std::string::npos)
+        << p.warnings[0];
+    // Never the built-in address: the client is off.
+    EXPECT_NE(p.warnings[0].find("; the reward client stays off"), std::string::npos) << p.warnings[0];
+    EXPECT_EQ(p.warnings[0].find("default"), std::string::npos) << p.warnings[0];
+    EXPECT_EQ(p.refused, std::vector<std::string>{"reward.backend_server"});
+  }
+
+  // A valid address before the refused one stays in use, and the line says which.
+  engine::Settings::clear();
+  auto p = engine::parseSettingsText("reward.log_server = https://logs.example/\nreward.log_server = http://x/\n", "s.ini");
+  ASSERT_EQ(p.warnings.size(), 1u);
+  EXPECT_NE(p.warnings[0].find("; keeping 'https://logs.example/'"), std::string::npos) << p.warnings[0];
+  EXPECT_TRUE(p.refused.empty());
+  // And on the command line, after the file.
+  engine::LogCapture log;
+  engine::Settings::set("reward.log_server", "https://logs.example/");
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.log_server=http://x/"));
+  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host and no "
+                           "spaces, got 'http://x/'; keeping 'https://logs.example/'"));
+  EXPECT_EQ(engine::Settings::get("reward.log_server"), "https://logs.example/");
+  EXPECT_FALSE(engine::Settings::refused("reward.log_server"));
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://bad host/"));
+  EXPECT_TRUE(engine::Settings::refused("reward.frontend_server"));
+  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host and no spaces, got "
+                           "'https://bad host/'; the reward client stays off"));
+  // A valid value given later wins.
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://good.example/"));
+  EXPECT_FALSE(engine::Settings::refused("reward.frontend_server"));
+  engine::Settings::clear();
+}
+
 }  // namespace

@@ -87,7 +87,7 @@ TEST(SettingsReference, EveryKeyTheCodeReadsIsInTheRegistryWithTheSameDefaultAnd
     const bool prefix = key.back() == '*';
     const std::string registered = registryKeyFor(prefix ? key.substr(0, key.size() - 1) : key, prefix);
     EXPECT_EQ(registered, key) << key << " is read in " << at.front().where
-                               << " but is not in the registry (engine/io/settings_keys.cpp) and docs/settings.md";
+                               << " but is not in the registry (the settings_keys.cpp of engine/, game/ or app/) and docs/settings.md";
     read.insert(key);
     const auto* info = engine::findSettingKey(prefix ? key.substr(0, key.size() - 1) + "x" : key);
     if (!info) continue;

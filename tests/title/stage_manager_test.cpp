@@ -430,8 +430,8 @@ TEST_F(TitleTest, RewardedAdvertButtonAndFiftyGold) {
 // ---------------------------------------------------------------- reward points (Korea)
 
 TEST_F(TitleTest, SignInPanelPopsUpOncePerVisitAndTheIconsShake) {
+  engine::Settings::set("device.platform", "android");  // the reward client runs on the phone in Korea
   engine::Settings::set("device.country", "KR");
-  Vars::countryCode = "kr";
   StageManager& sm = openTitle(0);
   host.frame();
   EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());  // hidden while the build runs

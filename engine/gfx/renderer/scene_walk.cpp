@@ -18,11 +18,17 @@ bool SdlRenderer::updateScale() {
     outW = kLogicalW;
     outH = kLogicalH;
   }
-  float s = std::min(static_cast<float>(outW) / kLogicalW, static_cast<float>(outH) / kLogicalH);
+  // The logical screen is 1280 high and as wide as the output's shape: the frame fills the output,
+  // no bars.
+  float s = static_cast<float>(outH) / kLogicalH;
   if (!(s > 0)) s = 1;
-  if (!surface_ && frameTexFailed_) s = 1;  // drawn in logical pixels and scaled by SDL
-  const int w = std::max(1, static_cast<int>(std::lround(kLogicalW * s)));
-  const int h = std::max(1, static_cast<int>(std::lround(kLogicalH * s)));
+  int w = std::max(1, outW), h = std::max(1, outH);
+  if (!surface_ && frameTexFailed_) {
+    // Drawn in logical pixels and scaled by SDL.
+    s = 1;
+    w = Screen::widthFor(outW, outH);
+    h = kLogicalH;
+  }
   if (s == scale_ && w == frameW_ && h == frameH_ && (surface_ || frameTex_ || frameTexFailed_)) return false;
   scale_ = s;
   frameW_ = w;
@@ -35,8 +41,9 @@ bool SdlRenderer::updateScale() {
     } else {
       frameTexFailed_ = true;
       scale_ = 1;
-      frameW_ = kLogicalW;
+      frameW_ = Screen::widthFor(outW, outH);
       frameH_ = kLogicalH;
+      SDL_RenderSetLogicalSize(r_, frameW_, frameH_);
       log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
     }
   }
@@ -71,7 +78,7 @@ void SdlRenderer::showFrame() {
   SDL_SetRenderTarget(r_, nullptr);
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);  // the letterbox bars
+  SDL_RenderClear(r_);
   SDL_RenderCopy(r_, frameTex_, nullptr, nullptr);
 }
 

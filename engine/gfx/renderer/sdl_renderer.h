@@ -30,8 +30,9 @@ namespace engine::rendering {
 constexpr int kLogicalW = 720, kLogicalH = 1280;
 
 // Tile detail by the tile's height in real pixels: the number is left out below kNumberFrom and
-// fully shown from kNumberFull; the hairline fades in between kLineFrom and kLineFull.
-constexpr float kNumberFrom = 12, kNumberFull = 18;
+// fully shown from kNumberFull, a short step so that no size shows a faint grey number; the
+// hairline fades in between kLineFrom and kLineFull.
+constexpr float kNumberFrom = 12, kNumberFull = 14;
 constexpr float kLineFrom = 6, kLineFull = 10;
 // The number's digits are this high, as a share of the tile, and at most this wide.
 constexpr float kDigitHeight = 0.56f, kNumberWidth = 0.84f;
@@ -305,6 +306,7 @@ class SdlRenderer final : public Renderer {
   std::optional<Texture> readPixels() override;
   std::optional<Texture> readNativePixels() override;
   const RenderStats& stats() const override { return stats_; }
+  std::optional<Vec2> labelExtent(const Label& label) override;
 
  private:
   bool updateScale();

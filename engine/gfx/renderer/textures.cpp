@@ -60,10 +60,14 @@ std::shared_ptr<TexRecord> SdlRenderer::labelTexture(const Label& label, int ali
   style.color.a = 1;  // opacity goes on the vertices
   style.outline = label.outline();
   style.bold = label.bold();
+  // Text wider than its label's box is drawn at the largest size that fits it, so that a caption
+  // never spills past its button in any language.
+  const int maxW = label.width() > 0 ? static_cast<int>(std::floor(label.width() * scale_)) : 0;
   std::string key = label.text();
   key.push_back('\0');
   auto c = toColor(style.color), o = toColor(style.outline);
-  key += std::to_string(style.size) + ':' + std::to_string(align) + ':' + (style.bold ? 'b' : 'n');
+  key += std::to_string(style.size) + ':' + std::to_string(align) + ':' + (style.bold ? 'b' : 'n') + ':' +
+         std::to_string(maxW);
   for (Uint8 ch : {c.r, c.g, c.b, o.r, o.g, o.b, o.a}) key.push_back(static_cast<char>(ch));
   auto& slot = labels_[key];
   if (slot) {
@@ -72,6 +76,13 @@ std::shared_ptr<TexRecord> SdlRenderer::labelTexture(const Label& label, int ali
   }
   if (!text_) text_ = std::make_unique<TextRaster>();
   SDL_Surface* s = text_->render(label.text(), style, align);
+  for (int tries = 0; s && maxW > 0 && s->w > maxW && style.size > 1 && tries < 4; ++tries) {
+    // Widths grow about in step with the size; a second step mends the rounding.
+    const int fitted = static_cast<int>(std::floor(static_cast<float>(style.size) * static_cast<float>(maxW) / static_cast<float>(s->w)));
+    style.size = std::max(1, std::min(style.size - 1, fitted));
+    SDL_FreeSurface(s);
+    s = text_->render(label.text(), style, align);
+  }
   if (!s) {
     labels_.erase(key);
     return nullptr;
@@ -90,6 +101,13 @@ std::shared_ptr<TexRecord> SdlRenderer::labelTexture(const Label& label, int ali
   SDL_SetTextureScaleMode(rec->tex, SDL_ScaleModeLinear);
   slot = rec;
   return rec;
+}
+
+std::optional<Vec2> SdlRenderer::labelExtent(const Label& label) {
+  const int align = label.align() == Label::Align::Left ? -1 : label.align() == Label::Align::Right ? 1 : 0;
+  auto tex = labelTexture(label, align);
+  if (!tex) return std::nullopt;
+  return Vec2{static_cast<float>(tex->w) / scale_, static_cast<float>(tex->h) / scale_};
 }
 
 // Drops textures nobody draws any more: label images unused for a while, pictures whose Texture died.
@@ -120,17 +138,19 @@ std::optional<Texture> SdlRenderer::readNativePixels() {
 std::optional<Texture> SdlRenderer::readPixels() {
   auto native = readNativePixels();
   if (!native) return std::nullopt;
-  if (native->width() == kLogicalW && native->height() == kLogicalH) return native;
+  const int lw = std::max(1, static_cast<int>(std::lround(native->width() / scale_)));
+  const int lh = kLogicalH;
+  if (native->width() == lw && native->height() == lh) return native;
   // Nearest resample to the logical screen.
   const int w = native->width(), h = native->height();
-  Texture out(kLogicalW, kLogicalH);
+  Texture out(lw, lh);
   auto& dst = out.mutableBytes();
   const auto& src = native->bytes();
-  for (int y = 0; y < kLogicalH; ++y) {
-    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * kLogicalH));
-    for (int x = 0; x < kLogicalW; ++x) {
-      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * kLogicalW));
-      std::memcpy(&dst[(static_cast<std::size_t>(y) * kLogicalW + static_cast<std::size_t>(x)) * 4],
+  for (int y = 0; y < lh; ++y) {
+    const int srcY = std::min(h - 1, (2 * y + 1) * h / (2 * lh));
+    for (int x = 0; x < lw; ++x) {
+      const int srcX = std::min(w - 1, (2 * x + 1) * w / (2 * lw));
+      std::memcpy(&dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(lw) + static_cast<std::size_t>(x)) * 4],
                   &src[(static_cast<std::size_t>(srcY) * static_cast<std::size_t>(w) + static_cast<std::size_t>(srcX)) * 4], 4);
     }
   }

@@ -1,0 +1,27 @@
+#include "game/services/screen_shape.h"
+
+#include "engine/core/input.h"
+#include "game/state/vars.h"
+
+namespace game {
+
+float screenWidth() {
+  const float w = static_cast<float>(engine::Screen::width());
+  if (Vars::screenWid != 0) Vars::screenWid = w / 720.0f;
+  return w;
+}
+
+void Relayout::set(std::function<void(float)> apply) {
+  apply_ = std::move(apply);
+  width_ = screenWidth();
+  if (apply_) apply_(width_);
+}
+
+void Relayout::update() {
+  const float w = screenWidth();
+  if (w == width_) return;
+  width_ = w;
+  if (apply_) apply_(w);
+}
+
+}  // namespace game
