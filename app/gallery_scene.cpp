@@ -7,6 +7,7 @@
 #include "engine/core/input.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/tween.h"
@@ -111,6 +112,7 @@ void build(engine::Engine& e) {
   auto* cam = root->addComponent<engine::Camera>();
   cam->depth = 10;
   root->addComponent<engine::UiInput>();
+  root->addComponent<engine::Focus>();
   auto* g = root->addComponent<Gallery>();
 
   Sprite* bg = sprite(root, "Background", 0, 0, "white", 720, 1280, -10);

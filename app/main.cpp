@@ -13,6 +13,7 @@
 
 #include "app/gallery_scene.h"
 #include "app/options.h"
+#include "app/settings_keys.h"
 #include "engine/core/input_record.h"
 #include "engine/core/run_seed.h"
 #include "engine/gfx/renderer.h"
@@ -23,6 +24,7 @@
 #include "engine/io/settings.h"
 #include "engine/io/xdg.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
@@ -65,6 +67,9 @@ std::string startScene(engine::Engine& e, const app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line and the settings file are checked against every layer's keys.
+  app::registerSettingKeys();
+  engine::installQuitSignals();
   std::string error;
   auto parsed = app::parseOptions(argc, argv, error);
   if (!parsed) {
@@ -160,6 +165,8 @@ int main(int argc, char** argv) {
                                     : engine::Renderer::createHeadless();
     if (!headlessRenderer) return 1;
     e = &headless->engine();
+    // The screens lay themselves out for the picture's shape.
+    if (o.renderSize) e->setScreenShape(o.renderSize->first, o.renderSize->second);
   } else {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
@@ -168,13 +175,26 @@ int main(int argc, char** argv) {
     // the state the recording saw (on a 60 Hz display that is real time).
     if (replay) wo.fixedFrameSeconds = replay->frameSeconds;
     else if (o.record) wo.fixedFrameSeconds = 1.0 / 60.0;
-    window = engine::SdlHost::create(wo);
+    bool noDisplay = false;
+    window = engine::SdlHost::create(wo, &noDisplay);
     if (!window) {
-      std::cerr << "tessera: no window could be opened. Without a display, run headless:\n"
-                   "  tessera --headless --frames 120 --screenshot shot.png\n";
+      std::cerr << (noDisplay ? "tessera: no display: use --headless to play without one, for example:\n"
+                              : "tessera: no window could be opened. Without a display, run headless:\n")
+                << "  tessera --headless --frames 120 --screenshot shot.png\n";
+      if (noDisplay) std::cerr << "(a window needs DISPLAY or WAYLAND_DISPLAY to name a display that opens)\n";
       return 1;
     }
     e = &window->engine();
+  }
+
+  // A recorded run keeps the shape it started in, and its replay lays the screens out the same
+  // (a recording without one was made on a 720-wide portrait screen), whatever the window does.
+  std::optional<int> pinnedWidth;
+  if (replay) pinnedWidth = replay->screenWidth.value_or(720);
+  else if (o.record) pinnedWidth = e->screenWidth();
+  if (pinnedWidth) {
+    e->setScreenWidth(*pinnedWidth);
+    if (window) window->pinScreenWidth(*pinnedWidth);
   }
 
   game::registerGame();
@@ -191,7 +211,7 @@ int main(int argc, char** argv) {
   if (o.record) {
     std::string why;
     recorder = engine::InputRecorder::start(
-        *e, *o.record, {engine::RunSeed::value(), headless ? headless->frameSeconds() : 1.0 / 60.0, o.scene}, why);
+        *e, *o.record, {engine::RunSeed::value(), headless ? headless->frameSeconds() : 1.0 / 60.0, o.scene, pinnedWidth}, why);
     if (!recorder) {
       std::cerr << "tessera: the recording " << *o.record << " " << why << "\n";
       return app::kExitFailure;
@@ -209,6 +229,7 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
+    e->endRun();  // saves what a window's close saves
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));
@@ -226,6 +247,9 @@ int main(int argc, char** argv) {
     }
   }
   recorder.reset();  // writes the end line
+  // A headless run ends as a closing window does: screens save the player's progress. The
+  // recording has ended: a replay of it ends the same way.
+  if (headless) e->sendApplicationPause(true);
   engine::log("tessera quitting");
   return rc;
 }

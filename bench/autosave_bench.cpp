@@ -38,6 +38,7 @@ void BM_AutosaveOnTheLargestPicture(benchmark::State& state) {
     renderer->present();
   };
   frame(1.0 / 60);
+  if (bench::failed(state, bench::checkSprites(*renderer, host.engine(), {"pauseBtn", "btn_0"}))) return;
   game::LevelManager& m = *game::Vars::manager.get();
   // Half the board painted, so that the saved painting carries a realistic amount of colour.
   std::vector<game::PIXEL*> unpainted;

@@ -30,6 +30,7 @@ struct Board : bench::Drawn {
     frames(3);
     if (error.empty() && (!game::Vars::manager.get() || lm().pixels.width() < 2)) error = "the board was not built";
     if (error.empty()) error = bench::checkDrawn(*renderer);
+    if (error.empty()) error = bench::checkSprites(*renderer, engine(), {"pauseBtn", "btn_0"});
   }
   ~Board() { game::Vars::reset(); }
   game::LevelManager& lm() { return *game::Vars::manager.get(); }

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::cerr << "tessera_bench: " << e << "\n";
     return 1;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--peak-memory") == 0) return bench::peakMemoryRun();
+  if (argc >= 2 && std::strcmp(argv[1], "--peak-memory") == 0) return bench::peakMemoryRun(argc > 2 ? std::atoi(argv[2]) : 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -135,6 +135,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Board491 {
+  std::string error = bench::useRealAssets();
   engine::HeadlessHost host;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless();
   std::unique_ptr<engine::Renderer> bareRenderer = engine::Renderer::createHeadless();
@@ -145,6 +146,8 @@ struct Board491 {
     engine::Resources::setRoot(TESSERA_ASSETS_DIR);
     bench::openLevel(host.engine(), 491, 3);
     for (int i = 0; i < 3; ++i) frame();
+    // The real sprites are drawn: the pause button and a palette button.
+    if (error.empty()) error = bench::checkSprites(*renderer, host.engine(), {"pauseBtn", "btn_0"});
   }
   ~Board491() { game::Vars::reset(); }
   game::LevelManager& lm() { return *game::Vars::manager.get(); }
@@ -188,6 +191,7 @@ struct Board491 {
 // A tap on one open cell through the input queue: the press frame and the paint (release) frame.
 void BM_Board491_TapFrames(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   double pressBare = 0, press = 0;
   int i = 0;
   for (auto _ : state) {
@@ -221,6 +225,7 @@ BENCHMARK(BM_Board491_TapFrames)->Iterations(1500)->Unit(benchmark::kMillisecond
 // A stroke: held still, then dragged one cell per frame along rows.
 void BM_Board491_StrokeFrame(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   int x = 100, y = 0;
   for (auto _ : state) {
     if (x >= 99) {
@@ -247,6 +252,7 @@ BENCHMARK(BM_Board491_StrokeFrame)->Iterations(1500)->Unit(benchmark::kMilliseco
 // Two fingers spreading and closing: every frame changes the zoom.
 void BM_Board491_PinchFrame(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   auto& q = b.host.engine().inputQueue();
   q.fingerDown(0, {300, 700});
   q.fingerDown(1, {420, 700});
@@ -266,6 +272,7 @@ BENCHMARK(BM_Board491_PinchFrame)->Iterations(600)->Unit(benchmark::kMillisecond
 // The wheel zooming in and out: every frame of the zoom's glide, and the frame after it settles.
 void BM_Board491_WheelZoomFrame(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   int k = 0;
   for (auto _ : state) {
     if (k % 16 == 0) b.host.wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
@@ -280,6 +287,7 @@ BENCHMARK(BM_Board491_WheelZoomFrame)->Iterations(800)->Unit(benchmark::kMillise
 // the drawn layer moves, and is drawn again around the view when the view leaves it.
 void BM_Board491_PanFrameZoomed(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   // As a zoom does: the camera, and the faint backdrop gone from camera size 0.6 down.
   b.lm().cameraSize = 0.2f;
   b.lm().cam->orthographicSize = 0.2f;
@@ -308,6 +316,7 @@ void BM_Board491_FirstFrame(benchmark::State& state) {
     state.PauseTiming();
     {
       Board491 b;  // loads the scene and draws three frames; the renderer below has seen nothing
+      if (bench::failed(state, b.error)) return;
       auto fresh = engine::Renderer::createHeadless();
       b.host.frame();
       state.ResumeTiming();
@@ -331,6 +340,7 @@ BENCHMARK(BM_Board491_FirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 // Nothing happens.
 void BM_Board491_StillFrame(benchmark::State& state) {
   Board491 b;
+  if (bench::failed(state, b.error)) return;
   for (auto _ : state) b.timedFrame();
   b.report(state);
 }

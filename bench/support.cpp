@@ -1,10 +1,14 @@
 #include "bench/support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 #include "engine/io/resources.h"
 #include "engine/ui/atlas.h"
+#include "engine/ui/widget.h"
 
 namespace bench {
 
@@ -36,6 +40,54 @@ std::string checkDrawn(engine::Renderer& r, double share) {
   if (got < share)
     return "only " + std::to_string(static_cast<int>(got * 100)) + "% of the screen is drawn (expected " +
            std::to_string(static_cast<int>(share * 100)) + "%): sprites are missing";
+  return {};
+}
+
+std::string checkSprite(engine::Renderer& r, engine::Engine& e, const std::string& object) {
+  engine::GameObject* o = e.find(object);
+  auto* s = o ? o->getComponent<engine::Sprite>() : nullptr;
+  if (!s) return "no sprite on an object named " + object;
+  auto shot = r.readPixels();
+  if (!shot || shot->width() == 0) return "the frame could not be read back";
+  // The UI camera shows world units as logical pixels about the screen's centre.
+  const engine::Affine2 m = o->transform.worldMatrix();
+  const engine::Vec2 a = m.apply(s->localMin()), b = m.apply(s->localMax());
+  const int x0 = static_cast<int>(std::min(a.x, b.x) + 360) + 2, x1 = static_cast<int>(std::max(a.x, b.x) + 360) - 2;
+  const int y0 = static_cast<int>(std::min(a.y, b.y) + 640) + 2, y1 = static_cast<int>(std::max(a.y, b.y) + 640) - 2;
+  if (x0 < 0 || y0 < 0 || x1 >= shot->width() || y1 >= shot->height() || x1 - x0 < 4 || y1 - y0 < 4)
+    return object + " is not on screen";
+  auto differ = [](const engine::Color& p, const engine::Color& q) {
+    return std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.12f;
+  };
+  // What lies around it: the pixels just outside its corners, the most common of them.
+  std::vector<engine::Color> around;
+  for (auto [x, y] : {std::pair{x0 - 6, y0 - 6}, {x1 + 6, y0 - 6}, {x0 - 6, y1 + 6}, {x1 + 6, y1 + 6}})
+    around.push_back(shot->getPixel(std::clamp(x, 0, shot->width() - 1), std::clamp(y, 0, shot->height() - 1)));
+  engine::Color backdrop = around[0];
+  int best = -1;
+  for (const auto& c : around) {
+    int n = 0;
+    for (const auto& d : around) n += differ(c, d) ? 0 : 1;
+    if (n > best) best = n, backdrop = c;
+  }
+  long inked = 0, total = 0;
+  bool flat = true;
+  const engine::Color first = shot->getPixel(x0, y0);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const engine::Color c = shot->getPixel(x, y);
+      ++total;
+      if (differ(c, backdrop)) ++inked;
+      if (differ(c, first)) flat = false;
+    }
+  if (inked * 10 < total * 3) return object + " is not drawn: its rectangle shows what lies around it";
+  if (flat) return object + " is drawn as one flat colour: its sprite's picture is missing";
+  return {};
+}
+
+std::string checkSprites(engine::Renderer& r, engine::Engine& e, std::initializer_list<const char*> objects) {
+  for (const char* o : objects)
+    if (std::string why = checkSprite(r, e, o); !why.empty()) return why;
   return {};
 }
 

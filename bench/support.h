@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,13 @@ struct Drawn {
 // shipped ones and at least `share` of the screen is not black (the game's screens fill it; without
 // their sprites a quarter of it is lit). Otherwise what is wrong.
 std::string checkDrawn(engine::Renderer& r, double share = 0.8);
+// Empty when the last drawn frame shows the sprite on the object named `object` (the first active
+// one; drawn by the UI camera): inside its rectangle the picture is not one flat colour and a good
+// part of it differs from what lies just around it. A transparent or missing atlas fails it.
+// Otherwise what is wrong.
+std::string checkSprite(engine::Renderer& r, engine::Engine& e, const std::string& object);
+// checkSprite for several objects: the first fault, or empty.
+std::string checkSprites(engine::Renderer& r, engine::Engine& e, std::initializer_list<const char*> objects);
 // The colour of one logical screen pixel (origin bottom-left) of the last drawn frame.
 engine::Color pixelAt(engine::Renderer& r, engine::Vec2 screen);
 
@@ -86,7 +94,8 @@ inline bool failed(benchmark::State& state, const std::string& error) {
 double peakMegabytes();
 
 // The peak memory scenario in a window, run as its own process (--peak-memory): prints
-// "title_mb N" and "board_mb N". Returns the exit status.
-int peakMemoryRun();
+// "title_mb N" and "board_mb N". `which`: the renderer (0 the default choice, 1 software, 2 the
+// accelerated one forced). Returns the exit status.
+int peakMemoryRun(int which);
 
 }  // namespace bench

@@ -1,6 +1,6 @@
 // The title screen with the shipped pictures, atlas and fonts: its first build of a run (993
-// buttons, grey thumbnails made from the pictures, saved paintings for 100 of them) against the 99
-// waits that build schedules; a later build (back from the game screen) without and with its
+// buttons, grey thumbnails made from the pictures, saved paintings for 100 of them) and the frames it
+// is spread over; a later build (back from the game screen) without and with its
 // drawing; a still frame of the largest group (middle, 403 buttons) against a bare frame; a frame
 // of a drag scrolling the list; and the tap on the largest picture's button to the first drawn
 // frame of its board.
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kPainted = 100;
-constexpr double kStep = 0.1;  // one frame per scheduled pause
+constexpr double kStep = 1.0 / 60;
 constexpr int kLargest = 491;  // 100 x 100
 
 void savePaintings(engine::HeadlessHost& host) {
@@ -71,6 +71,7 @@ struct Title : bench::Drawn {
     advance(2);  // the spring has settled
     if (error.empty() && !titleBuilt(engine())) error = "the title was not built";
     if (error.empty()) error = bench::checkDrawn(*renderer);
+    if (error.empty()) error = bench::checkSprites(*renderer, engine(), {"tapBtn2", "sndImg"});
   }
   ~Title() { game::Vars::reset(); }
   game::StageManager& sm() { return *titleManager(engine()); }
@@ -97,9 +98,7 @@ void BM_Title_FirstBuild(benchmark::State& state) {
   }
   state.counters["buttons"] = static_cast<double>(titleManager(host.engine())->btns->transform.children().size());
   state.counters["work_s"] = work / runs;
-  state.counters["waits_s"] = 99 * 0.1 + 0.01;
-  state.counters["game_s"] = waits / runs;
-  state.counters["work_per_wait"] = (work / runs) / (99 * 0.1 + 0.01);
+  state.counters["game_s"] = waits / runs;  // the frames it took, at the fixed step
   game::Vars::reset();
 }
 BENCHMARK(BM_Title_FirstBuild)->Unit(benchmark::kMillisecond)->Iterations(3);

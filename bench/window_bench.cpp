@@ -1,24 +1,33 @@
-// The game in a real window (SDL's software renderer; needs a display, scripts/bench starts Xvfb):
-// how often a still window presents and how much of a core it keeps busy, on the title and on the
-// board of the largest picture, each measured over a few seconds of the window's own loop; and
-// the most memory the game holds on the title after visiting all three groups, then after opening
-// the largest picture from it. Memory is read in a fresh process (this program started again with
-// --peak-memory) so that no other benchmark's allocations count.
+// The game in a real window, as a player gets it: scripts/bench starts a private Xvfb. Every
+// figure runs on the renderer the game picks by default (/0) and on SDL's software renderer (/1);
+// a few also on the accelerated one forced (/2: OpenGL, which on a machine without a GPU driver is
+// a software rasteriser). Frames are the game's: engine frame, drawing, the frame copied to the
+// window and presented, with input through the engine's input queue, on the shipped art; each
+// benchmark also times the bare window frame (clear + copy + present) in the same window and run,
+// and checks at its end that real sprites (the pause button, a palette button, a tab) are drawn.
+//
+// Besides frame times: the presents a second and the process's CPU while the wheel zooms the board
+// without a pause (the window's own paced loop), the press on a picture to its board on screen,
+// launch to a usable title list, a still window's presents and CPU, and peak memory (read in a fresh
+// process: this program started again with --peak-memory).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "bench/support.h"
 #include "engine/io/kv_store.h"
+#include "engine/io/settings.h"
 #include "engine/platform/sdl_host.h"
 #include "game/game.h"
 #include "game/play/level_manager.h"
@@ -39,19 +48,41 @@ extern "C" void __wrap_SDL_RenderPresent(SDL_Renderer* r) {
 namespace {
 
 constexpr int kLargest = 491;
+using Clock = std::chrono::steady_clock;
 
 double cpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// A window of the game on a fresh data folder, past the first start, with the software renderer.
+const char* rendererSetting(int which) { return which == 1 ? "software" : which == 2 ? "gpu" : "auto"; }
+
+// Frame times of one figure: median, 95th percentile and worst, in milliseconds.
+struct Times {
+  std::vector<double> ms;
+  void add(double seconds) { ms.push_back(seconds * 1e3); }
+  double at(double q) {
+    if (ms.empty()) return 0;
+    std::vector<double> s = ms;
+    std::sort(s.begin(), s.end());
+    return s[std::min(s.size() - 1, static_cast<std::size_t>(q * static_cast<double>(s.size())))];
+  }
+  void report(benchmark::State& state, const std::string& prefix = "") {
+    state.counters[prefix + "median_ms"] = at(0.5);
+    state.counters[prefix + "p95_ms"] = at(0.95);
+    state.counters[prefix + "max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+  }
+};
+
+// A window of the game on a fresh data folder, past the first start, on renderer `which`.
 struct Window {
   std::filesystem::path dir;
   std::unique_ptr<engine::SdlHost> host;
   std::string error;
-  Window(int tab, int largeSelect) {
+  Times bare;
+  Window(int which, int tab, int largeSelect) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       error = "no display: run under X (scripts/bench starts Xvfb)";
       return;
@@ -63,7 +94,7 @@ struct Window {
       return;
     }
     dir = tmpl;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    engine::Settings::set("window.renderer", rendererSetting(which));
     game::Vars::reset();
     engine::SdlHost::Options o;
     o.dataDir = dir;
@@ -80,21 +111,34 @@ struct Window {
   ~Window() {
     host.reset();
     game::Vars::reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::error_code ec;
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
   engine::Engine& engine() { return host->engine(); }
-  // One frame of dt driven from here, drawn in the window (events are drained, not read).
-  void frame(double dt = 1.0 / 60) {
+  engine::Renderer& renderer() { return host->renderer(); }
+  // One frame of dt driven from here, drawn and presented in the window (events are drained, not
+  // read: input comes through the engine's queue). Returns its seconds.
+  double frame(double dt = 1.0 / 60) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
     }
+    const auto t0 = Clock::now();
     engine().frame(dt);
-    host->renderer().render(engine());
-    host->renderer().present();
+    renderer().render(engine());
+    renderer().present();
+    return since(t0);
   }
   void advance(double secs) {
     for (double t = 0; t < secs; t += 1.0 / 60) frame();
+  }
+  // The bare window frame, timed beside the measured ones.
+  void timeBare() {
+    const auto t0 = Clock::now();
+    renderer().renderBare();
+    bare.add(since(t0));
+    renderer().invalidate();  // the window shows the bare frame now: the next frame draws whole
+    frame();
   }
   game::StageManager* title() {
     engine::GameObject* o = engine().find("StageManager");
@@ -103,18 +147,28 @@ struct Window {
   bool titleBuilt() {
     game::StageManager* sm = title();
     return sm && sm->btns && sm->btns->transform.children().size() == static_cast<std::size_t>(game::Vars::maxLevel) &&
-           sm->tapBtn2 && sm->tapBtn2->gameObject().activeSelf();
+           sm->tapBtn2 && sm->tapBtn2->gameObject().activeSelf() && !sm->imgLoadingObj->activeSelf();
   }
   bool boardBuilt() {
     auto* m = game::Vars::manager.get();
     return engine().activeScene() == "LEVEL" && m && m->pixels.width() > 1;
   }
-  // The title, built (its first-visit pauses run at 0.1 s a frame) and settled.
+  // The title, built and settled.
   bool openTitle() {
     engine().loadSceneNow("MAIN");
-    for (int i = 0; i < 1000 && !titleBuilt(); ++i) frame(0.1);
+    for (int i = 0; i < 2000 && !titleBuilt(); ++i) frame();
     advance(2);
     return titleBuilt();
+  }
+  // The game screen on picture 491, settled.
+  bool openBoard() {
+    game::Vars::screenWid = 1;
+    game::Vars::init();
+    game::Vars::selectLevel = kLargest;
+    game::Vars::tapNum = 3;
+    engine().loadSceneNow("LEVEL");
+    advance(2);
+    return boardBuilt();
   }
   void tap(engine::Vec2 p) {
     engine().inputQueue().pointerDown(0, p);
@@ -122,43 +176,331 @@ struct Window {
     engine().inputQueue().pointerUp(0, p);
     frame();
   }
-  // The logical screen point of an object on the title.
   static engine::Vec2 screenOf(engine::GameObject* o) {
     const engine::Vec3 p = o ? o->transform.position() : engine::Vec3{0, -5000, 0};
     return {p.x + 360, p.y + 640};
   }
+  engine::Vec2 cellPx(int x, int y) {
+    game::LevelManager& m = *game::Vars::manager.get();
+    const engine::Vec2 board = m.parent->transform.localPosition.xy();
+    const engine::Vec2 ui = (engine::Vec2{(x + 0.5f) * m.pixelSize, (y + 0.5f) * m.pixelSize} + board) * (1.f / m.cameraSize);
+    return {ui.x + 360, ui.y + 640};
+  }
+  // Puts the window's mouse pointer on a logical point (y up), for wheel events SDL sends.
+  void pointAt(engine::Vec2 p) {
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(SDL_GetRenderer(host->window()), p.x, 1280 - p.y, &wx, &wy);
+    SDL_WarpMouseInWindow(host->window(), wx, wy);
+    frame();
+  }
+  // Ends the benchmark with a fault if the real sprites are not on screen; true when it did.
+  bool unseen(benchmark::State& state, std::initializer_list<const char*> objects) {
+    frame();
+    return bench::failed(state, bench::checkSprites(renderer(), engine(), objects));
+  }
+  void reportBare(benchmark::State& state) { state.counters["bare_ms"] = bare.at(0.5); }
 };
+
+#define WINDOW_OR_SKIP(w)                  \
+  if (bench::failed(state, (w).error)) return
+
+// A tap on open cells of 491: the press frame and the paint (release) frame.
+void BM_Window_Tap491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  Times press, paint;
+  int i = 0;
+  for (auto _ : state) {
+    const int x = (i * 37) % 100, y = (i * 61 / 100 + i * 13) % 100;
+    ++i;
+    const engine::Vec2 at = w.cellPx(x, y);
+    w.engine().inputQueue().pointerDown(0, at);
+    press.add(w.frame());
+    w.engine().inputQueue().pointerUp(0, at);
+    const double s = w.frame();
+    paint.add(s);
+    state.SetIterationTime(s);
+    w.frame();
+    if (i % 10 == 0) w.timeBare();
+  }
+  paint.report(state);
+  press.report(state, "press_");
+  w.reportBare(state);
+  w.unseen(state, {"pauseBtn", "btn_0"});
+}
+BENCHMARK(BM_Window_Tap491)->Arg(0)->Arg(1)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A stroke: held still, then dragged one cell a frame along rows.
+void BM_Window_Stroke491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  Times t;
+  auto& q = w.engine().inputQueue();
+  int x = 100, y = 0, n = 0;
+  for (auto _ : state) {
+    if (x >= 99) {
+      if (y > 0) {
+        q.pointerUp(0, w.cellPx(x, y));
+        w.frame();
+      }
+      y = (y + 7) % 100;
+      x = 0;
+      q.pointerDown(0, w.cellPx(x, y));
+      for (int k = 0; k < 12; ++k) w.frame();  // past the hold time
+    }
+    ++x;
+    q.pointerMove(w.cellPx(x, y));
+    const double s = w.frame();
+    t.add(s);
+    state.SetIterationTime(s);
+    if (++n % 20 == 0) w.timeBare();
+  }
+  q.pointerUp(0, w.cellPx(x, y));
+  t.report(state);
+  w.reportBare(state);
+  w.unseen(state, {"pauseBtn", "btn_0"});
+}
+BENCHMARK(BM_Window_Stroke491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The wheel zooming in and out: every frame of the glide and the one after it settles.
+void BM_Window_WheelZoom491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  Times t;
+  int k = 0;
+  for (auto _ : state) {
+    if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
+    ++k;
+    const double s = w.frame();
+    t.add(s);
+    state.SetIterationTime(s);
+    if (k % 40 == 0) w.timeBare();
+  }
+  t.report(state);
+  w.reportBare(state);
+  w.unseen(state, {"pauseBtn", "btn_0"});
+}
+BENCHMARK(BM_Window_WheelZoom491)->Arg(0)->Arg(1)->Iterations(640)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two fingers spreading and closing: every frame changes the zoom.
+void BM_Window_Pinch491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  auto& q = w.engine().inputQueue();
+  q.fingerDown(0, {300, 700});
+  q.fingerDown(1, {420, 700});
+  w.frame();
+  Times t;
+  float spread = 0, step = 6;
+  int n = 0;
+  for (auto _ : state) {
+    spread += step;
+    if (spread > 400 || spread < 0) step = -step;
+    q.fingerMove(0, {300 - spread, 700});
+    q.fingerMove(1, {420 + spread, 700});
+    const double s = w.frame();
+    t.add(s);
+    state.SetIterationTime(s);
+    if (++n % 40 == 0) w.timeBare();
+  }
+  q.fingerUp(0, {300 - spread, 700});
+  q.fingerUp(1, {420 + spread, 700});
+  w.advance(0.5);
+  t.report(state);
+  w.reportBare(state);
+  w.unseen(state, {"pauseBtn", "btn_0"});
+}
+BENCHMARK(BM_Window_Pinch491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The window's own loop while the wheel zooms the board without a pause (a wheel event every
+// 60 ms, in and out): presents a second and the process's CPU time.
+void BM_Window_ZoomLoop491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  w.pointAt({360, 740});
+  constexpr double kMeasure = 3;
+  double presentsPerS = 0, cpuShare = 0;
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::thread wheel([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto t0 = Clock::now();
+      const double c0 = cpuSeconds();
+      const long p0 = gPresents.load();
+      for (int i = 0; since(t0) < kMeasure; ++i) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.windowID = SDL_GetWindowID(w.host->window());
+        ev.wheel.y = (i / 8) % 2 == 0 ? 1 : -1;
+        SDL_PushEvent(&ev);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      }
+      const double wall = since(t0);
+      presentsPerS = static_cast<double>(gPresents.load() - p0) / wall;
+      cpuShare = (cpuSeconds() - c0) / wall;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      done = true;
+    });
+    w.host->run(0);
+    wheel.join();
+    state.SetIterationTime(kMeasure);
+  }
+  state.counters["presents_per_s"] = presentsPerS;
+  state.counters["cpu_pct"] = cpuShare * 100;
+  const float zoom = game::Vars::manager.get() ? game::Vars::manager.get()->cameraSize : 1;
+  state.counters["camera_size"] = zoom;
+  if (zoom > 0.999f && zoom < 1.001f && presentsPerS < 5) state.SkipWithError("the wheel did not zoom the board");
+}
+BENCHMARK(BM_Window_ZoomLoop491)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The press on picture 491's button in the large group to the first present that shows its board:
+// the frames after the release and the milliseconds from the press.
+void BM_Window_TapToBoard491(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 3, kLargest - 1);
+  WINDOW_OR_SKIP(w);
+  if (!w.openTitle()) return state.SkipWithError("the title was not built");
+  Times t;
+  double frames = 0;
+  for (auto _ : state) {
+    const engine::Vec2 p = Window::screenOf(w.title()->btnObj.at(kLargest - 1).get());
+    if (p.y < 150 || p.y > 1100) return state.SkipWithError("the largest picture's button is not on screen");
+    auto& q = w.engine().inputQueue();
+    const auto t0 = Clock::now();
+    q.pointerDown(0, p);
+    w.frame();
+    q.pointerUp(0, p);
+    int n = 0;
+    bool shown = false;
+    while (n < 60 && !shown) {
+      ++n;
+      w.frame();
+      shown = w.boardBuilt() && w.renderer().stats().presented;
+    }
+    const double s = since(t0);
+    if (!shown) return state.SkipWithError("the tap did not bring the board of the largest picture on screen");
+    t.add(s);
+    frames += n;
+    state.SetIterationTime(s);
+    if (w.unseen(state, {"pauseBtn", "btn_0"})) return;
+    w.timeBare();
+    engine::notify("LevelManager", "home");
+    for (int i = 0; i < 600 && !w.titleBuilt(); ++i) w.frame();
+    w.advance(2);
+  }
+  t.report(state);
+  state.counters["frames_after_release"] = frames / static_cast<double>(state.iterations());
+  w.reportBare(state);
+}
+BENCHMARK(BM_Window_TapToBoard491)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The wheel scrolling the middle group's list: a step every frame, direction turned every 20.
+void BM_Window_TitleWheelScroll(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 2, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openTitle()) return state.SkipWithError("the title was not built");
+  engine::GameObject* content = w.title()->btns.get();
+  const float y0 = content->transform.localPosition.y;
+  float moved = 0;
+  Times t;
+  int k = 0;
+  for (auto _ : state) {
+    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {360, 640});
+    ++k;
+    const double s = w.frame();
+    t.add(s);
+    state.SetIterationTime(s);
+    moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
+    if (k % 40 == 0) w.timeBare();
+  }
+  w.advance(1);
+  t.report(state);
+  w.reportBare(state);
+  if (moved < 50) return state.SkipWithError("the wheel did not scroll the list");
+  w.unseen(state, {"tapBtn2", "sndImg"});
+}
+BENCHMARK(BM_Window_TitleWheelScroll)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Back from the game screen: the title built again (thumbnails cached), every frame drawn, to
+// the frame that shows the list.
+void BM_Window_LaterTitleBuild(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 2, 0);
+  WINDOW_OR_SKIP(w);
+  if (!w.openTitle()) return state.SkipWithError("the title was not built");
+  Times t;
+  double frames = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    w.engine().loadScene("MAIN");
+    int n = 0;
+    do {
+      w.frame();
+      ++n;
+    } while (n < 60 && !(w.titleBuilt() && w.renderer().stats().presented));
+    const double s = since(t0);
+    t.add(s);
+    frames += n;
+    state.SetIterationTime(s);
+    w.advance(0.5);
+    w.timeBare();
+  }
+  t.report(state);
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  w.reportBare(state);
+  w.unseen(state, {"tapBtn2", "sndImg"});
+}
+BENCHMARK(BM_Window_LaterTitleBuild)->Arg(0)->Arg(1)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Quits the window's loop once the title list is usable.
+class ListWatcher : public engine::Behaviour {
+ public:
+  Window* w = nullptr;
+  void update() override {
+    if (w->titleBuilt()) engine::Engine::current().quit();
+  }
+};
+
+// A fresh run (no thumbnails, no groups): the window opened, the title loaded and the window's own
+// paced loop run until the list is usable (every button made, the tabs back, the loading bar gone).
+void BM_Window_LaunchToList(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Window w(static_cast<int>(state.range(0)), 2, 0);
+    WINDOW_OR_SKIP(w);
+    w.engine().loadSceneNow("MAIN");
+    auto* watcher = w.engine().createObject("watcher")->addComponent<ListWatcher>();
+    watcher->w = &w;
+    w.host->run(60 * 20);
+    const double s = since(t0);
+    if (!w.titleBuilt()) return state.SkipWithError("the title list was not built");
+    state.SetIterationTime(s);
+    if (w.unseen(state, {"tapBtn2", "sndImg"})) return;
+  }
+}
+BENCHMARK(BM_Window_LaunchToList)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The window's own loop runs for settle + measure seconds; over the last `measure` of them, the
 // presents it made and the process's CPU time are counted.
 void stillWindow(benchmark::State& state, bool board) {
-  Window w(2, 0);
-  if (bench::failed(state, w.error)) return;
-  if (board) {
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = kLargest;
-    game::Vars::tapNum = 3;
-    w.engine().loadSceneNow("LEVEL");
-    w.advance(2);
-    if (!w.boardBuilt()) {
-      state.SkipWithError("the board was not built");
-      return;
-    }
-  } else if (!w.openTitle()) {
-    state.SkipWithError("the title was not built");
-    return;
-  }
+  Window w(static_cast<int>(state.range(0)), 2, 0);
+  WINDOW_OR_SKIP(w);
+  if (board ? !w.openBoard() : !w.openTitle()) return state.SkipWithError("the screen was not built");
   constexpr double kSettle = 1, kMeasure = 4;
   double presentsPerS = 0, cpuShare = 0;
   for (auto _ : state) {
     std::thread clock([&] {
       std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
-      const auto t0 = std::chrono::steady_clock::now();
+      const auto t0 = Clock::now();
       const double c0 = cpuSeconds();
       const long p0 = gPresents.load();
       std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double wall = since(t0);
       presentsPerS = static_cast<double>(gPresents.load() - p0) / wall;
       cpuShare = (cpuSeconds() - c0) / wall;
       SDL_Event quit{};
@@ -174,8 +516,8 @@ void stillWindow(benchmark::State& state, bool board) {
 }
 void BM_Window_StillTitle(benchmark::State& state) { stillWindow(state, false); }
 void BM_Window_StillBoard(benchmark::State& state) { stillWindow(state, true); }
-BENCHMARK(BM_Window_StillTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Window_StillBoard)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Window_StillTitle)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Window_StillBoard)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_Window_PeakMemory(benchmark::State& state) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -188,7 +530,8 @@ void BM_Window_PeakMemory(benchmark::State& state) {
     const double secs = bench::seconds([&] {
       std::error_code ec;
       const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-      std::FILE* child = ec ? nullptr : ::popen(("'" + self + "' --peak-memory 2>/dev/null").c_str(), "r");
+      const std::string cmd = "'" + self + "' --peak-memory " + std::to_string(state.range(0)) + " 2>/dev/null";
+      std::FILE* child = ec ? nullptr : ::popen(cmd.c_str(), "r");
       if (!child) return;
       char line[256];
       while (std::fgets(line, sizeof line, child)) {
@@ -207,14 +550,14 @@ void BM_Window_PeakMemory(benchmark::State& state) {
   state.counters["title_MB"] = title;
   state.counters["board_MB"] = board;
 }
-BENCHMARK(BM_Window_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Window_PeakMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 namespace bench {
 
-int peakMemoryRun() {
-  Window w(1, kLargest - 1);  // opens on the small group; the large one opens at 491's row
+int peakMemoryRun(int which) {
+  Window w(which, 1, kLargest - 1);  // opens on the small group; the large one opens at 491's row
   if (!w.error.empty()) {
     std::cout << "error " << w.error << "\n";
     return 1;

@@ -10,6 +10,7 @@
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 #include "fuzz/fuzz_driver.h"
+#include "game/game.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void readBack(const std::string& key) {
 
 void feed(std::string_view input) {
   engine::setLogToStderr(false);
+  game::registerSettingKeys();  // the values of the game's keys are checked as the game does
   {
     std::ofstream out(fileOnce(), std::ios::binary | std::ios::trunc);
     out.write(input.data(), static_cast<std::streamsize>(input.size()));

@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
-#include "game/play/items.h"
+#include "game/play/item_payments.h"
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
 #include "game/services/theme.h"
@@ -12,11 +12,12 @@
 namespace game {
 
 void registerGame() {
+  registerSettingKeys();
   // Each subsystem adds its scenes and templates here.
   registerServices();
   registerLevel();
   registerTitle();
-  refundUnsavedItemGold();
+  settleItemPayments();
   Theme::load();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -286,12 +287,31 @@ void Engine::removeFramePoller(int id) {
   std::erase_if(pollers_, [&](const Poller& p) { return p.id == id; });
 }
 
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void Engine::setFrameWork(FrameWork share) { frameWork_ = std::move(share); }
+
+bool Engine::frameWorkLeft() {
+  ++frameWorkPieces_;
+  if (frameWork_.seconds > 0) {
+    const double now = frameWork_.clock ? frameWork_.clock() : steadySeconds();
+    return now - frameWorkStart_ < frameWork_.seconds;
+  }
+  return frameWorkPieces_ < frameWork_.pieces;
+}
+
 void Engine::frame(double dt) {
   ++frameCount_;
   frameRequested_ = false;
+  frameWorkPieces_ = 0;
+  if (frameWork_.seconds > 0) frameWorkStart_ = frameWork_.clock ? frameWork_.clock() : steadySeconds();
   deltaTime_ = dt;
   time_ += dt;
-  input_.beginFrame(queue_);
+  input_.beginFrame(queue_, time_);
   for (std::size_t i = 0; i < pollers_.size(); ++i) {
     auto poll = pollers_[i].poll;
     poll();
@@ -304,7 +324,8 @@ void Engine::frame(double dt) {
 }
 
 double Engine::secondsUntilDue() const {
-  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty()) return 0;
+  if (frameRequested_ || !pendingScene_.empty() || input_.touchCount() > 0 || !queue_.empty() || input_.wantsFrames())
+    return 0;
   // Behaviours waiting for start() while inactive wait for no frame.
   for (std::uint64_t id : pendingStart_) {
     Component* c = componentById(id);
@@ -517,9 +538,28 @@ void Engine::forEachActiveBehaviour(F&& f) {
     if (ownerLive(id)) f(*static_cast<Behaviour*>(componentById(id)));
 }
 
+void Engine::setScreenWidth(int width) {
+  if (width <= 0 || width == screenWidth_) return;
+  screenWidth_ = width;
+  frameRequested_ = true;  // the screens lay themselves out again in the next frame
+}
+
+void Engine::setScreenShape(int pixelWidth, int pixelHeight) { setScreenWidth(Screen::widthFor(pixelWidth, pixelHeight)); }
+
 void Engine::sendApplicationPause(bool paused) {
+  paused_ = paused;
   if (queue_.tap.lifecycle) queue_.tap.lifecycle(true, paused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(paused); });
+}
+
+void Engine::endRun() {
+  // Not input: a recording of the run does not keep it, and its replay ends the same way.
+  if (!paused_) {
+    paused_ = true;
+    forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(true); });
+  }
+  if (prefs_) prefs_->retryWrites();
+  if (dataFolder_ && !dataFolder_->problem().empty()) dataFolder_->probeWrite();
 }
 
 void Engine::sendApplicationFocus(bool focused) {

@@ -74,6 +74,12 @@ class Engine {
   void frame(double deltaSeconds);
   void sendApplicationPause(bool paused);
   void sendApplicationFocus(bool focused);
+  // Every run ends here, whatever ends it (a window's close, the last frame of a headless run, a
+  // quit the game asked for): a phone sends an app to the background before it closes and the
+  // screens save their progress then, so the same pause goes out unless the app is in the
+  // background already. Then writes the disk refused earlier get a last try, the store's before
+  // the data folder's, so that a saved painting never lands without the payment for its cells.
+  void endRun();
   double time() const { return time_; }
   double deltaTime() const { return deltaTime_; }
   std::uint64_t frameCount() const { return frameCount_; }
@@ -94,9 +100,30 @@ class Engine {
   double secondsUntilDue() const;
   // Asks for the next frame whatever else is due: a running animation calls it each frame.
   void requestFrame() { frameRequested_ = true; }
+  // Work that can wait for later frames (the title's first build) takes a share of each frame:
+  // it asks frameWorkLeft() before each piece and waits for the next frame when it says no. The
+  // share is wall time since the frame began where the host runs in real time (a window), or a
+  // count of pieces where the clock is fixed (headless, a recording, a replay), so that such runs
+  // stay the same frame for frame on any machine.
+  struct FrameWork {
+    double seconds = 0;                   // > 0: a share of wall time, read from `clock`
+    int pieces = 40;                      // otherwise: this many pieces a frame
+    std::function<double()> clock = {};   // seconds; empty: the steady clock
+  };
+  void setFrameWork(FrameWork share);
+  // True while this frame's share lasts; each call counts one piece.
+  bool frameWorkLeft();
   // Asks the host to end the run after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+
+  // ---- the logical screen
+  // 1280 units high and as wide as the output's shape says (see Screen). Hosts set it before a
+  // frame whenever the output's size changes; layouts read it through Screen::width().
+  int screenWidth() const { return screenWidth_; }
+  void setScreenWidth(int width);
+  // Sets the width for an output of pixelWidth x pixelHeight real pixels.
+  void setScreenShape(int pixelWidth, int pixelHeight);
 
   // ---- player data
   void setPrefs(std::unique_ptr<KeyValueStore> store);
@@ -193,8 +220,13 @@ class Engine {
   };
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
+  int screenWidth_ = 720;
   bool quitRequested_ = false;
+  bool paused_ = false;  // the last application pause sent said "to the background"
   bool frameRequested_ = false;  // by something in the last frame, for the next one
+  FrameWork frameWork_;
+  double frameWorkStart_ = 0;
+  int frameWorkPieces_ = 0;
   std::unique_ptr<KeyValueStore> prefs_;
   std::unique_ptr<DataFolder> dataFolder_;
 };

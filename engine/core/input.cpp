@@ -6,11 +6,42 @@
 
 namespace engine {
 
-void InputState::beginFrame(InputQueue& queue) {
+bool keyRepeats(Key k) {
+  switch (k) {
+    case Key::Plus: case Key::Minus: case Key::Left: case Key::Right: case Key::Up: case Key::Down:
+    case Key::Tab: case Key::PageUp: case Key::PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool InputState::wantsFrames() const {
+  if (!(pan_ == Vec2{0, 0})) return true;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+    if (held_[k].down && keyRepeats(static_cast<Key>(k))) return true;
+  return false;
+}
+
+void InputState::releaseKeys() {
+  for (auto& h : held_) h = {};
+  pan_ = {};
+}
+
+void InputState::beginFrame(InputQueue& queue, double now) {
   if (queue.tap.beforeApply) queue.tap.beforeApply();
   // Clear the edge flags of the last frame and drop fingers lifted then.
   for (auto& b : buttons_) b.down = b.up = false;
   std::fill(std::begin(keys_), std::end(keys_), false);
+  shift_ = false;
+  // Held keys that are due repeat before this frame's events.
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+    Held& h = held_[k];
+    if (!h.down || !keyRepeats(static_cast<Key>(k)) || now + 1e-9 < h.next) continue;
+    keys_[k] = true;
+    shift_ = shift_ || h.shift;
+    h.next = std::max(h.next + REPEAT_EVERY, now);
+  }
   wheel_ = 0;
   dropped_.clear();
   dropped_.swap(queue.drops_);
@@ -66,8 +97,28 @@ void InputState::beginFrame(InputQueue& queue) {
         wheel_ += e.wheel;
         wheelPos_ = e.position;
         break;
-      case InputEvent::Type::KeyDown:
-        keys_[static_cast<int>(e.key)] = true;
+      case InputEvent::Type::KeyDown: {
+        const int k = static_cast<int>(e.key);
+        if (k >= static_cast<int>(Key::Count)) break;
+        if (keys_[k] && !held_[k].down) { stop = true; break; }  // a second press: next frame
+        keys_[k] = true;
+        shift_ = shift_ || e.shift;
+        if (e.held) held_[k] = {true, e.shift, now + REPEAT_DELAY};
+        break;
+      }
+      case InputEvent::Type::KeyUp: {
+        const int k = static_cast<int>(e.key);
+        if (k >= static_cast<int>(Key::Count)) break;
+        if (keys_[k] && held_[k].down) { stop = true; break; }  // pressed this frame: held for one frame at least
+        held_[k] = {};
+        break;
+      }
+      case InputEvent::Type::Pan:
+        pan_ = {std::clamp(e.position.x, -1.f, 1.f), std::clamp(e.position.y, -1.f, 1.f)};
+        break;
+      case InputEvent::Type::Controllers:
+        controllers_ = std::max(0, e.id);
+        if (controllers_ == 0) pan_ = {};
         break;
     }
     if (stop) break;
@@ -117,10 +168,19 @@ Vec2 Input::mousePosition() { return cur().mousePosition(); }
 int Input::touchCount() { return cur().touchCount(); }
 const Touch& Input::getTouch(int i) { return cur().touch(i); }
 bool Input::getKeyDown(Key k) { return cur().keyDown(k); }
+bool Input::getKey(Key k) { return cur().keyHeld(k); }
+bool Input::shiftDown() { return cur().shiftDown(); }
+Vec2 Input::panAxis() { return cur().panAxis(); }
+int Input::controllersConnected() { return cur().controllersConnected(); }
 float Input::wheelDelta() { return cur().wheelDelta(); }
 const std::vector<std::string>& Input::droppedFiles() { return cur().droppedFiles(); }
 
-int Screen::width() { return 720; }
-int Screen::height() { return 1280; }
+int Screen::widthFor(int w, int h) {
+  if (w <= 0 || h <= 0) return 720;
+  const long long lw = (static_cast<long long>(w) * kHeight + h / 2) / h;
+  return static_cast<int>(std::clamp<long long>(lw, 1, 16 * kHeight));
+}
+int Screen::width() { return Engine::hasCurrent() ? Engine::current().screenWidth() : 720; }
+int Screen::height() { return kHeight; }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // Input as the game reads it each frame: the primary pointer (left mouse button or first finger),
-// the secondary pointer (right mouse button), touches, the back key and a few desktop keys.
-// Positions are in logical screen pixels of the 720 x 1280 screen, origin bottom-left.
+// the secondary pointer (right mouse button), touches, the back key, the keys that play without a
+// mouse, and a controller (its buttons arrive as the keys they stand for, its right stick as a
+// pan axis).
+// Positions are in logical screen pixels (Screen: 1280 high, origin bottom-left).
 //
 // Hosts never write the state directly: they push events into the InputQueue, and each frame
 // InputState::beginFrame applies them. A press and its release queued for the same frame are
@@ -21,8 +23,15 @@ enum class Key : std::uint8_t {
   Home,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Space, Plus, Minus, Left, Right, Up, Down,
+  Tab, Return, PageUp, PageDown,
+  B, E, M, P, S,  // letters the game screen uses: bomb, eraser, magic pen, pause, spray
   Count
 };
+
+// Keys that repeat while held: the engine makes the repeats itself (after REPEAT_DELAY, every
+// REPEAT_EVERY seconds of game time), so a keyboard and a controller repeat alike.
+bool keyRepeats(Key k);
+inline constexpr double REPEAT_DELAY = 0.35, REPEAT_EVERY = 0.07;
 
 enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended };
 
@@ -34,12 +43,19 @@ struct Touch {
 };
 
 struct InputEvent {
-  enum class Type : std::uint8_t { PointerDown, PointerMove, PointerUp, FingerDown, FingerMove, FingerUp, Wheel, KeyDown };
+  // KeyDown / KeyUp: a key goes down or up (a press without its release acts once and never holds).
+  // Pan: the right stick's deflection in position (-1..1 each way, y up), until the next Pan.
+  // Controllers: id controllers are now connected.
+  enum class Type : std::uint8_t {
+    PointerDown, PointerMove, PointerUp, FingerDown, FingerMove, FingerUp, Wheel, KeyDown, KeyUp, Pan, Controllers
+  };
   Type type;
-  int id = 0;      // mouse button (0 primary, 1 secondary) or finger id
-  Vec2 position;   // logical pixels
+  int id = 0;      // mouse button (0 primary, 1 secondary), finger id, or controllers connected
+  Vec2 position;   // logical pixels; the pan axis
   float wheel = 0; // wheel steps, positive away from the player
   Key key = Key::Back;
+  bool shift = false;  // KeyDown with Shift held
+  bool held = false;   // KeyDown that stays down until its KeyUp
 };
 
 // Where recording and replay (engine/core/input_record.h) listen; empty otherwise.
@@ -62,7 +78,13 @@ class InputQueue {
   void fingerMove(int id, Vec2 p) { push({InputEvent::Type::FingerMove, id, p}); }
   void fingerUp(int id, Vec2 p) { push({InputEvent::Type::FingerUp, id, p}); }
   void wheel(float steps, Vec2 p) { push({InputEvent::Type::Wheel, 0, p, steps}); }
-  void keyDown(Key k) { push({InputEvent::Type::KeyDown, 0, {}, 0, k}); }
+  // A key pressed once (it never holds).
+  void keyDown(Key k, bool shift = false) { push({InputEvent::Type::KeyDown, 0, {}, 0, k, shift}); }
+  // A key that goes down now and stays down until keyUp.
+  void keyPress(Key k, bool shift = false) { push({InputEvent::Type::KeyDown, 0, {}, 0, k, shift, true}); }
+  void keyUp(Key k) { push({InputEvent::Type::KeyUp, 0, {}, 0, k}); }
+  void pan(Vec2 axis) { push({InputEvent::Type::Pan, 0, axis}); }
+  void controllers(int connected) { push({InputEvent::Type::Controllers, connected, {}}); }
   // A file dropped onto the window (its path), for the next frame.
   void fileDropped(std::string path) { drops_.push_back(std::move(path)); }
   bool empty() const { return events_.empty(); }
@@ -78,8 +100,9 @@ class InputQueue {
 
 class InputState {
  public:
-  // Applies queued events for a new frame (see the file comment).
-  void beginFrame(InputQueue& queue);
+  // Applies queued events for a new frame (see the file comment); `now` is the game clock, for
+  // key repeat.
+  void beginFrame(InputQueue& queue, double now = 0);
 
   bool mouseButtonDown(int b) const { return valid(b) && buttons_[b].down; }
   bool mouseButton(int b) const { return valid(b) && buttons_[b].held; }
@@ -91,7 +114,19 @@ class InputState {
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& touch(int i) const { return touches_.at(static_cast<std::size_t>(i)); }
 
+  // Went down this frame, or repeated while held.
   bool keyDown(Key k) const { return keys_[static_cast<int>(k)]; }
+  // Held down since an earlier KeyDown (until its KeyUp).
+  bool keyHeld(Key k) const { return held_[static_cast<int>(k)].down; }
+  // Shift was held with a key that went down this frame.
+  bool shiftDown() const { return shift_; }
+  // True while a held key repeats or the pan stick is deflected: the engine keeps running frames.
+  bool wantsFrames() const;
+  // The right stick's deflection, each way -1..1 (y up); zero when centred.
+  Vec2 panAxis() const { return pan_; }
+  int controllersConnected() const { return controllers_; }
+  // Lets go of every held key (the window lost the keyboard).
+  void releaseKeys();
   float wheelDelta() const { return wheel_; }
   // Files dropped onto the window since the last frame.
   const std::vector<std::string>& droppedFiles() const { return dropped_; }
@@ -110,6 +145,11 @@ class InputState {
   std::vector<Finger> fingers_;
   std::vector<Touch> touches_;
   bool keys_[static_cast<int>(Key::Count)] = {};
+  struct Held { bool down = false; bool shift = false; double next = 0; };
+  Held held_[static_cast<int>(Key::Count)];
+  bool shift_ = false;
+  Vec2 pan_;
+  int controllers_ = 0;
   float wheel_ = 0;
   Vec2 wheelPos_;
   std::vector<std::string> dropped_;
@@ -124,12 +164,20 @@ struct Input {
   static int touchCount();
   static const Touch& getTouch(int i);
   static bool getKeyDown(Key k);
+  static bool getKey(Key k);
+  static bool shiftDown();
+  static Vec2 panAxis();
+  static int controllersConnected();
   static float wheelDelta();
   static const std::vector<std::string>& droppedFiles();
 };
 
-// The logical screen: 720 x 1280 on every host.
+// The logical screen: 1280 units high and 1280 x (width / height) of the output wide, so one
+// logical pixel is one UI unit whatever the window's shape (720 on a 9:16 portrait screen).
 struct Screen {
+  static constexpr int kHeight = 1280;
+  // The logical width for an output of w x h real pixels.
+  static int widthFor(int w, int h);
   static int width();
   static int height();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/io/log.h"
@@ -20,18 +21,16 @@ std::string number(double v) {
   return buf;
 }
 
-const char* keyName(Key k, char* digit) {
-  if (k == Key::Back) return "back";
-  if (k == Key::Home) return "home";
-  digit[0] = static_cast<char>('0' + (static_cast<int>(k) - static_cast<int>(Key::Digit0)));
-  digit[1] = '\0';
-  return digit;
-}
+constexpr const char* kKeyNames[] = {"back", "home", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                     "space", "plus", "minus", "left", "right", "up", "down", "tab", "return",
+                                     "pageup", "pagedown", "b", "e", "m", "p", "s"};
+static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count), "a name for every key");
+
+const char* keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }
 
 std::optional<Key> keyFromName(std::string_view n) {
-  if (n == "back") return Key::Back;
-  if (n == "home") return Key::Home;
-  if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return static_cast<Key>(static_cast<int>(Key::Digit0) + (n[0] - '0'));
+  for (std::size_t i = 0; i < std::size(kKeyNames); ++i)
+    if (n == kKeyNames[i]) return static_cast<Key>(i);
   return std::nullopt;
 }
 
@@ -77,10 +76,11 @@ std::string recordingLine(const Recording::Entry& e) {
   if (e.kind == Kind::Pause) return std::string("pause ") + (e.on ? "1" : "0");
   if (e.kind == Kind::Focus) return std::string("focus ") + (e.on ? "1" : "0");
   const InputEvent& ev = e.event;
-  if (ev.type == Type::KeyDown) {
-    char digit[2];
-    return std::string("key ") + keyName(ev.key, digit);
-  }
+  if (ev.type == Type::KeyDown)
+    return std::string(ev.held ? "press " : "key ") + keyName(ev.key) + (ev.shift ? " shift" : "");
+  if (ev.type == Type::KeyUp) return std::string("release ") + keyName(ev.key);
+  if (ev.type == Type::Pan) return "pan " + number(ev.position.x) + ' ' + number(ev.position.y);
+  if (ev.type == Type::Controllers) return "controllers " + std::to_string(ev.id);
   for (const auto& w : kWords) {
     if (w.type != ev.type) continue;
     std::string s = w.name;
@@ -96,6 +96,7 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
   Recording r;
   int lineNo = 0;
   bool sawHeader = false, sawEnd = false;
+  const std::string frameLimit = "a frame of at most " + std::to_string(kMaxFrames) + " (a day at 60 frames a second)";
   std::size_t start = 0;
   while (start < text.size()) {
     auto nl = text.find('\n', start);
@@ -122,6 +123,10 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
     } else if (w[0] == "scene") {
       if (w.size() != 2) return fail("scene NAME");
       r.scene = std::string(w[1]);
+    } else if (w[0] == "screen") {
+      std::uint64_t width = 0;
+      if (w.size() != 2 || !parseNumber(w[1], width) || width < 1 || width > 16 * 1280) return fail("screen WIDTH (1 to 20480)");
+      r.screenWidth = static_cast<int>(width);
     } else if (w[0] == "set") {
       const auto rest = line.substr(line.find("set") + 3);
       const auto eq = rest.find('=');
@@ -132,10 +137,12 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
       r.settings.emplace_back(std::string(key[0]), value);
     } else if (w[0] == "end") {
       if (w.size() != 2 || !parseNumber(w[1], r.endFrame)) return fail("end N");
+      if (r.endFrame > kMaxFrames) return fail(frameLimit);
       sawEnd = true;
     } else {
       Entry e;
       if (!parseNumber(w[0], e.frame) || e.frame == 0) return fail("a frame number, 1 or more");
+      if (e.frame > kMaxFrames) return fail(frameLimit);
       if (!r.entries.empty() && e.frame < r.entries.back().frame) return fail("frames in order");
       if (w.size() < 2) return fail("an event after the frame number");
       const std::string_view what = w[1];
@@ -143,16 +150,28 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
         if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) return fail(std::string(what) + " 0|1");
         e.kind = what == "pause" ? Kind::Pause : Kind::Focus;
         e.on = w[2] == "1";
-      } else if (what == "key") {
-        auto k = w.size() == 3 ? keyFromName(w[2]) : std::nullopt;
-        if (!k) return fail("key back|home|0-9");
-        e.event.type = Type::KeyDown;
+      } else if (what == "key" || what == "press" || what == "release") {
+        const bool up = what == "release";
+        const bool shifted = !up && w.size() == 4 && w[3] == "shift";
+        auto k = w.size() == 3 || shifted ? keyFromName(w[2]) : std::nullopt;
+        if (!k) return fail(std::string(what) + " KEY" + (up ? "" : " [shift]") + " (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s)");
+        e.event.type = up ? Type::KeyUp : Type::KeyDown;
         e.event.key = *k;
+        e.event.shift = shifted;
+        e.event.held = what == "press";
+      } else if (what == "pan") {
+        if (w.size() != 4 || !parseFloat(w[2], e.event.position.x) || !parseFloat(w[3], e.event.position.y))
+          return fail("pan X Y");
+        e.event.type = Type::Pan;
+      } else if (what == "controllers") {
+        if (w.size() != 3 || !parseNumber(w[2], e.event.id) || e.event.id < 0 || e.event.id > 16)
+          return fail("controllers N (0 to 16)");
+        e.event.type = Type::Controllers;
       } else {
         const Word* word = nullptr;
         for (const auto& cand : kWords)
           if (what == cand.name) word = &cand;
-        if (!word) return fail("an event: down, move, up, fdown, fmove, fup, wheel, key, pause or focus");
+        if (!word) return fail("an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus");
         e.event.type = word->type;
         bool ok = w.size() == 5 && parseFloat(w[3], e.event.position.x) && parseFloat(w[4], e.event.position.y);
         ok = ok && (word->hasId ? parseNumber(w[2], e.event.id) && e.event.id >= 0 && e.event.id < 64
@@ -206,6 +225,7 @@ std::optional<Recording> Recording::load(const std::filesystem::path& path, std:
 std::string Recording::text() const {
   std::string s = "tessera-input 1\nseed " + std::to_string(seed) + "\nframe-seconds " + number(frameSeconds) + "\n";
   if (scene) s += "scene " + *scene + "\n";
+  if (screenWidth) s += "screen " + std::to_string(*screenWidth) + "\n";
   for (const auto& [k, v] : settings) s += "set " + k + "=" + v + "\n";
   for (const auto& e : entries) s += std::to_string(e.frame) + " " + recordingLine(e) + "\n";
   s += "end " + std::to_string(endFrame) + "\n";
@@ -224,6 +244,7 @@ std::unique_ptr<InputRecorder> InputRecorder::start(Engine& engine, const std::f
   head.seed = header.seed;
   head.frameSeconds = header.frameSeconds;
   head.scene = header.scene;
+  head.screenWidth = header.screenWidth;
   for (const auto& [k, v] : Settings::all()) {
     const auto* info = findSettingKey(k);
     if (info && info->kind == SettingKind::Secret) continue;

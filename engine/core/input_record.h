@@ -8,11 +8,15 @@
 //   seed 1234
 //   frame-seconds 0.0166666675
 //   scene MAIN
+//   screen 2276               (the logical screen's width; absent: 720, a portrait phone)
 //   set device.platform=android
 //   12 down 0 360 640        (frame, event; positions in logical screen pixels)
 //   13 move 0 362.5 641
 //   14 up 0 362.5 641
-//   20 key back               (back, home, 0-9)
+//   20 key back               (a key pressed once: back, home, 0-9, space, plus, minus, the arrows,
+//                              tab, return, pageup, pagedown, b, e, m, p, s; "shift" after it)
+//   21 press return           (a key that stays down until its "release return")
+//   25 pan 0.5 -1             (the right stick's deflection; "controllers N" when one comes or goes)
 //   30 wheel 1 360 640
 //   31 fdown 2 100 200        (fmove, fup: a finger's id)
 //   40 pause 1                (focus 0/1 likewise)
@@ -44,9 +48,13 @@ struct Recording {
   std::uint64_t seed = 0;
   double frameSeconds = 1.0 / 60.0;
   std::optional<std::string> scene;
+  std::optional<int> screenWidth;  // the run's logical width: a replay lays its screens out the same
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<Entry> entries;  // in frame order
   std::uint64_t endFrame = 0;  // the run's last frame
+  // No run is longer than a day at 60 frames a second: a later frame is a damaged or hostile file
+  // (a replay of it would run for days).
+  static constexpr std::uint64_t kMaxFrames = 24ull * 60 * 60 * 60;
 
   // Parses a recording; on a fault returns nullopt with `error` naming the line and what was expected.
   static std::optional<Recording> parse(std::string_view text, std::string& error);
@@ -65,6 +73,7 @@ class InputRecorder {
     std::uint64_t seed = 0;
     double frameSeconds = 1.0 / 60.0;
     std::optional<std::string> scene;
+    std::optional<int> screenWidth;
   };
   static std::unique_ptr<InputRecorder> start(Engine& engine, const std::filesystem::path& path, const Header& header,
                                               std::string& error);

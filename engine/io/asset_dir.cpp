@@ -12,17 +12,24 @@ std::filesystem::path executableDir() {
   return exe.parent_path();
 }
 
+// Set by the install rules (packaging/install.cmake) from the install folders.
+#ifndef TESSERA_INSTALLED_ASSETS
+#define TESSERA_INSTALLED_ASSETS "../share/tessera"
+#endif
+
+std::filesystem::path installedAssetsFromBin() { return TESSERA_INSTALLED_ASSETS; }
+
 bool isAssetDir(const std::filesystem::path& dir) {
   std::error_code ec;
   return std::filesystem::is_regular_file(dir / "ui" / "atlas.json", ec);
 }
 
-AssetSearch findAssetDir(const std::filesystem::path& exeDir) {
+AssetSearch findAssetDir(const std::filesystem::path& exeDir, const std::filesystem::path& installedFromBin) {
   AssetSearch s;
   if (const char* env = std::getenv("TESSERA_ASSETS"); env && *env) {
     s.looked.emplace_back(env);
   } else if (!exeDir.empty()) {
-    s.looked.push_back((exeDir / ".." / "share" / "tessera").lexically_normal());
+    s.looked.push_back((exeDir / installedFromBin).lexically_normal());
     s.looked.push_back(exeDir / "assets");
   }
   for (const auto& dir : s.looked)

@@ -74,7 +74,17 @@ unsigned long long processStart(pid_t pid) {
   return start;
 }
 
-const unsigned long long kOwnStart = processStart(0);
+// This process's start, asked again in a child made by fork, which has a start of its own.
+unsigned long long ownStart() {
+  static std::atomic<pid_t> askedFor{0};
+  static std::atomic<unsigned long long> start{0};
+  const pid_t self = ::getpid();
+  if (askedFor.load() != self) {
+    start = processStart(0);
+    askedFor = self;
+  }
+  return start;
+}
 
 struct TemporaryOwner {
   pid_t pid = 0;                 // 0: not a temporary of ours
@@ -152,8 +162,13 @@ DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
   removeStaleTemporaries();
 }
 
-int DataFolder::removeStaleTemporaries() const {
-  DIR* dir = ::opendir(root_.c_str());
+std::string temporaryName(const std::string& name) {
+  return "." + name + ".tmp-" + std::to_string(::getpid()) + "." + std::to_string(ownStart()) + "-" +
+         std::to_string(tempCounter++);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, const char* leftBy) {
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
@@ -166,16 +181,17 @@ int DataFolder::removeStaleTemporaries() const {
     if (::unlinkat(::dirfd(dir), file.c_str(), 0) == 0) {
       ++removed;
     } else if (errno != ENOENT) {
-      log("Data folder: removing the stale temporary " + (root_ / file).string() + " failed: " + errnoText(errno));
+      log("Removing the stale temporary " + (folder / file).string() + " failed: " + errnoText(errno));
     }
   }
   ::closedir(dir);
   if (removed > 0) {
-    log("Data folder " + root_.string() + ": removed " + std::to_string(removed) +
-        " temporary file(s) left by an interrupted save");
+    log("Folder " + folder.string() + ": removed " + std::to_string(removed) + " temporary file(s) left by " + leftBy);
   }
   return removed;
 }
+
+int DataFolder::removeStaleTemporaries() const { return engine::removeStaleTemporaries(root_); }
 
 bool DataFolder::isSafeName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -341,17 +357,25 @@ std::optional<std::vector<std::uint8_t>> DataFolder::heldWrite(const std::string
   return it->second;
 }
 
-bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
-  const auto target = root_ / name;
-  const auto temp = root_ / ("." + name + ".tmp-" + std::to_string(::getpid()) + "." + std::to_string(kOwnStart) + "-" +
-                              std::to_string(tempCounter++));
+DataFolder::Create DataFolder::createNew(const std::string& name, std::span<const std::uint8_t> bytes) const {
+  if (!checkName(root_, name, "create")) return Create::Failed;
+  bool taken = false;
+  if (writeFile(name, bytes, true, &taken)) return Create::Created;
+  return taken ? Create::Taken : Create::Failed;
+}
 
+bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes, bool exclusive,
+                           bool* taken) const {
+  const auto target = root_ / name;
+  const auto temp = root_ / temporaryName(name);
+
+  const std::string failed = (exclusive ? "Data folder: creating " : "Data folder: replacing ") + target.string();
+  const char* outcome = exclusive ? "; nothing is written" : "; the old file is kept and the new one held until the disk takes it";
   auto failAt = [&](const char* step, int err, int fd) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     recordWrite(err);
-    log("Data folder: replacing " + target.string() + " failed (" + step + "): " + errnoText(err) +
-        "; the old file is kept and the new one held until the disk takes it");
+    log(failed + " failed (" + step + "): " + errnoText(err) + outcome);
     return false;
   };
 
@@ -360,14 +384,26 @@ bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t
     const int err = errno;
     recordWrite(err);
     // O_EXCL failed: the name is someone else's, so it is not ours to remove.
-    log("Data folder: replacing " + target.string() + " failed (create temporary): " + errnoText(err) +
-        "; the old file is kept and the new one held until the disk takes it");
+    log(failed + " failed (create temporary): " + errnoText(err) + outcome);
     return false;
   }
   if (!writeAll(fd, bytes.data(), bytes.size())) return failAt("write", errno, fd);
   if (::fsync(fd) != 0) return failAt("sync", errno, fd);
   if (::close(fd) != 0) return failAt("close", errno, -1);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return failAt("rename", errno, -1);
+  if (exclusive) {
+    if (::link(temp.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      if (err == EEXIST) {
+        if (taken) *taken = true;
+        return false;
+      }
+      return failAt("link", err, -1);
+    }
+    ::unlink(temp.c_str());
+  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    return failAt("rename", errno, -1);
+  }
   recordWrite(0);
   // The new content is in place now; a failed folder sync only weakens durability against a power
   // cut, so it is logged but the replacement stands.

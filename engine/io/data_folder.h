@@ -19,6 +19,14 @@ namespace engine {
 // a real failure. It honours the storage fault seam (storage_fault.h), as every data-folder write does.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
 
+// The temporary a replacement of `name` is written to first: ".<name>.tmp-<pid>.<start>-<n>",
+// <start> being when this process started, so that a reused pid is never taken for its maker.
+std::string temporaryName(const std::string& name);
+// Removes the temporaries of that form in `folder` whose process has ended (or whose pid now names
+// another process), with a log line; the count removed. Other writers of user files (the export)
+// name their temporaries so, and call it too.
+int removeStaleTemporaries(const std::filesystem::path& folder, const char* leftBy = "an interrupted save");
+
 class DataFolder {
  public:
   // Files larger than this are never read whole unless a caller asks for more.
@@ -59,6 +67,12 @@ class DataFolder {
   // A write the disk refuses is held in memory (up to kMaxPendingBytes in all; see heldWrite)
   // and probeWrite writes it once the disk takes writes again.
   bool replaceAtomically(const std::string& name, std::span<const std::uint8_t> bytes) const;
+  // Makes a new file of that name with these bytes, whole or not at all, only if no file of that
+  // name exists: the bytes go to a temporary (synced), which is then linked under the name, and
+  // the link fails if the name is taken, however many processes try at once. Created, Taken
+  // (nothing written), or Failed (logged; nothing is held for a later write).
+  enum class Create { Created, Taken, Failed };
+  Create createNew(const std::string& name, std::span<const std::uint8_t> bytes) const;
   // The bytes of a refused write of that name still waiting for the disk, or nullopt. Newer than
   // the file: readers of saves look here first.
   std::optional<std::vector<std::uint8_t>> heldWrite(const std::string& name) const;
@@ -81,7 +95,10 @@ class DataFolder {
 
  private:
   void recordWrite(int err) const;
-  bool writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+  // Writes the temporary and puts it in place: renamed over the name, or (`exclusive`) linked
+  // under it only if the name is free (`taken` says it was not).
+  bool writeFile(const std::string& name, std::span<const std::uint8_t> bytes, bool exclusive = false,
+                 bool* taken = nullptr) const;
   void hold(const std::string& name, std::span<const std::uint8_t> bytes) const;
 
   std::filesystem::path root_;

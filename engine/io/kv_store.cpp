@@ -48,6 +48,17 @@ struct KeyValueStore::Impl {
   std::recursive_mutex mutex;
   int batchDepth = 0;
   bool batchFailed = false;
+  // The writes of the open batch, so that a batch the disk refuses can still be kept, whole, in
+  // the memory copy; and what failed it: a disk error (the first one) or anything else.
+  struct Op {
+    enum class Kind : std::uint8_t { Int, Text, Delete } kind;
+    std::string key;
+    std::int64_t number = 0;
+    std::string text;
+  };
+  std::vector<Op> batchOps;
+  int batchDiskCode = 0, batchDiskErrno = 0;
+  bool batchRefused = false;
 
   // The store's file (empty in memory). While `held`, db is a memory copy ahead of the file.
   std::string path;
@@ -600,7 +611,14 @@ bool diskError(int code) {
 bool write(Impl& impl, const std::string& key, const char* what, const std::function<int(Impl&)>& step) {
   if (impl.batchDepth > 0) {
     // Inside a batch the database stays the one its transaction began on; a failure fails the batch.
-    if (step(impl) == SQLITE_DONE) return true;
+    const int rc = step(impl);
+    if (rc == SQLITE_DONE) return true;
+    if (!diskError(rc)) {
+      impl.batchRefused = true;
+    } else if (impl.batchDiskCode == 0) {
+      impl.batchDiskCode = rc;
+      impl.batchDiskErrno = systemErrno(impl.db);
+    }
     log("Key-value store " + impl.name + ": " + what + " \"" + key.substr(0, 64) + "\" failed: " +
         sqlite3_errmsg(impl.db));
     return false;
@@ -641,6 +659,39 @@ int stepWrite(sqlite3_stmt* s) {
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   return rc;
+}
+
+int stepOp(Impl& impl, const Impl::Op& op) {
+  switch (op.kind) {
+    case Impl::Op::Kind::Int: {
+      auto* s = impl.setIntStmt;
+      if (!bindText(impl, s, 1, op.key, op.key)) return SQLITE_TOOBIG;
+      sqlite3_bind_int64(s, 2, op.number);
+      return stepWrite(s);
+    }
+    case Impl::Op::Kind::Text: {
+      auto* s = impl.setStringStmt;
+      if (!bindText(impl, s, 1, op.key, op.key) || !bindText(impl, s, 2, op.text, op.key)) return SQLITE_TOOBIG;
+      return stepWrite(s);
+    }
+    case Impl::Op::Kind::Delete: {
+      auto* s = impl.deleteStmt;
+      if (!bindText(impl, s, 1, op.key, op.key)) return SQLITE_TOOBIG;
+      return stepWrite(s);
+    }
+  }
+  return SQLITE_MISUSE;
+}
+
+// One write through the public calls; inside a batch it is noted for keepBatchInMemory.
+bool apply(Impl& impl, Impl::Op op) {
+  const char* what = op.kind == Impl::Op::Kind::Delete ? "deleting" : "writing";
+  bool ok = write(impl, op.key, what, [&op](Impl& i) { return stepOp(i, op); });
+  if (impl.batchDepth > 0) {
+    if (!ok) impl.batchFailed = true;
+    impl.batchOps.push_back(std::move(op));
+  }
+  return ok;
 }
 
 std::unique_ptr<Impl> makeImpl(const std::string& path) {
@@ -744,12 +795,6 @@ KeyValueStore::~KeyValueStore() = default;
 
 namespace {
 
-// A failed write inside a batch dooms the whole batch: its other writes must not commit alone.
-bool noteInBatch(Impl& impl, bool ok) {
-  if (!ok && impl.batchDepth > 0) impl.batchFailed = true;
-  return ok;
-}
-
 bool exec(Impl& impl, const char* sql) {
   char* error = nullptr;
   const int rc = sqlite3_exec(impl.db, sql, nullptr, nullptr, &error);
@@ -759,6 +804,28 @@ bool exec(Impl& impl, const char* sql) {
     return false;
   }
   return true;
+}
+
+// A batch the file refused for a disk error (full, read-only, failing) is kept as a whole in a
+// memory copy of the file, as a single write is (see write): the file keeps none of it, the run
+// reads all of it, and the next write-back puts all of it in the file in one transaction. A batch
+// that failed for anything else keeps nothing. True when the batch is kept so.
+bool keepBatchInMemory(Impl& impl) {
+  if (impl.batchRefused || impl.batchDiskCode == 0 || impl.held || impl.path.empty()) return false;
+  sqlite3* file = impl.db;
+  impl.finalizeStatements();
+  impl.db = nullptr;
+  const std::string reason = playerReason(impl.batchDiskCode, impl.batchDiskErrno);
+  if (!hold(impl, file, reason, true, true)) {
+    adopt(impl, file);
+    setProblem(impl, reason);
+    return false;
+  }
+  bool ok = exec(impl, "BEGIN");
+  for (const auto& op : impl.batchOps) ok = ok && stepOp(impl, op) == SQLITE_DONE;
+  if (ok && exec(impl, "COMMIT")) return true;
+  if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+  return false;
 }
 
 }  // namespace
@@ -774,13 +841,17 @@ bool KeyValueStore::retryWrites() {
   return impl_->problem.empty();
 }
 
-std::int32_t KeyValueStore::getInt(const std::string& key) const {
+std::int64_t KeyValueStore::getWideInt(const std::string& key) const {
   std::lock_guard lock(impl_->mutex);
   std::int64_t value = 0;
   lookup(*impl_, impl_->getIntStmt, key, [&](sqlite3_stmt* s) { value = sqlite3_column_int64(s, 0); });
+  return value;
+}
+
+std::int32_t KeyValueStore::getInt(const std::string& key) const {
   // Only setInt writes this column, so the value fits; narrowing is the documented fallback for a
   // file edited by hand.
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(getWideInt(key));
 }
 
 std::string KeyValueStore::getString(const std::string& key) const {
@@ -800,30 +871,17 @@ bool KeyValueStore::hasKey(const std::string& key) const {
 
 bool KeyValueStore::setInt(const std::string& key, std::int32_t value) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
-    auto* s = impl.setIntStmt;
-    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
-    sqlite3_bind_int64(s, 2, value);
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Int, key, value, {}});
 }
 
 bool KeyValueStore::setString(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "writing", [&](Impl& impl) {
-    auto* s = impl.setStringStmt;
-    if (!bindText(impl, s, 1, key, key) || !bindText(impl, s, 2, value, key)) return SQLITE_TOOBIG;
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Text, key, 0, value});
 }
 
 bool KeyValueStore::deleteKey(const std::string& key) {
   std::lock_guard lock(impl_->mutex);
-  return noteInBatch(*impl_, write(*impl_, key, "deleting", [&](Impl& impl) {
-    auto* s = impl.deleteStmt;
-    if (!bindText(impl, s, 1, key, key)) return SQLITE_TOOBIG;
-    return stepWrite(s);
-  }));
+  return apply(*impl_, {Impl::Op::Kind::Delete, key, 0, {}});
 }
 
 KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
@@ -831,6 +889,9 @@ KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) {
   impl.mutex.lock();
   if (impl.batchDepth++ == 0) {
     impl.batchFailed = false;
+    impl.batchOps.clear();
+    impl.batchDiskCode = impl.batchDiskErrno = 0;
+    impl.batchRefused = false;
     // A copy held in memory goes back to the file first, so the batch lands there if it can.
     tryWriteBack(impl);
     // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
@@ -843,18 +904,28 @@ bool KeyValueStore::Batch::commit() {
   if (done_) return !impl.batchFailed;
   done_ = true;
   if (impl.batchDepth > 1) return !impl.batchFailed;
+  const auto keptForThisRun = [&] {
+    log("Key-value store " + impl.name + ": a batch is kept for this run only: " + impl.problem);
+    return false;
+  };
   if (impl.batchFailed) {
     if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+    if (keepBatchInMemory(impl)) return keptForThisRun();
     log("Key-value store " + impl.name + ": a write of a batch failed; none of the batch is kept");
     return false;
   }
   if (exec(impl, "COMMIT")) {
     if (!impl.held) return true;
-    log("Key-value store " + impl.name + ": a batch is kept for this run only: " + impl.problem);
-    return false;
+    return keptForThisRun();
+  }
+  const int rc = sqlite3_extended_errcode(impl.db);
+  if (diskError(rc) && impl.batchDiskCode == 0) {
+    impl.batchDiskCode = rc;
+    impl.batchDiskErrno = systemErrno(impl.db);
   }
   impl.batchFailed = true;
   if (!sqlite3_get_autocommit(impl.db)) exec(impl, "ROLLBACK");
+  if (keepBatchInMemory(impl)) return keptForThisRun();
   return false;
 }
 

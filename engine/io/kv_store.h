@@ -31,6 +31,9 @@ class KeyValueStore {
   // Integers are kept as SQLite integers; only setInt writes them, so they fit 32 bits (a value
   // put there by another program is narrowed, not clamped). Failed reads log and give 0 or "".
   std::int32_t getInt(const std::string& key) const;
+  // The stored integer at its full width, for a reader that range-checks what another program
+  // may have put there rather than take it narrowed.
+  std::int64_t getWideInt(const std::string& key) const;
   std::string getString(const std::string& key) const;
   // True if the key holds an integer or a text.
   bool hasKey(const std::string& key) const;
@@ -49,6 +52,8 @@ class KeyValueStore {
   // Groups writes into one transaction: while a Batch is open, the writes made through this store
   // commit together at commit(), or none of them does. A Batch ended without commit(), or one in
   // which a write failed, is rolled back with a log line; the values stay as they were before it.
+  // One the disk refuses (full, read-only, failing) is held instead, as a single write is: the file
+  // keeps none of it, the run reads all of it, and all of it reaches the file together later.
   // Other threads' calls wait until the Batch ends. Batches nest: only the outermost one commits.
   class Batch {
    public:

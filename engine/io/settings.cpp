@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
 
@@ -16,6 +19,14 @@ namespace {
 std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
+}
+std::filesystem::path& namedFile() {
+  static std::filesystem::path f;
+  return f;
+}
+std::set<std::string>& refusedKeys() {
+  static std::set<std::string> r;
+  return r;
 }
 std::string trim(std::string_view s) {
   auto b = s.find_first_not_of(" \t\r\n");
@@ -34,10 +45,9 @@ bool wholeNumber(std::string_view v) {
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   return !v.empty() && ec == std::errc() && p == v.data() + v.size();
 }
-bool hasScheme(std::string_view v, std::string_view scheme) {
+bool hasScheme(std::string_view v) {
   auto sep = v.find("://");
   if (sep == std::string_view::npos || sep == 0 || sep + 3 >= v.size()) return false;
-  if (!scheme.empty()) return v.substr(0, sep) == scheme;
   for (char c : v.substr(0, sep))
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
   return true;
@@ -50,7 +60,11 @@ std::string shown(std::string_view v) {
   if (v.size() > 60) out += "...";
   return out;
 }
-std::string defaultNote(const SettingInfo& info) {
+// What a refused value leaves in use: the value given before it (`earlier`), else what stays off
+// for want of it, else the default.
+std::string refusedNote(const SettingInfo& info, const std::string* earlier) {
+  if (earlier) return info.kind == SettingKind::Secret ? "; keeping the one given before" : "; keeping '" + shown(*earlier) + "'";
+  if (!info.whenRefused.empty()) return "; " + std::string(info.whenRefused);
   return info.defaultText.empty() ? "; ignored" : "; using the default (" + std::string(info.defaultText) + ")";
 }
 }  // namespace
@@ -104,11 +118,26 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
                  ? ""
                  : "a two-letter country code";
     case SettingKind::Address:
-      return hasScheme(v, "") ? "" : "an address (scheme://...)";
+      return hasScheme(v) ? "" : "an address (scheme://...)";
     case SettingKind::Https:
-      return hasScheme(v, "https") ? "" : "an https:// address";
+      return isHttpsAddress(v) ? "" : "an https:// address with a host and no spaces";
   }
   return {};
+}
+
+bool isHttpsAddress(std::string_view v) {
+  constexpr std::string_view kScheme = "https://";
+  if (v.size() <= kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(v[i])) != kScheme[i]) return false;
+  for (char c : v)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  // The host: the authority up to its path, without a user part or a port.
+  std::string_view authority = v.substr(kScheme.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') return authority.find(']') > 1 && authority.find(']') != std::string_view::npos;
+  return !authority.substr(0, authority.find(':')).empty();
 }
 
 SettingsParse parseSettingsText(std::string_view text, const std::string& source) {
@@ -149,16 +178,26 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     const SettingInfo* info = findSettingKey(key);
     if (!info) {
       // Kept: an older or newer build may read it, and it does no harm here.
-      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
       out.values.emplace_back(key, value);
       continue;
     }
     if (info->kind == SettingKind::Secret) out.hasSecret = true;
     if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
       const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shown(value) + "'";
-      warnings.push_back(where + key + ": expected " + expected + got + defaultNote(*info));
+      // What is really used: a valid value earlier in this file, else one set before the file.
+      const std::string* earlier = nullptr;
+      for (const auto& [k, v] : out.values)
+        if (k == key) earlier = &v;
+      if (!earlier)
+        if (auto it = values().find(key); it != values().end()) earlier = &it->second;
+      warnings.push_back(where + key + ": expected " + expected + got + refusedNote(*info, earlier));
+      if (!earlier && !info->whenRefused.empty() &&
+          std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end())
+        out.refused.push_back(key);
       continue;
     }
+    std::erase(out.refused, key);
     out.values.emplace_back(key, value);
   }
   // A file that is mostly not "key = value" (or binary) was probably named by mistake: one line, none of it used.
@@ -204,12 +243,20 @@ double Settings::getDouble(const std::string& key, double fallback) {
   return (end && *end == '\0' && !v->empty()) ? d : fallback;
 }
 
-void Settings::set(const std::string& key, const std::string& value) { values()[key] = value; }
+void Settings::set(const std::string& key, const std::string& value) {
+  values()[key] = value;
+  refusedKeys().erase(key);
+}
 void Settings::erase(const std::string& key) { values().erase(key); }
-void Settings::clear() { values().clear(); }
+void Settings::clear() {
+  values().clear();
+  refusedKeys().clear();
+}
+bool Settings::refused(const std::string& key) { return refusedKeys().count(key) > 0; }
 std::map<std::string, std::string> Settings::all() { return values(); }
 
 Settings::Load Settings::load(const std::filesystem::path& path) {
+  setFile(path);
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
@@ -217,10 +264,8 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
-  if (!std::filesystem::is_regular_file(st)) {
-    log("settings: " + path.string() + " is not a regular file; no settings read from it");
-    return Load::Failed;
-  }
+  // Any readable file will do: /dev/null says "no settings", a pipe (<(...)) passes some in. One
+  // that never ends (/dev/zero) stops at the size limit below.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("settings: " + path.string() + " cannot be read; no settings read from it");
@@ -239,6 +284,7 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
   SettingsParse p = parseSettingsText(text, path.string());
   for (const auto& w : p.warnings) log(w);
   for (const auto& [k, v] : p.values) set(k, v);
+  for (const auto& k : p.refused) refusedKeys().insert(k);
   struct stat sb {};
   if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
     log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
@@ -254,6 +300,24 @@ std::filesystem::path Settings::defaultFile() {
   return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
+std::filesystem::path Settings::referenceFile() {
+  static const std::filesystem::path found = [] {
+    namespace fs = std::filesystem;
+    const fs::path exe = executableDir();
+    const fs::path installed = (exe / ".." / "share" / "doc" / "tessera" / "settings.md").lexically_normal();
+    std::error_code ec;
+    if (exe.empty() || fs::exists(installed, ec)) return installed;
+    // A build tree links its assets to the sources, whose docs/ sits beside them.
+    if (fs::path sources = fs::canonical(exe / "assets", ec).parent_path(); !ec && fs::exists(sources / "docs" / "settings.md", ec))
+      return sources / "docs" / "settings.md";
+    return installed;
+  }();
+  return found;
+}
+
+std::filesystem::path Settings::file() { return namedFile().empty() ? defaultFile() : namedFile(); }
+void Settings::setFile(const std::filesystem::path& path) { namedFile() = path; }
+
 bool Settings::setFromAssignment(const std::string& assignment, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -266,13 +330,16 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   const SettingInfo* info = findSettingKey(key);
   if (info && info->kind == SettingKind::Secret) {
     return fail(key + " is not taken from the command line, where every user of the machine can read it; put it in "
-                "the settings file (" + defaultFile().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
+                "the settings file (" + file().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
                 "variable");
   }
   if (!info) {
-    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
-    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + defaultNote(*info));
+    auto it = values().find(key);
+    const std::string* earlier = it != values().end() ? &it->second : nullptr;
+    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + refusedNote(*info, earlier));
+    if (!earlier && !info->whenRefused.empty()) refusedKeys().insert(key);
     return true;
   }
   set(key, value);

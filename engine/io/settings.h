@@ -4,13 +4,16 @@
 // command line. The file holds "key = value" lines; "[section]" makes later keys "section.key";
 // lines starting with '#' or ';' are comments.
 //
-// Every key the game reads is listed in one registry (settingKeys()); docs/settings.md describes the
-// same list and a test keeps the two, and the code's reads, in step. A value that does not fit its
+// Every key the game reads is listed in one registry (settingKeys()): the engine registers the keys
+// it reads itself, the game and the app register theirs at start, before any settings are read.
+// docs/settings.md describes the same list and a test keeps the two, and the code's reads, in step. A value that does not fit its
 // key, an unknown key and a line that is not "key = value" each get one log line naming the file,
 // the line, the key and what was expected. Secret values are never logged.
 #include <filesystem>
+#include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +41,23 @@ struct SettingInfo {
   std::string_view profile;      // "both", "linux" or "android": the device profile that uses it
   std::string_view meaning;
   std::string_view choices = {};
+  // For a key whose built-in default must not stand in for a refused value (an address that
+  // requests would then go to instead): what stays off, for the log ("the reward client stays
+  // off"). Such a key's refused value leaves it refused (Settings::refused), not defaulted.
+  std::string_view whenRefused = {};
 };
 
-const std::vector<SettingInfo>& settingKeys();
+// Adds a layer's keys to the registry. The table must live as long as the program (a static one);
+// a key already registered is left as it is, so a layer may register each time it is set up.
+void registerSettingKeys(std::span<const SettingInfo> keys);
+// Every registered key, the engine's first, then in the order registered. Entries never move: a
+// pointer from findSettingKey stays valid.
+const std::deque<SettingInfo>& settingKeys();
 const SettingInfo* findSettingKey(std::string_view key);
 // Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
 std::string settingValueProblem(const SettingInfo& info, std::string_view value);
+// "https://" in any case, then a host, and no spaces or control characters anywhere.
+bool isHttpsAddress(std::string_view address);
 
 // The result of reading settings text; nothing is applied.
 struct SettingsParse {
@@ -51,6 +65,7 @@ struct SettingsParse {
   std::vector<std::string> warnings;                         // one line per fault, ready to log
   bool garbage = false;                                      // not a settings file: values is empty
   bool hasSecret = false;                                    // a secret key was given
+  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused, none valid before it
 };
 // Parses the text of a settings file; `source` names it in the warnings.
 SettingsParse parseSettingsText(std::string_view text, const std::string& source);
@@ -63,18 +78,27 @@ class Settings {
   static double getDouble(const std::string& key, double fallback);
   static void set(const std::string& key, const std::string& value);
   static void erase(const std::string& key);
+  // True when the key's value was refused and its default must not be used (SettingInfo::whenRefused);
+  // a later valid value clears it.
+  static bool refused(const std::string& key);
   static void clear();
   // Every key set now, in key order (a recording keeps the ones that steer a run).
   static std::map<std::string, std::string> all();
 
   enum class Load { Read, Missing, Failed };
   // Reads a settings file and applies what fits, logging each fault. A missing file is Missing
-  // with no log line (the caller decides whether that is an error); a directory or an unreadable
-  // file is Failed with one line. A file other users can read that holds a secret gets a warning.
+  // with no log line (the caller decides whether that is an error); a directory, an unreadable
+  // file or one too large is Failed with one line. Any other file is read: /dev/null, a pipe. A file other users can read that holds a secret gets a warning.
   static Load load(const std::filesystem::path& path);
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();
+  // Where the settings reference (settings.md) is for this executable: installed under
+  // <prefix>/share/doc/tessera, or the sources' docs/ from a build tree.
+  static std::filesystem::path referenceFile();
+  // The settings file this run reads: the one named with setFile (or last loaded), else the default.
+  static std::filesystem::path file();
+  static void setFile(const std::filesystem::path& path);
   // Applies "key=value" (from --set); false, with `error` set, for a line that is refused outright
   // (no '=', or a secret key, which must not sit in the process list). A value that does not fit
   // its key is logged and ignored; an unknown key is logged and kept.

@@ -7,6 +7,7 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
+#include "engine/platform/quit_signal.h"
 
 namespace engine {
 
@@ -43,8 +44,11 @@ void HeadlessHost::makeEngine() {
 
 void HeadlessHost::restart() { makeEngine(); }
 
-void HeadlessHost::frame() { engine_->frame(options_.frameSeconds); }
-void HeadlessHost::frame(double dt) { engine_->frame(dt); }
+void HeadlessHost::frame() { frame(options_.frameSeconds); }
+void HeadlessHost::frame(double dt) {
+  engine_->frame(dt);
+  quitOnSignal(*engine_);
+}
 void HeadlessHost::frames(int n) {
   for (int i = 0; i < n; ++i) frame();
 }

@@ -41,7 +41,10 @@ class HeadlessHost {
   // Two fingers from a0/b0 to a1/b1 over `steps` frames, then lifted.
   void pinch(Vec2 a0, Vec2 b0, Vec2 a1, Vec2 b1, int steps = 10);
   void backKey() { engine_->inputQueue().keyDown(Key::Back); }
-  void key(Key k) { engine_->inputQueue().keyDown(k); }
+  void key(Key k, bool shift = false) { engine_->inputQueue().keyDown(k, shift); }
+  // A key held down from the next frame until keyUp (held arrows repeat).
+  void keyPress(Key k) { engine_->inputQueue().keyPress(k); }
+  void keyUp(Key k) { engine_->inputQueue().keyUp(k); }
   void dropFile(const std::string& path) { engine_->inputQueue().fileDropped(path); }
   void wheel(float steps, Vec2 at) { engine_->inputQueue().wheel(steps, at); }
   void appPause(bool paused) { engine_->sendApplicationPause(paused); }

@@ -6,20 +6,22 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
+#include "engine/io/settings.h"
+#include "engine/platform/frame_pacer.h"
+#include "engine/platform/renderer_choice.h"
 #include "engine/platform/headless_host.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 
 namespace engine {
 namespace {
 
-constexpr int kLogicalW = 720, kLogicalH = 1280;
-
-Vec2 logical(int x, int y) { return {static_cast<float>(x), static_cast<float>(kLogicalH - y)}; }
-Vec2 logicalFinger(float nx, float ny) { return {nx * kLogicalW, (1 - ny) * kLogicalH}; }
+constexpr int kLogicalH = Screen::kHeight;
 
 bool keyFor(SDL_Keycode k, Key& out) {
   switch (k) {
@@ -42,6 +44,17 @@ bool keyFor(SDL_Keycode k, Key& out) {
     case SDLK_RIGHT: out = Key::Right; return true;
     case SDLK_UP: out = Key::Up; return true;
     case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_TAB: out = Key::Tab; return true;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: out = Key::Return; return true;
+    case SDLK_PAGEUP: out = Key::PageUp; return true;
+    case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+    case SDLK_b: out = Key::B; return true;
+    case SDLK_e: out = Key::E; return true;
+    case SDLK_m: out = Key::M; return true;
+    case SDLK_p: out = Key::P; return true;
+    case SDLK_s: out = Key::S; return true;
     default:
       break;
   }
@@ -60,7 +73,137 @@ bool keyFor(SDL_Keycode k, Key& out) {
   return false;
 }
 
+// A controller's buttons as the keys they stand for: the d-pad moves, A presses or paints, B is
+// back, X finds the next cell, the shoulders step the palette, Start pauses.
+bool keyForButton(int button, Key& out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::Right; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::Up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::Down; return true;
+    case SDL_CONTROLLER_BUTTON_A: out = Key::Return; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = Key::Back; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = Key::Space; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = Key::PageUp; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = Key::PageDown; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = Key::P; return true;
+    default: return false;
+  }
+}
+
+// Stick and trigger thresholds: a direction is pressed past kOn and let go below kOff, so a
+// stick resting near the line does not chatter.
+constexpr float kOn = 0.5f, kOff = 0.3f, kDeadZone = 0.2f;
+
+float axisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.f, -1.f, 1.f); }
+
 }  // namespace
+
+std::pair<int, int> firstWindowSize(int usableW, int usableH) {
+  if (usableW <= 0 || usableH <= 0) return {1280, 800};
+  int w, h;
+  if (usableW >= usableH) {
+    // A landscape monitor: most of it, in its own shape.
+    w = static_cast<int>(std::lround(usableW * 0.8));
+    h = static_cast<int>(std::lround(usableH * 0.8));
+  } else {
+    // A portrait monitor: a 9:16 window filling most of its height.
+    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
+    w = h * 9 / 16;
+  }
+  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
+}
+
+Vec2 SdlInputMapper::logical(int x, int y) const {
+  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
+  // A pinned screen narrower or wider than the window sits at its centre.
+  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
+  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
+}
+
+Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
+  if (pinnedWidth_ > 0 && windowH_ > 0) {
+    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
+    const float shown = static_cast<float>(windowW_) * k;
+    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
+  }
+  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
+}
+
+void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
+  windowW_ = w;
+  windowH_ = h;
+  pinnedWidth_ = pinnedWidth;
+}
+
+SdlInputMapper::~SdlInputMapper() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.handle);
+}
+
+void SdlInputMapper::setAxisKey(Pad& pad, int slot, Key k, bool on) {
+  if (pad.axisKeys[slot] == on) return;
+  pad.axisKeys[slot] = on;
+  InputQueue& q = engine_.inputQueue();
+  if (on) q.keyPress(k);
+  else q.keyUp(k);
+}
+
+void SdlInputMapper::handleAxis(Pad& pad, int axis, float v) {
+  auto dir = [&](int slot, Key k, float amount) { setAxisKey(pad, slot, k, pad.axisKeys[slot] ? amount > kOff : amount > kOn); };
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: dir(0, Key::Left, -v); dir(1, Key::Right, v); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: dir(2, Key::Up, -v); dir(3, Key::Down, v); break;  // SDL's y grows downwards
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: dir(4, Key::Minus, v); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: dir(5, Key::Plus, v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+    case SDL_CONTROLLER_AXIS_RIGHTY: {
+      (axis == SDL_CONTROLLER_AXIS_RIGHTX ? pad.pan.x : pad.pan.y) = axis == SDL_CONTROLLER_AXIS_RIGHTY ? -v : v;
+      Vec2 p = pad.pan;
+      if (std::abs(p.x) < kDeadZone) p.x = 0;
+      if (std::abs(p.y) < kDeadZone) p.y = 0;
+      if (!(p == pad.sentPan)) {
+        pad.sentPan = p;
+        engine_.inputQueue().pan(p);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlInputMapper::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) {
+    log(std::string("controller: could not be opened (") + SDL_GetError() + ")");
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (pads_.count(id)) {
+    SDL_GameControllerClose(c);
+    return;
+  }
+  pads_[id].handle = c;
+  const char* name = SDL_GameControllerName(c);
+  log(std::string("controller connected: ") + (name ? name : "unnamed"));
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
+
+void SdlInputMapper::closeController(int instanceId) {
+  auto it = pads_.find(instanceId);
+  if (it == pads_.end()) return;
+  // Whatever it held goes up with it.
+  for (int slot = 0; slot < 6; ++slot) {
+    static constexpr Key kSlotKeys[6] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Minus, Key::Plus};
+    setAxisKey(it->second, slot, kSlotKeys[slot], false);
+  }
+  for (Key k : it->second.buttonsHeld) engine_.inputQueue().keyUp(k);
+  if (!(it->second.sentPan == Vec2{0, 0})) engine_.inputQueue().pan({0, 0});
+  SDL_GameControllerClose(it->second.handle);
+  pads_.erase(it);
+  log("controller disconnected");
+  engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
+}
 
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
   if (auto it = fingers_.find(sdlFinger); it != fingers_.end()) return it->second;
@@ -117,11 +260,7 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       SDL_GetMouseState(&mx, &my);
       float steps = static_cast<float>(ev.wheel.y);
       if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      // SDL_GetMouseState reports window pixels; the renderer's scale maps them to logical ones.
-      float lx = static_cast<float>(mx), ly = static_cast<float>(my);
-      if (SDL_Window* w = SDL_GetWindowFromID(ev.wheel.windowID))
-        if (SDL_Renderer* r = SDL_GetRenderer(w)) SDL_RenderWindowToLogical(r, mx, my, &lx, &ly);
-      q.wheel(steps, {lx, kLogicalH - ly});
+      q.wheel(steps, logical(mx, my));
       break;
     }
     case SDL_FINGERDOWN: {
@@ -144,9 +283,39 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) return Action::ToggleFullscreen;
       Key k;
       if (!keyFor(ev.key.keysym.sym, k)) break;
-      // Held arrows and zoom keys repeat; every other key acts once per press.
-      const bool repeats = k == Key::Plus || k == Key::Minus || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
-      if (!ev.key.repeat || repeats) q.keyDown(k);
+      // The engine repeats held keys itself, at the same pace for a keyboard and a controller.
+      if (!ev.key.repeat) q.keyPress(k, (ev.key.keysym.mod & KMOD_SHIFT) != 0);
+      break;
+    }
+    case SDL_KEYUP: {
+      Key k;
+      if (keyFor(ev.key.keysym.sym, k)) q.keyUp(k);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closeController(ev.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      auto it = pads_.find(ev.cbutton.which);
+      Key k;
+      if (it == pads_.end() || !keyForButton(ev.cbutton.button, k)) break;
+      auto& held = it->second.buttonsHeld;
+      if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+        if (std::find(held.begin(), held.end(), k) == held.end()) held.push_back(k);
+        q.keyPress(k);
+      } else {
+        std::erase(held, k);
+        q.keyUp(k);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      auto it = pads_.find(ev.caxis.which);
+      if (it != pads_.end()) handleAxis(it->second, ev.caxis.axis, axisValue(ev.caxis.value));
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -170,8 +339,9 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
           return Action::Quit;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           return Action::Redraw;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::Resized;
         default:
           break;
       }
@@ -182,21 +352,54 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
   return Action::None;
 }
 
-std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
+std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   // Fingers come as fingers and the mouse as the mouse: no synthetic doubles either way.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 reads the window class and app_id from the environment only (no hint), when the
+  // window is made; a value the player or a wrapper set already wins.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+  // The renderer is chosen before SDL's video starts: the OpenGL probe runs in a child process.
+  RendererChoice choice;
+  const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const std::string setting = Settings::get("window.renderer", "auto");
+  if (hinted && *hinted && setting == "auto") {
+    choice = {std::string_view(hinted) == "software", std::string("SDL_RENDER_DRIVER = ") + hinted};
+  } else if (setting == "auto") {
+    std::string probeError;
+    const std::string gl = probeGlRenderer(probeError);
+    choice = chooseRenderer(setting, gl);
+    if (gl.empty()) choice.why += " (" + probeError + ")";
+  } else {
+    choice = chooseRenderer(setting, "");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     log(std::string("window: no display (") + SDL_GetError() + ")");
+    if (noDisplay) *noDisplay = true;
     return nullptr;
   }
-  // Portrait 9:16 filling most of the usable display height.
-  SDL_Rect usable{0, 0, 1080, 1920};
+  // Without a display SDL falls back to a driver whose window nobody sees: a game that would run
+  // for ever, invisible. Tests and tools that want one name it in SDL_VIDEODRIVER.
+  if (const char* video = SDL_GetCurrentVideoDriver();
+      video && (std::string_view(video) == "offscreen" || std::string_view(video) == "dummy")) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || SDL_strcasecmp(asked, video) != 0) {
+      log(std::string("window: no display (SDL fell back to its ") + video + " video driver)");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (noDisplay) *noDisplay = true;
+      return nullptr;
+    }
+  }
+  // Controllers plugged in before the start arrive as device-added events too.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log(std::string("controllers: not available (") + SDL_GetError() + ")");
+  SDL_Rect usable{0, 0, 1920, 1080};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int h = static_cast<int>(std::min(usable.h * 0.9, usable.w * 0.9 * 16.0 / 9.0));
-  h = std::max(h, 640);
-  int w = std::max(360, h * 9 / 16);
+  const auto [w, h] = firstWindowSize(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlHost> host(new SdlHost());
@@ -205,7 +408,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     log(std::string("window: could not be opened (") + SDL_GetError() + ")");
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, 360, 640);
+  SDL_SetWindowMinimumSize(host->window_, kMinWindowW, kMinWindowH);
   setWindowIcon(host->window_);
   // SDL on X11 shows a software renderer's frames through an OpenGL texture unless told not to:
   // that loads the GL driver (with a software GL, a compiler of some 100 MB) to copy one picture.
@@ -214,11 +417,15 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
     const char* video = SDL_GetCurrentVideoDriver();
     if (video && std::string_view(video) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   };
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (driver && std::string_view(driver) == "software") softwareFramebuffer();
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
+  if (choice.software) {
+    softwareFramebuffer();
+    host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, rflags);
+  }
   if (!host->sdlRenderer_) {
+    choice.why += "; that renderer could not be made (" + std::string(SDL_GetError()) + "), the software one instead";
     softwareFramebuffer();
     host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -230,14 +437,20 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options) {
   if (SDL_GetRendererInfo(host->sdlRenderer_, &info) == 0) {
     host->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
-        (host->vsync_ ? ", vsync" : ""));
+        (host->vsync_ ? ", vsync" : "") + " (" + choice.why + ")");
   }
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(host->window_, &mode) == 0 && mode.refresh_rate > 0) host->refreshHz_ = mode.refresh_rate;
   host->fixedFrameSeconds_ = options.fixedFrameSeconds;
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
   host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  // Work spread over frames gets half a 60 Hz frame; a fixed clock counts pieces instead, so
+  // a recording and its replay build alike.
+  if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->syncShape();
   return host;
 }
 
@@ -249,6 +462,22 @@ SdlHost::~SdlHost() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
+void SdlHost::syncShape() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  input_->setWindowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
+    pw = ww;
+    ph = wh;
+  }
+  if (pinnedWidth_ > 0) {
+    // Events are mapped as the pinned screen sits in the window: centred, 1280 high.
+    input_->setWindowSize(ww, wh, pinnedWidth_);
+    return;
+  }
+  engine_->setScreenShape(pw, ph);
+}
+
 void SdlHost::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -256,52 +485,72 @@ void SdlHost::toggleFullscreen() {
 
 int SdlHost::run(int maxFrames) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double target = 1.0 / 60.0;
+  auto clock = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  FramePacer pacer(refreshHz_, vsync_);
   constexpr double kLongestSleep = 0.5;
-  Uint64 last = SDL_GetPerformanceCounter();
+  double last = clock();
   int frames = 0;
   bool quit = false;
   bool idle = false;
-  double slept = 0;
+  double nextStart = last;  // when the next frame may begin
   auto handle = [&](const SDL_Event& ev) {
     auto a = input_->handle(ev);
     if (a == SdlInputMapper::Action::Quit) quit = true;
     if (a == SdlInputMapper::Action::ToggleFullscreen) toggleFullscreen();
     if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+    if (a == SdlInputMapper::Action::Resized) {
+      renderer_->invalidate();
+      syncShape();
+    }
+  };
+  // Waits until `until`, taking input as it comes; with `anyEvent` the first event ends the wait.
+  auto waitUntil = [&](double until, bool anyEvent) {
+    SDL_Event ev;
+    for (double left = until - clock(); left > 0 && !quit; left = until - clock()) {
+      const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000)));
+      const bool got = SDL_WaitEventTimeout(&ev, ms) != 0;
+      if (got) handle(ev);
+      if (got && anyEvent) break;
+    }
   };
   while (!quit && (maxFrames <= 0 || frames < maxFrames)) {
-    SDL_Event ev;
-    slept = 0;
+    double slept = 0;
     if (idle) {
       // Nothing changed and nothing is due: wait for input or the next timed work.
       const double wait = std::min(engine_->secondsUntilDue(), kLongestSleep);
       if (wait > 0.002) {
-        slept = wait;
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait * 1000))) handle(ev);
+        const double t0 = clock();
+        waitUntil(t0 + wait, true);
+        slept = clock() - t0;
+        pacer.resume();
       }
+    } else {
+      // Frames begin no more often than the display refreshes (see FramePacer).
+      const double t0 = clock();
+      waitUntil(nextStart, false);
+      slept = clock() - t0;
     }
+    SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit) break;
-    const Uint64 now = SDL_GetPerformanceCounter();
+    if (quit || quitOnSignal(*engine_)) break;
+    const double start = clock();
     // After a sleep the clock catches up with the time slept, so timed work comes due on time.
-    const double dt = std::clamp((now - last) / freq, 0.0, 0.1 + slept);
-    last = now;
-    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : target);
+    const double dt = std::clamp(start - last, 0.0, 0.1 + slept);
+    last = start;
+    engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : pacer.period());
     renderer_->render(*engine_);
+    const double beforePresent = clock();
     renderer_->present();
+    const double presentSeconds = clock() - beforePresent;
     ++frames;
     if (engine_->quitRequested()) break;
     const bool presented = renderer_->stats().presented;
+    // A hidden window's present may return at once or never wait: paced by time then.
+    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
-    if (!idle && (!vsync_ || !presented || input_->backgrounded())) {
-      // Without a vsync'd present to wait on, pace the loop to 60 frames a second.
-      const double spent = (SDL_GetPerformanceCounter() - now) / freq;
-      if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
-    }
   }
-  // A phone sends an app to the background before it closes; screens save their progress then.
-  // Do the same when the window closes, so closing never loses a painting.
-  if (!input_->backgrounded()) engine_->sendApplicationPause(true);
+  // Closing never loses a painting: the run ends as every run does.
+  engine_->endRun();
   return frames;
 }
 

@@ -38,6 +38,9 @@ class Pressable : public Behaviour {
  public:
   virtual void onPress(bool pressed) {}
   virtual void onClick() {}
+  // A control that reads keys itself while focused (a text field): the focus leaves it every key
+  // but Tab.
+  virtual bool takesKeys() const { return false; }
 };
 
 // On click, plays nothing itself and runs `method` by name on `target` (or on its own object if

@@ -118,6 +118,30 @@ void ScrollView::setContentY(GameObject& c, float y) {
   c.transform.localPosition = p;
 }
 
+void ScrollView::reveal(const GameObject& item, float margin) {
+  GameObject* c = content.get();
+  Vec2 min, max;
+  if (!c || !viewportRect(min, max)) return;
+  Vec2 lo{0, 0}, hi{0, 0};
+  if (const auto* w = item.getComponent<Widget>()) {
+    lo = w->localMin();
+    hi = w->localMax();
+  }
+  const Affine2 toView = gameObject().transform.worldMatrix().inverse() * item.transform.worldMatrix();
+  const float bottom = std::min(toView.apply(lo).y, toView.apply(hi).y);
+  const float top = std::max(toView.apply(lo).y, toView.apply(hi).y);
+  float shift = 0;
+  if (top > max.y - margin) shift = (max.y - margin) - top;
+  if (bottom + shift < min.y + margin) shift = (min.y + margin) - bottom;
+  if (shift != 0) scrollTo(c->transform.localPosition.y + shift);
+}
+
+bool ScrollView::inColumns(Vec2 screen) const {
+  Vec2 min, max;
+  auto local = screenToLocal(gameObject(), screen);
+  return local && viewportRect(min, max) && local->x >= min.x && local->x <= max.x;
+}
+
 void ScrollView::awake() { AwakeList<ScrollView>::add(this); }
 void ScrollView::onDestroy() { AwakeList<ScrollView>::remove(this); }
 

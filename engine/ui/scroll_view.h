@@ -37,6 +37,12 @@ class ScrollView : public Behaviour {
   float velocity() const { return velocity_; }
   // Puts the content at y at once, within the bounds; stops momentum and the spring.
   void scrollTo(float y);
+  // Scrolls (at once, within the bounds) just far enough that item, a descendant of the content,
+  // lies inside the viewport with `margin` units to spare.
+  void reveal(const GameObject& item, float margin = 24);
+  // Whether a logical screen point's x lies within the viewport's columns (its y may be scrolled
+  // out of view).
+  bool inColumns(Vec2 screen) const;
   // Reads this frame's pointer (press, drag, release); runs at most once per frame. UiInput calls
   // it before deciding a click, so a drag seen in the release frame still cancels it whatever
   // order the behaviours update in.

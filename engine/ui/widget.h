@@ -152,7 +152,8 @@ class TextureWidget : public Widget {
 // texture, and moving or zooming the panel moves or scales the texture (it is drawn again at the new
 // size once the zoom has stood still for a frame). Worth it for many widgets that rarely change
 // (a board of ten thousand cells); the panel's widgets must not overlap other panels' drawing from
-// below, since the cache covers what lies under its bounds.
+// below, since the cache covers what lies under its bounds. The renderer's side of it is
+// engine/gfx/renderer/layers.cpp.
 class Panel : public Behaviour {
  public:
   Tracked<int> depth = 0;

@@ -6,6 +6,7 @@
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
+#include "game/services/language.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -141,15 +142,8 @@ void AdMobManager::Init() {
 }
 
 void AdMobManager::setCountryCode() {
-  if (!engine::Device::isAndroid()) return;
-  std::string c = engine::Device::country();
-  for (auto& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (c.find("kr") != std::string::npos)
-    Vars::countryCode = "kr";
-  else if (c.find("jp") != std::string::npos)
-    Vars::countryCode = "jp";
-  else
-    Vars::countryCode = "en";
+  // The phone's country on android, the locale's language on the desktop, or the player's choice.
+  language::apply();
 }
 
 void AdMobManager::facebookAdInit() {

@@ -19,18 +19,17 @@ namespace {
 // for that, where an object that changes its active state makes it walk the whole scene.
 void hideMark(engine::TextureWidget& w) { w.setAlpha(0); }
 
-constexpr int kMarkDepth = 3;          // above correct squares (1) and numbers (0)
+// With the cells: the board draws every sprite of a depth before the numbers of that depth, so a
+// mark lies over its cell's colour and under its digit.
+constexpr int kMarkDepth = 0;
 constexpr float kFindSize = 64;        // the find control, UI units
-const engine::Vec2 kFindAt{150, -405};  // right of the count label
 constexpr float kMarkerSize = 52;
 constexpr float kRingSize = 80;        // the palette button's own size
 constexpr int kRingDepth = 2;          // over the button's colour, under its number
 constexpr float kRingSteps = 256;      // arc steps in a turn: about a pixel each at the rim
-// The board area as the player sees it, between the top bar and the count label, and the
-// rectangle the edge markers sit on: inside it, clear of the side columns and the shop button.
-constexpr float kAreaLeft = -360, kAreaRight = 360, kAreaBottom = -355, kAreaTop = 516;
-constexpr float kMarkerLeft = -236, kMarkerRight = 236, kMarkerBottom = -325, kMarkerTop = 436;
-const engine::Vec2 kViewCentre{0, 80};
+// The board area as the player sees it, the rectangle the edge markers sit on (inside it, clear
+// of the side columns and the shop button) and the view's centre come from the screen's layout
+// (LevelLayout), as does the find control's place beside the count label.
 
 std::shared_ptr<engine::Texture> shared(engine::Texture t, bool smooth) {
   auto p = std::make_shared<engine::Texture>(std::move(t));
@@ -213,12 +212,18 @@ void BoardAids::syncMarkSize() {
 
 // ---- find
 
+void BoardAids::relayout() {
+  LevelManager* m = manager();
+  if (auto* f = findBtn_.get(); f && m) f->transform.localPosition = {m->layout.find.x, m->layout.find.y, 0};
+  if (m) syncMarkers();
+}
+
 void BoardAids::syncFindControl() {
   engine::GameObject* root = ui();
   if (!root) return;
   if (!findBtn_.get()) {
     engine::GameObject* o = engine().createObject("findBtn", root);
-    o->transform.localPosition = {kFindAt.x, kFindAt.y, 0};
+    if (LevelManager* m = manager()) o->transform.localPosition = {m->layout.find.x, m->layout.find.y, 0};
     auto* w = o->addComponent<engine::TextureWidget>();
     w->setTexture(shared(board_sprites::findIcon(static_cast<int>(kFindSize)), true));
     w->setSize(kFindSize, kFindSize);
@@ -253,7 +258,7 @@ bool BoardAids::findNext() {
   // Nearest to what the player looks at now: the board point under the board area's centre.
   engine::Vec2 board;
   if (auto* b = m->parent.get()) board = b->transform.localPosition.xy();
-  const engine::Vec2 view = kViewCentre * m->cameraSize - board;
+  const engine::Vec2 view = m->layout.viewCentre * m->cameraSize - board;
   auto pick = [&](bool skipFound) {
     Index best;
     float bestD = INFINITY;
@@ -294,13 +299,17 @@ void BoardAids::syncMarkers() {
   if (auto* b = m->parent.get()) board = b->transform.localPosition.xy();
   auto* cam = m->cam.get();
   const float size = cam ? static_cast<float>(cam->orthographicSize) : m->cameraSize;
+  const LevelLayout& area = m->layout;
+  const engine::Vec2 kViewCentre = area.viewCentre;
+  const float kMarkerLeft = area.markerMin.x, kMarkerRight = area.markerMax.x, kMarkerBottom = area.markerMin.y,
+              kMarkerTop = area.markerMax.y;
   std::vector<std::pair<engine::Vec2, Index>> targets;
   if (few && size > 0) {
     for (Index c : markCells_) {
       // Where the cell's centre is on screen now, as drawn (a glide or a pinch included).
       const engine::Vec2 local{(static_cast<float>(c.x) + 0.5f) * m->pixelSize, (static_cast<float>(c.y) + 0.5f) * m->pixelSize};
       const engine::Vec2 s = (local + board) * (1.f / size);
-      if (s.x >= kAreaLeft && s.x <= kAreaRight && s.y >= kAreaBottom && s.y <= kAreaTop) continue;
+      if (s.x >= area.areaMin.x && s.x <= area.areaMax.x && s.y >= area.areaMin.y && s.y <= area.areaMax.y) continue;
       targets.emplace_back(s, c);
       offscreen_.push_back(c);
     }
@@ -316,6 +325,7 @@ void BoardAids::syncMarkers() {
     markers_.push_back(o);
   }
   const float sx = root->transform.localScale.x != 0 ? root->transform.localScale.x : 1.f;
+  const float sy = root->transform.localScale.y != 0 ? root->transform.localScale.y : 1.f;
   for (std::size_t i = 0; i < markers_.size(); ++i) {
     engine::GameObject* o = markers_[i].get();
     if (!o) continue;
@@ -333,16 +343,16 @@ void BoardAids::syncMarkers() {
     if (!std::isfinite(t)) t = 0;
     engine::Vec2 p = kViewCentre + d * t;
     // Cells off in nearly the same direction would stack their markers: slide along the edge.
-    const bool sideEdge = std::abs(p.x) >= kMarkerRight - 0.5f;
+    const bool sideEdge = p.x >= kMarkerRight - 0.5f || p.x <= kMarkerLeft + 0.5f;
     for (std::size_t j = 0; j < i; ++j) {
       const engine::GameObject* before = markers_[j].get();
       if (!before) continue;
-      const engine::Vec2 q{before->transform.localPosition.x * sx, before->transform.localPosition.y};
+      const engine::Vec2 q{before->transform.localPosition.x * sx, before->transform.localPosition.y * sy};
       if ((p - q).length() >= kMarkerSize) continue;
       if (sideEdge) p = {p.x, std::clamp(q.y + (p.y >= q.y ? kMarkerSize : -kMarkerSize), kMarkerBottom, kMarkerTop)};
       else p = {std::clamp(q.x + (p.x >= q.x ? kMarkerSize : -kMarkerSize), kMarkerLeft, kMarkerRight), p.y};
     }
-    o->transform.localPosition = {p.x / sx, p.y, 0};
+    o->transform.localPosition = {p.x / sx, p.y / sy, 0};
     o->transform.localRotation = std::atan2(d.y, d.x) * 180.f / std::numbers::pi_v<float>;
     if (auto* click = o->getComponent<engine::ClickListener>()) {
       const Index cell = targets[i].second;
@@ -392,6 +402,9 @@ void BoardAids::syncRings() {
     const std::int32_t total = ringTotals_[k];
     if (!w || total <= 0) continue;
     const float done = static_cast<float>(total - m->checkCnt[k]) / static_cast<float>(total);
+    // A done colour has its tick: a full ring beside it would read as a second selection.
+    const bool show = m->checkCnt[k] > 0;
+    if (w->gameObject().activeSelf() != show) w->gameObject().setActive(show);
     if (done == ringDrawn_[k]) continue;
     ringDrawn_[k] = done;
     // Drawn again only when the arc's end moves by a step the eye can see (a pixel at the rim).

@@ -1,8 +1,9 @@
 #pragma once
 // What helps the player find and follow a colour on the game screen, kept in line with the
 // selection, the counts and the view once a frame (LevelManager::update calls sync):
-//   - marks: a framed hatch over every open cell of the chosen colour, in ink chosen against what
-//     the cell shows (its wrong paint, or none), so it reads as neither a target colour nor paint;
+//   - marks: a framed shade under the number of every open cell of the chosen colour, in ink
+//     chosen against what the cell shows (its wrong paint, or none), so it reads as neither a
+//     target colour nor paint;
 //   - the find control beside the count (and the Space key): glides and zooms the board to the
 //     nearest open cell of the chosen colour;
 //   - edge markers: with five or fewer open cells left, one at the edge of the board area for
@@ -32,6 +33,8 @@ class BoardAids : public engine::Behaviour {
 
   // newSelection: a colour was just chosen (or a new board built): every mark is placed afresh.
   void sync(bool newSelection = false);
+  // The screen was laid out again: the find control and the edge markers follow.
+  void relayout();
 
   // ---- marks
   // The palette position whose open cells are marked, or -1.
@@ -49,6 +52,8 @@ class BoardAids : public engine::Behaviour {
   // not shown yet (a paint or a new colour starts a new run); false when nothing is chosen or left.
   bool findNext();
   engine::GameObject* findControl() const { return findBtn_.get(); }
+  // The cell the last find glided to, or (-1, -1).
+  Index lastFound() const { return found_.empty() ? Index{} : found_.back(); }
   // The cells the edge markers point at now, in the markers' order.
   const std::vector<Index>& markedOffscreen() const { return offscreen_; }
   engine::GameObject* marker(std::size_t i) const { return i < markers_.size() ? markers_[i].get() : nullptr; }

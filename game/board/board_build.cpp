@@ -12,6 +12,7 @@
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
+#include "game/services/screen_shape.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 
@@ -25,7 +26,28 @@ PIXEL* PixelGrid::at(int x, int y) const {
 engine::Vec3 LevelManager::homePosition() const {
   const float w = static_cast<float>(Vars::img ? Vars::img->width() : 0);
   const float h = static_cast<float>(Vars::img ? Vars::img->height() : 0);
-  return {-0.5f * size * w, -0.5f * size * h + 100, 0};
+  const engine::Vec2 c = layout.boxCentre();
+  return {c.x - 0.5f * size * w, c.y - 0.5f * size * h, 0};
+}
+
+void LevelManager::fitBoard() {
+  const int w = Vars::img ? Vars::img->width() : 0;
+  const int h = Vars::img ? Vars::img->height() : 0;
+  if (w == 0 || h == 0) return;
+  const engine::Vec2 box = layout.boxMax - layout.boxMin;
+  sizeW = box.x / static_cast<float>(w);
+  sizeH = box.y / static_cast<float>(h);
+  size = sizeW <= sizeH ? sizeW : sizeH;
+  pixelSize = size;
+  canvasSizeX = size * static_cast<float>(w) * 0.5f;
+  canvasSizeY = size * static_cast<float>(h) * 0.5f;
+  if (auto* b = img.get()) b->transform().localScale = {canvasSizeX, canvasSizeY, 1};
+  const float scale = pixelSize * 1.02f * 0.5f;
+  forEachCell([&](PIXEL& c, int x, int y) {
+    engine::GameObject& o = c.gameObject();
+    o.transform.localScale = {scale, scale, 1};
+    o.transform.localPosition = {pixelSize * static_cast<float>(x), pixelSize * static_cast<float>(y), 0};
+  });
 }
 
 namespace {
@@ -62,6 +84,9 @@ void LevelManager::loadImg() {
   Vars::clearLevel = Vars::indexOf(Vars::selectLevel);
   rememberInGroup();
   path = std::to_string(Vars::selectLevel) + ".PNG";
+  // The palette's column follows the new picture's colours, and the board box with it.
+  pixelSize = 0;
+  applyLayout(screenWidth());
   makePallet();
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   if (auto* m = magicBtn.get()) m->setActive(true);
@@ -74,8 +99,9 @@ void LevelManager::loadImg() {
   if (open != checkCnt.end()) {
     const int k = static_cast<int>(open - checkCnt.begin());
     if (k < static_cast<int>(palletBtns.size())) colorBtnClick(palletBtns[static_cast<std::size_t>(k)].get());
-    pageNum = k / 10;
-    if (auto* p = pallet.get()) p->transform.localPosition = {-720.f * static_cast<float>(pageNum), -500, 0};
+    pageNum = layout.paged ? k / 10 : 0;
+    if (auto* p = pallet.get())
+      p->transform.localPosition = {layout.strip.x - 720.f * static_cast<float>(pageNum), layout.strip.y, 0};
     setColorPoint();
   }
 
@@ -114,8 +140,9 @@ void LevelManager::makePixel() {
     return;
   }
 
-  sizeW = 500.f / static_cast<float>(w);
-  sizeH = 600.f / static_cast<float>(h);
+  const engine::Vec2 box = layout.boxMax - layout.boxMin;
+  sizeW = box.x / static_cast<float>(w);
+  sizeH = box.y / static_cast<float>(h);
   size = sizeW <= sizeH ? sizeW : sizeH;
   pixelSize = size;
 

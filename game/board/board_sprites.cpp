@@ -40,6 +40,7 @@ engine::Texture paint(int px, F shade) {
 }
 
 constexpr engine::Color kWhite{1, 1, 1, 1};
+constexpr float kWrongFlagLeg = 0.36f;  // of the cell's side
 constexpr engine::Color kNone{0, 0, 0, 0};
 constexpr engine::Color kBadge{0.16f, 0.2f, 0.3f, 0.92f};
 constexpr engine::Color kFindBlue{0.2f, 0.48f, 0.9f, 1};
@@ -70,41 +71,46 @@ int markLevel(float px) {
   return levels.back();
 }
 
+namespace {
+float relativeLuminance(const engine::Color& c) {
+  auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+constexpr engine::Color kBoardPage{0.93f, 0.95f, 0.98f, 1};
+}  // namespace
+
+engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light) {
+  const float a = std::clamp(under.a, 0.f, 1.f);
+  const engine::Color shown{kBoardPage.r + (under.r - kBoardPage.r) * a, kBoardPage.g + (under.g - kBoardPage.g) * a,
+                            kBoardPage.b + (under.b - kBoardPage.b) * a, 1};
+  const float l = relativeLuminance(shown) + 0.05f;
+  const float onDark = l / (relativeLuminance(dark) + 0.05f), onLight = (relativeLuminance(light) + 0.05f) / l;
+  return onDark >= onLight ? dark : light;
+}
+
 engine::Color contrastInk(const engine::Color& under) {
-  // What the surface shows over the light page, by its luminance.
-  const float lum = 0.2126f * under.r + 0.7152f * under.g + 0.0722f * under.b;
-  const float shown = under.a * lum + (1 - under.a) * 0.95f;
-  return shown > 0.5f ? engine::Color{0.06f, 0.07f, 0.12f, 1} : engine::Color{1, 1, 1, 1};
+  return contrastInk(under, {0.06f, 0.07f, 0.12f, 1}, {1, 1, 1, 1});
 }
 
 engine::Texture cellMark(int px) {
   const float n = static_cast<float>(std::max(px, 1));
-  if (n < 16) {
-    // Too small for a frame to read as anything but a grid: a plain hatch of whole stripes, which
-    // runs on unbroken across neighbouring marked cells.
-    const float stripes = std::max(1.f, std::round(n / 3.5f));
-    const float period = 1.f / stripes;
-    const float halfStripe = 0.6f / n;
-    return paint(px, [=](float u, float v) {
-      const float s = (u + v) / period;
-      const float d = std::abs(s - std::round(s)) * period / std::numbers::sqrt2_v<float>;
-      return d < halfStripe ? engine::Color{1, 1, 1, 0.85f} : kNone;
-    });
+  if (n <= 12) {
+    // Seen from far no digit shows (the level of 12 serves cells of 8 to 12 pixels): a shade over the whole cell, so the colour's cells read as one
+    // dark shape against the light greys of the rest.
+    return paint(px, [](float, float) { return engine::Color{1, 1, 1, 0.72f}; });
   }
-  // A frame of under a tenth of the cell and three thin stripes that leave the digit's middle clear.
-  const float frame = std::clamp(n * 0.08f, 1.f, 6.f) / n;
-  const float period = 1.f / 3.f;
-  const float halfStripe = std::max(0.55f, n * 0.03f) / n;
-  const float clearMiddle = n >= 24 ? 0.3f : 0.f;
+  // A solid frame and a soft shade inside it. The board draws the cells' numbers after the marks,
+  // so the digit stays crisp on top: nothing but the shade lies under it, and nothing crosses it.
+  const float frame = std::clamp(std::round(n * 0.09f), 1.f, 6.f) / n;
+  const float shade = n < 16 ? 0.28f : 0.16f;
   return paint(px, [=](float u, float v) {
     if (u < frame || v < frame || u > 1 - frame || v > 1 - frame) return kWhite;
-    const float du = u - 0.5f, dv = v - 0.5f;
-    if (du * du + dv * dv < clearMiddle * clearMiddle) return kNone;
-    const float s = (u + v) / period;
-    const float d = std::abs(s - std::round(s)) * period / std::numbers::sqrt2_v<float>;
-    if (d < halfStripe) return engine::Color{1, 1, 1, 0.75f};
-    return kNone;
+    return engine::Color{1, 1, 1, shade};
   });
+}
+
+engine::Texture wrongFlag(int px) {
+  return paint(px, [](float u, float v) { return (1 - u) + (1 - v) < kWrongFlagLeg ? kWhite : kNone; });
 }
 
 namespace {

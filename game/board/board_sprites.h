@@ -11,9 +11,13 @@
 namespace game::board_sprites {
 
 // The mark over one open cell, `px` pixels square (the cell's size on screen): a solid frame
-// and thinner diagonal hatching, clear in between so the digit and any wrong paint show through;
-// on cells too small for a frame, the hatching alone.
+// around a soft shade, light enough for the digit and any wrong paint to show through; on cells
+// too small for a digit, a stronger shade alone.
 engine::Texture cellMark(int px);
+
+// The flag of a wrongly painted cell, `px` pixels square: a triangle in its upper right corner,
+// clear of the digit and of the colour symbol in the upper left.
+engine::Texture wrongFlag(int px);
 
 // A ring of `px` pixels across, lying on the rim of a round button: a faint full track, and
 // from twelve o'clock clockwise a solid arc over `progress` (0..1) of the turn.
@@ -28,7 +32,10 @@ engine::Texture findIcon(int px);
 // The on-screen size levels at which cell marks are drawn: the level at or above `px`.
 int markLevel(float px);
 
-// Ink for a mark or ring over a surface of colour `under`: dark over light, white over dark.
+// Ink for a mark or ring over a surface of colour `under` (its alpha over the board's light page):
+// of `dark` and `light`, the one of higher contrast, as the eye measures it.
+engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light);
+// The same between the board's near-black ink and white.
 engine::Color contrastInk(const engine::Color& under);
 
 }  // namespace game::board_sprites

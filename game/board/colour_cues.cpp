@@ -110,7 +110,7 @@ void ColourCues::build() {
     auto* w = o->addComponent<engine::TextureWidget>();
     w->setPivot(engine::pivot::TopLeft);
     w->setSize(kCellShare * cell, kCellShare * cell);
-    w->setDepth(4);  // over the cells (0, 1) and the board's marks (3)
+    w->setDepth(4);  // over the cells (0, 1), their numbers and the board's marks
     w->setTexture(symbol(static_cast<std::size_t>(c.num - 1), false));
     cells_[static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)] = w;
   });

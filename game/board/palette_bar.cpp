@@ -1,4 +1,5 @@
-// The palette bar: ten colour buttons per page in two rows of five, page dots, the swipe.
+// The palette bar: ten colour buttons per page in two rows of five, page dots, the swipe; on a
+// wide screen every colour at once in a column (level_layout.h).
 #include <charconv>
 #include <string>
 
@@ -24,8 +25,6 @@ void showChild(engine::GameObject* o, const char* name, bool on) {
   if (auto* c = o->findChild(name)) c->setActive(on);
 }
 
-engine::Vec3 stripAt(float x) { return {x, -500, 0}; }
-
 }  // namespace
 
 void LevelManager::makePallet() {
@@ -46,9 +45,8 @@ void LevelManager::makePallet() {
   for (int i = 0; i < count; ++i) {
     engine::GameObject* b = engine::Resources::instantiate(colorObj, pallet.get());
     if (!b) break;
-    const int p = i / 10, slot = i % 10;
-    b->transform.localPosition = {720.f * static_cast<float>(p) + static_cast<float>(i % 5) * 144.f - 288.f,
-                                  slot < 5 ? 10.f : -90.f, 0};
+    const engine::Vec2 at = layout.slot(i);
+    b->transform.localPosition = {at.x, at.y, 0};
     engine::ObjectRef bref(b);
     if (auto* click = b->getComponent<engine::ClickListener>())
       click->click = [self, bref] {
@@ -62,13 +60,15 @@ void LevelManager::makePallet() {
     palletBtns.push_back(b);
   }
 
-  const int n = (count - 1) / 10 + 1;
+  const int n = layout.paged ? (count - 1) / 10 + 1 : 0;
   for (int k = 0; k < n; ++k) {
     engine::GameObject* d = engine::Resources::instantiate(pagePoint, palletPage.get());
     if (!d) break;
     d->transform.localPosition = {-20.f * static_cast<float>(n - 1) + 40.f * static_cast<float>(k), 0, 0};
     palletPoints.push_back(d);
   }
+  // One page needs no dots.
+  if (auto* page = palletPage.get()) page->setActive(n >= 2);
 }
 
 void LevelManager::colorBtnClick(engine::GameObject* obj) {
@@ -114,7 +114,9 @@ void LevelManager::setColorPoint() {
 
 void LevelManager::colorMove(engine::Vec2 f) {
   moveDis = f.x - startColorDrag.x;
-  if (auto* p = pallet.get()) p->transform.localPosition = stripAt(moveDis - 720.f * static_cast<float>(pageNum));
+  if (!layout.paged) return;
+  if (auto* p = pallet.get())
+    p->transform.localPosition = {layout.strip.x + moveDis - 720.f * static_cast<float>(pageNum), layout.strip.y, 0};
 }
 
 void LevelManager::colorMoveEnd() {
@@ -124,7 +126,8 @@ void LevelManager::colorMoveEnd() {
   } else if (moveDis < -100) {
     pageNum = std::min(std::max(0, pages - 1), pageNum + 1);
   }
-  if (auto* p = pallet.get()) engine::TweenPosition::begin(*p, 0.3f, stripAt(-720.f * static_cast<float>(pageNum)));
+  if (auto* p = pallet.get())
+    engine::TweenPosition::begin(*p, 0.3f, {layout.strip.x - 720.f * static_cast<float>(pageNum), layout.strip.y, 0});
   setColorPoint();
 }
 

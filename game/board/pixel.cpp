@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/board/board_sprites.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
 
@@ -10,7 +11,7 @@ namespace game {
 
 namespace {
 constexpr Color kHighlight{0.7f, 0.7f, 0.7f, 1};
-constexpr Color kInkDark{0.2f, 0.23f, 0.29f, 1}, kInkLight{1, 1, 1, 1};
+constexpr Color kInkDark{0.12f, 0.14f, 0.19f, 1}, kInkLight{1, 1, 1, 1};
 constexpr Color kGridLine{0.42f, 0.47f, 0.55f, 0.45f};
 // What lies under a translucent cell: the board's light page.
 constexpr Color kPage{0.93f, 0.95f, 0.98f, 1};
@@ -19,19 +20,48 @@ Color withAlpha(Color c, float a) {
   return c;
 }
 float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+constexpr int kWrongFlagDepth = 2;  // over the cells and the neighbours' overlap, under symbols
+std::shared_ptr<engine::Texture> wrongFlagTexture() {
+  static const std::shared_ptr<engine::Texture> t = [] {
+    auto p = std::make_shared<engine::Texture>(board_sprites::wrongFlag(64));
+    p->pointFilter = false;
+    return p;
+  }();
+  return t;
+}
 }  // namespace
+
+void PIXEL::showWrongFlag(const Color* paint) {
+  engine::TextureWidget* w = wrongFlag_.get();
+  if (!paint) {
+    if (w && w->alpha() > 0) w->setAlpha(0);
+    return;
+  }
+  if (!w) {
+    // In the cell's own frame (its sprite is 2 x 2 units from its lower left corner), so it moves,
+    // scales and caches with the cell.
+    engine::GameObject* o = engine::Engine::current().createObject("wrong", &gameObject());
+    w = o->addComponent<engine::TextureWidget>();
+    w->setPivot(engine::pivot::BottomLeft);
+    w->setSize(2, 2);
+    w->setDepth(kWrongFlagDepth);
+    w->setTexture(wrongFlagTexture());
+    wrongFlag_ = w;
+  }
+  // Ink against the paint as it shows over the page: dark on light paint, white on dark.
+  w->setColor(board_sprites::contrastInk(*paint));
+}
 
 // Seen from far, where no number can be read, an open cell shows a light grey of its target's
 // lightness, so the picture's shapes show through; a painted or highlighted cell keeps its colour.
 void PIXEL::showOpen(const Color& tint, bool farTint) {
   auto* s = sprite();
   if (!s) return;
+  showWrongFlag(wrongPaint_ ? &tint : nullptr);
   s->setColor(tint);
   engine::TileDetail d;
   d.number = std::to_string(num);
-  const float a = std::clamp(tint.a, 0.f, 1.f);
-  const float shown = lightness(tint) * a + lightness(kPage) * (1 - a);
-  d.ink = shown < 0.5f ? kInkLight : kInkDark;
+  d.ink = board_sprites::contrastInk(tint, kInkDark, kInkLight);
   d.line = kGridLine;
   if (farTint) {
     const float g = 1 - 0.4f * (1 - lightness(color));
@@ -53,14 +83,20 @@ void PIXEL::setInit(std::int32_t _num, const Color& _color, bool) {
   showOpen(Color::white(), true);
 }
 
-void PIXEL::becomeCorrect(const Color& c, bool credited) {
+void PIXEL::showSolid(const Color& c) {
   correct = true;
+  wrongPaint_ = false;
+  showWrongFlag(nullptr);
   if (auto* s = sprite()) {
     s->setSpriteName("rect");
     s->clearDetail();
     s->setColor(c);
     s->setDepth(1);
   }
+}
+
+void PIXEL::becomeCorrect(const Color& c, bool credited) {
+  showSolid(c);
   if (auto* m = Vars::manager.get()) {
     if (credited) m->paintedRight(cell);
     m->correct(num, credited);
@@ -74,6 +110,7 @@ void PIXEL::setColor(const Color& c) {
     becomeCorrect(c, true);
     return;
   }
+  wrongPaint_ = true;
   showOpen(withAlpha(c, 0.6f), colorsMatch(c, Color::white()));
 }
 
@@ -84,6 +121,7 @@ void PIXEL::setColorInit(const Color& c) {
     becomeCorrect(c, false);
     return;
   }
+  wrongPaint_ = true;
   showOpen(c, colorsMatch(c, Color::white()));
 }
 
@@ -99,6 +137,7 @@ void PIXEL::setActive(bool yn) {
 void PIXEL::reset() {
   if (correct) return;
   chechColor = Color::white();
+  wrongPaint_ = false;
   if (auto* s = sprite()) s->setSpriteName("img_" + std::to_string(num));
   showOpen(withAlpha(Color::white(), 0.6f), true);
 }
@@ -108,6 +147,7 @@ void PIXEL::clear() {
   color = Color::white();
   chechColor = Color::white();
   correct = false;
+  wrongPaint_ = false;
   showOpen(Color::white(), true);
 }
 

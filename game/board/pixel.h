@@ -35,12 +35,21 @@ class PIXEL : public engine::Behaviour {
   void setActive(bool yn);
   void reset();
   void clear();
+  // The look of a correct cell (the solid square, no number or grid line) without any report:
+  // for items that do their own counting.
+  void showSolid(const Color& c);
 
  private:
   engine::Sprite* sprite();
+  engine::ComponentRef<engine::TextureWidget> wrongFlag_;
+  // The cell holds wrong paint: chechColor alone cannot tell, white being both a paint and none.
+  bool wrongPaint_ = false;
   // Tint and detail of a cell that is not correct; farTint: seen from far it shows its target's
   // lightness rather than the tint.
   void showOpen(const Color& tint, bool farTint);
+  // The corner flag that tells wrong paint from any target colour: shown while the cell holds
+  // `paint` (its alpha as shown), hidden for none.
+  void showWrongFlag(const Color* paint);
   void becomeCorrect(const Color& c, bool credited);
 };
 

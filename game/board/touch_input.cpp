@@ -4,25 +4,26 @@
 #include <cmath>
 
 #include "engine/core/input.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/ads/house_adverts.h"
 #include "game/board/board_aids.h"
+#include "game/board/cell_cursor.h"
 #include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/screen_shape.h"
 #include "game/state/vars.h"
 
 namespace game {
 
 namespace {
 
-constexpr float kPaletteZone = -450;  // a press below this belongs to the palette bar
-constexpr float kBoardZone = -355;    // below this no cell is found and nothing pans
 constexpr float kPanDistance = 15;
 constexpr float kHoldSeconds = 0.15f;
 constexpr float kZoomRatio = 1.25f;     // one zoom step: a quarter larger or smaller
@@ -30,11 +31,31 @@ constexpr float kZoomSeconds = 0.2f;
 constexpr float kGlideSeconds = 0.45f;
 constexpr float kTappableCell = 56;     // UI units a found cell is shown at, at least
 constexpr float kArrowPan = 120;        // UI units an arrow key moves the view
-const engine::Vec2 kViewCentre{0, 80};  // centre of the board area between the bars
 
 engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
 
 }  // namespace
+
+bool LevelManager::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
+  // Liang-Barsky against the area (portrait: only its lower edge, the palette's top).
+  float t0 = 0, t1 = 1;
+  const engine::Vec2 d = b - a;
+  auto edge = [&](float p, float q) {
+    if (p == 0) return q >= 0;
+    const float r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  bool in = edge(-d.y, a.y - layout.areaMin.y);
+  if (layout.wide)
+    in = in && edge(d.y, layout.areaMax.y - a.y) && edge(-d.x, a.x - layout.areaMin.x) && edge(d.x, layout.areaMax.x - a.x);
+  if (!in) return false;
+  const engine::Vec2 a0 = a;
+  a = a0 + d * t0;
+  b = a0 + d * t1;
+  return true;
+}
 
 engine::Vec2 LevelManager::screenToUi(engine::Vec2 px) {
   const int W = engine::Screen::width(), H = engine::Screen::height();
@@ -62,6 +83,8 @@ std::string_view LevelManager::backKeyAction() const {
 
 void LevelManager::update() {
   using engine::Input;
+  // 0. A new window shape: lay the screen out again before anything reads a position.
+  if (const float w = screenWidth(); w != layout.width) applyLayout(w);
   // 1. Points notice.
   if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
     const std::int32_t point = rb->GetRealRbPoint();
@@ -79,6 +102,7 @@ void LevelManager::update() {
   ColourCues::of(*this).sync();
   if (isPause || isUnpick) {
     aids.sync();
+    CellCursor::of(*this).sync();
     return;
   }
 
@@ -100,9 +124,11 @@ void LevelManager::update() {
     // nothing of the last one may carry over.
     resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
-    if (p.y < kPaletteZone) {
+    if (layout.inPalette(p) && layout.paged) {
       isColorDrag = true;
       startColorDrag = p;
+    } else if (layout.inPalette(p)) {
+      uiPress_ = true;  // every colour shows: nothing to swipe, and the board is not under it
     } else {
       // A press on an on-screen control (zoom, eraser, pause...) is the control's, not the board's.
       uiPress_ = engine::UiInput::pointerOverUi();
@@ -152,6 +178,7 @@ void LevelManager::update() {
   // for a mouse as for fingers.
   if (Input::touchCount() == 0) resetGesture();
   aids.sync();
+  CellCursor::of(*this).sync();
 }
 
 void LevelManager::resetGesture() {
@@ -172,18 +199,22 @@ void LevelManager::desktopKeys() {
   if (const float wheel = in.wheelDelta(); wheel != 0) {
     const engine::Vec2 at = screenToUi(in.wheelPosition());
     // One step a frame, about the board point under the pointer.
-    if (at.y >= kBoardZone && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
+    if (layout.onBoardArea(at) && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
   }
+  // A dialog up (or closed by a key this frame) has the keys.
+  if (auto* f = engine::Focus::current(); f && f->takesKeys()) return;
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
   if (Input::getKeyDown(engine::Key::Plus)) zoomIn();
   if (Input::getKeyDown(engine::Key::Minus)) zoomOut();
-  if (Input::getKeyDown(engine::Key::Space)) BoardAids::of(*this).findNext();
-  // An arrow shows more of the board on its side: the board moves the other way.
+  // Shift + an arrow shows more of the board on its side: the board moves the other way. The
+  // arrows alone move the cell cursor (keyboardPlay).
   engine::Vec2 pan;
-  if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
-  if (Input::getKeyDown(engine::Key::Right)) pan.x -= kArrowPan;
-  if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
-  if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
+  if (Input::shiftDown()) {
+    if (Input::getKeyDown(engine::Key::Left)) pan.x += kArrowPan;
+    if (Input::getKeyDown(engine::Key::Right)) pan.x -= kArrowPan;
+    if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
+    if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
+  }
   if (!(pan == engine::Vec2{0, 0}) && !isRestart)
     if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + pan * cameraSize, kZoomSeconds);
   for (int d = 0; d <= 9; ++d) {
@@ -195,10 +226,11 @@ void LevelManager::desktopKeys() {
     auto* c = b ? b->getComponent<engine::Collider>() : nullptr;
     if (b && (!c || c->enabled())) colorBtnClick(b);  // a finished colour's button no longer reacts
   }
+  keyboardPlay();
 }
 
 Index LevelManager::getPixel(engine::Vec2 _f) const {
-  if (_f.y < kBoardZone || pixelSize <= 0) return {-1, -1};
+  if (!layout.onBoardArea(_f) || pixelSize <= 0) return {-1, -1};
   engine::Vec2 board;
   if (auto* b = parent.get()) board = b->transform.localPosition.xy();
   const engine::Vec2 p = _f * cameraSize - board;
@@ -220,7 +252,7 @@ void LevelManager::paintCell(Index at, PIXEL& cell) {
 }
 
 void LevelManager::touchMove(engine::Vec2 f) {
-  if (f.y < kBoardZone) return;
+  if (!layout.onBoardArea(f)) return;
   if (!touchMoveStarted_) {
     touchMoveStarted_ = true;
     startPos = f;
@@ -264,9 +296,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
   engine::Vec2 a = lastStroke_, b = f;
   lastStroke_ = f;
   // Only the part of the segment inside the board area counts.
-  if (a.y < kBoardZone && b.y < kBoardZone) return;
-  if (a.y < kBoardZone) a = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
-  if (b.y < kBoardZone) b = a + (b - a) * ((kBoardZone - a.y) / (b.y - a.y));
+  if (!clipToArea(a, b)) return;
 
   // Grid traversal in cell units (each visited cell once, in the order the segment crosses them).
   if (pixelSize > 0 && !(a == b)) {
@@ -307,7 +337,9 @@ void LevelManager::move(engine::Vec2 pos) {
 }
 
 void LevelManager::placeBoard(engine::Vec2 pos, float seconds) {
-  const engine::Vec3 at{std::clamp(pos.x, -2 * canvasSizeX, 0.f), std::clamp(pos.y, -2 * canvasSizeY, 0.f), 0};
+  // The board point under the layout's anchor stays on the board.
+  const engine::Vec2 k = layout.anchor * cameraSize;
+  const engine::Vec3 at{std::clamp(pos.x, k.x - 2 * canvasSizeX, k.x), std::clamp(pos.y, k.y - 2 * canvasSizeY, k.y), 0};
   for (engine::GameObject* o : {parent.get(), img.get() ? &img->gameObject() : nullptr}) {
     if (!o) continue;
     if (seconds > 0) {
@@ -375,9 +407,9 @@ void LevelManager::zoomStep(int steps, engine::Vec2 at) {
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 
-void LevelManager::zoomIn() { zoomStep(1, {0, 0}); }
+void LevelManager::zoomIn() { zoomStep(1, layout.anchor); }
 
-void LevelManager::zoomOut() { zoomStep(-1, {0, 0}); }
+void LevelManager::zoomOut() { zoomStep(-1, layout.anchor); }
 
 void LevelManager::glideTo(Index c) {
   if (!c.isCell() || pixelSize <= 0 || isRestart) return;
@@ -387,7 +419,7 @@ void LevelManager::glideTo(Index c) {
   updateZoomButtons();
   if (auto* k = cam.get()) engine::TweenCameraSize::begin(k->gameObject(), kGlideSeconds, cameraSize);
   const engine::Vec2 centre{(static_cast<float>(c.x) + 0.5f) * pixelSize, (static_cast<float>(c.y) + 0.5f) * pixelSize};
-  placeBoard(kViewCentre * cameraSize - centre, kGlideSeconds);
+  placeBoard(layout.viewCentre * cameraSize - centre, kGlideSeconds);
   setBackdropAlpha(img.get(), cameraSize - 0.6f);
 }
 

@@ -224,6 +224,15 @@ void LevelManager::saveTexture() {
     paintingDirty_ = true;
     dirtySince_ = lastChange_ = engine().time();
   };
+  // Cells an item painted wait until the store holds its payment: they are never on disk
+  // without their price. The store's write-back comes first when the disk takes writes again.
+  auto& prefs = engine::Engine::current().prefs();
+  const bool itemCells = std::any_of(payments_.begin(), payments_.end(), [](const BoardPayment& b) { return b.entry.cell.isCell(); });
+  if (itemCells && !prefs.problem().empty() && !prefs.retryWrites()) {
+    engine::log("saveTexture: " + path + " waits until the store takes the payment for its cells (" + prefs.problem() + ")");
+    retryLater();
+    return;
+  }
   engine::Texture tex(W, H);
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) {
@@ -241,9 +250,8 @@ void LevelManager::saveTexture() {
     retryLater();
     return;
   }
-  // What the items paid for is on disk now, unless one is still to paint (the spray's wait, the
-  // magic pen's countdown or clock).
-  if (!itemUnpainted_ && magicTime <= 0) settlePurchases();
+  // The cells the items' payments name are on disk now.
+  settlePurchases();
 }
 
 void LevelManager::resetPixel() {

@@ -11,15 +11,12 @@
 #include "game/services/localised.h"
 #include "game/state/vars.h"
 #include "game/studio/celebration.h"
+#include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
 
 namespace game {
 
 namespace {
-
-const Localised kExporting{"Exporting… ", "내보내는 중… ", "書き出し中… "};
-const Localised kExported{"Saved in ", "저장한 곳: ", "保存先: "};
-const Localised kExportFailed{"Export failed: ", "내보내지 못했어요: ", "書き出せませんでした: "};
 
 constexpr int kCelebrationDepth = 40;  // over the clear panel as it arrives
 
@@ -28,6 +25,9 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 }  // namespace
 
 void LevelManager::paintedRight(Index cell) {
+  // The record of an item's payment names its first cell before any save can hold it.
+  if (itemPainting_ != 0) noteItemCell(itemPainting_, cell);
+  else if (penActive()) noteItemCell(1, cell);
   if (fillLog_) fillLog_->append(cell);
 }
 
@@ -79,19 +79,13 @@ void LevelManager::exportPicture() {
 
 engine::Routine LevelManager::exportProgress() {
   while (exportJob_ && !exportJob_->done()) {
-    if (auto* t = exportTxt.get())
-      t->setText(localised(kExporting) + std::to_string(static_cast<int>(exportJob_->progress() * 100)) + " %");
+    if (auto* t = exportTxt.get()) t->setText(studio::exportProgressLine(exportJob_->progress()));
     co_await engine::nextFrame();
   }
   if (!exportJob_) co_return;
   const studio::ExportResult& r = exportJob_->result();
-  if (r.ok) {
-    engine::log("exported picture " + std::to_string(Vars::selectLevel) + " to " + r.png.parent_path().string());
-    if (auto* t = exportTxt.get()) t->setText(localised(kExported) + r.png.parent_path().string());
-  } else {
-    engine::log("export of picture " + std::to_string(Vars::selectLevel) + " failed: " + r.error);
-    if (auto* t = exportTxt.get()) t->setText(localised(kExportFailed) + r.error);
-  }
+  engine::log(studio::exportLogLine(Vars::selectLevel, r));
+  if (auto* t = exportTxt.get()) t->setText(studio::exportResultLine(r));
 }
 
 }  // namespace game

@@ -127,50 +127,84 @@ void registerItemEffects() {
 
 // ---- paying for items
 
-void refundUnsavedItemGold() {
-  auto& prefs = engine::Engine::current().prefs();
-  if (!prefs.hasKey(UNSAVED_ITEM_GOLD_KEY)) return;
-  const std::int32_t owed = prefs.getInt(UNSAVED_ITEM_GOLD_KEY);
-  engine::KeyValueStore::Batch batch(prefs);
-  if (owed > 0) prefs.setInt("gold", prefs.getInt("gold") + owed);
-  prefs.deleteKey(UNSAVED_ITEM_GOLD_KEY);
-  if (batch.commit())
-    engine::log("items: " + std::to_string(owed) + " gold paid for cells that were never saved is given back");
+namespace {
+void logUnstored(const char* what, engine::KeyValueStore& prefs) {
+  const std::string why = prefs.problem();
+  engine::log(std::string("items: ") + what + " " +
+              (why.empty() ? "could not be stored" : "is kept in memory until the disk takes it (" + why + ")"));
 }
+}  // namespace
 
-void LevelManager::payForItem(std::int32_t price) {
+void LevelManager::payForItem(std::int32_t item, std::int32_t price) {
   price = std::clamp(price, 0, std::max(0, Vars::gold));
   Vars::gold -= price;
-  unsettledGold_ += price;
   auto& prefs = engine::Engine::current().prefs();
+  ItemPayment p;
+  p.picture = Vars::selectLevel;
+  p.width = pixels.width();
+  p.height = pixels.height();
+  p.gold = price;
   engine::KeyValueStore::Batch batch(prefs);
   prefs.setInt("gold", Vars::gold);
-  prefs.setInt(UNSAVED_ITEM_GOLD_KEY, unsettledGold_);
-  if (!batch.commit()) engine::log("items: the payment of " + std::to_string(price) + " gold could not be stored");
+  ItemPayments(prefs).add(p);
+  if (!batch.commit()) logUnstored(("the payment of " + std::to_string(price) + " gold").c_str(), prefs);
+  payments_.push_back({item, p});
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+}
+
+void LevelManager::noteItemCell(std::int32_t item, Index cell) {
+  for (auto& b : payments_) {
+    if (b.item != item || b.entry.cell.isCell()) continue;
+    b.entry.cell = cell;
+    auto& prefs = engine::Engine::current().prefs();
+    if (!ItemPayments(prefs).setCell(b.entry.id, cell)) logUnstored("the cell an item painted", prefs);
+  }
+}
+
+void LevelManager::settleUnpainted(std::int32_t item) {
+  std::vector<std::int32_t> ids;
+  std::erase_if(payments_, [&](const BoardPayment& b) {
+    if (b.item != item || b.entry.cell.isCell()) return false;
+    ids.push_back(b.entry.id);
+    return true;
+  });
+  if (!ids.empty()) ItemPayments(engine::Engine::current().prefs()).remove(ids);
 }
 
 void LevelManager::settlePurchases() {
-  if (unsettledGold_ == 0) return;
-  if (engine::Engine::current().prefs().deleteKey(UNSAVED_ITEM_GOLD_KEY)) unsettledGold_ = 0;
+  std::vector<std::int32_t> ids;
+  std::erase_if(payments_, [&](const BoardPayment& b) {
+    if (!b.entry.cell.isCell()) return false;
+    ids.push_back(b.entry.id);
+    return true;
+  });
+  if (!ids.empty()) ItemPayments(engine::Engine::current().prefs()).remove(ids);
 }
 
-void LevelManager::refundPurchases() {
-  if (unsettledGold_ == 0) return;
-  engine::log("items: " + std::to_string(unsettledGold_) + " gold given back for an item that painted nothing");
-  Vars::gold += unsettledGold_;
+void LevelManager::settleOnLeaving(bool discarded) {
+  std::vector<std::int32_t> ids;
+  std::int32_t refund = 0;
+  for (const auto& b : payments_) {
+    if (!b.entry.cell.isCell()) {
+      if (itemUnpainted_) refund += b.entry.gold;
+      ids.push_back(b.entry.id);
+    } else if (discarded || !paintingDirty_) {
+      ids.push_back(b.entry.id);
+    }
+  }
+  payments_.clear();
+  itemUnpainted_ = false;
+  if (ids.empty()) return;
   auto& prefs = engine::Engine::current().prefs();
   engine::KeyValueStore::Batch batch(prefs);
-  prefs.setInt("gold", Vars::gold);
-  prefs.deleteKey(UNSAVED_ITEM_GOLD_KEY);
-  if (batch.commit()) unsettledGold_ = 0;
-  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
-}
-
-void LevelManager::settleOnLeaving() {
-  if (itemUnpainted_) refundPurchases();
-  else settlePurchases();
-  itemUnpainted_ = false;
+  if (refund > 0) {
+    engine::log("items: " + std::to_string(refund) + " gold given back for an item that painted nothing");
+    Vars::gold = Vars::storedGold(static_cast<std::int64_t>(Vars::gold) + refund);
+    prefs.setInt("gold", Vars::gold);
+    if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  }
+  ItemPayments(prefs).remove(ids);
+  if (!batch.commit()) logUnstored("the settling of an item's payment", prefs);
 }
 
 // ---- the item panel
@@ -288,7 +322,7 @@ void LevelManager::unpickYes() {
       if (Vars::gold >= ITEM_PRICE) {
         isUnpick = false;
         itemUnpainted_ = true;  // until the countdown ends
-        payForItem(ITEM_PRICE);
+        payForItem(1, ITEM_PRICE);
         magicPen();
         return;
       }
@@ -358,8 +392,10 @@ void LevelManager::magicCancel() {
   selectColor = -1;
   show(magicBtn);
   hide(itemLock);
-  // The pen is over: what it painted goes to disk now, which settles its price.
-  if (unsettledGold_ > 0) saveTexture();
+  // The pen is over: a pen that painted nothing is paid for its time; what it painted goes to
+  // disk now, which settles its price.
+  settleUnpainted(1);
+  if (!payments_.empty()) saveTexture();
 }
 
 // ---- bomb
@@ -380,6 +416,11 @@ void LevelManager::useBomb(std::int32_t x, std::int32_t y) {
     if (auto* burst = fx->getComponent<BombBurst>()) burst->size = std::max(2.f * static_cast<float>(r), 3.f) * pixelSize * 1.15f;
   }
 
+  // Paid before its cells are painted (the gold cannot change in between), so that the record
+  // names its first cell before a completion in the middle of the painting saves it.
+  const bool pays = Vars::gold >= ITEM_PRICE;
+  if (pays) payForItem(2, ITEM_PRICE);
+  itemPainting_ = 2;
   const int W = Vars::colors.width(), H = Vars::colors.height();
   for (int i = 0; i < W; ++i)
     for (int j = 0; j < H; ++j) {
@@ -388,11 +429,9 @@ void LevelManager::useBomb(std::int32_t x, std::int32_t y) {
       if (dx * dx + dy * dy >= static_cast<long>(r) * r) continue;  // strictly inside the radius
       if (PIXEL* c = pixels.at(i, j)) c->setColor(c->color);
     }
-
-  if (Vars::gold >= ITEM_PRICE) {
-    payForItem(ITEM_PRICE);
-    saveTexture();  // its cells on disk settle the price
-  }
+  itemPainting_ = 0;
+  settleUnpainted(2);
+  if (pays) saveTexture();  // its cells on disk settle the price
   isUnpick = false;
   isBomb = false;
   clearItemTouchState();
@@ -418,8 +457,9 @@ engine::Routine LevelManager::magicSpray() {
     if (auto* t = fx->getComponent<engine::TextureWidget>()) t->setColor({colour.r, colour.g, colour.b, 0.9f});
   }
   itemUnpainted_ = true;
-  payForItem(sprayPrice_);
+  payForItem(3, sprayPrice_);
   co_await engine::seconds(1.5);
+  itemPainting_ = 3;
 
   const int W = Vars::colors.width(), H = Vars::colors.height();
   for (int y = H - 1; y >= 0; --y)
@@ -432,14 +472,11 @@ engine::Routine LevelManager::magicSpray() {
         engine::log("correct : " + std::to_string(correctCount));
         paintedRight({x, y});
       }
-      c->correct = true;
-      if (auto* s = c->img.get()) {
-        s->setSpriteName("rect");
-        s->setColor(colour);
-        s->setDepth(1);
-      }
+      c->showSolid(colour);
     }
+  itemPainting_ = 0;
   itemUnpainted_ = false;
+  settleUnpainted(3);  // every cell of the colour was painted by hand in the wait
   // Cells painted by hand during the wait may have finished the colour already; finishing it twice
   // would complete the picture twice.
   if (checkCnt[static_cast<std::size_t>(k)] > 0) {

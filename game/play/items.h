@@ -43,10 +43,4 @@ class SpraySweep : public engine::Behaviour {
 // texture widget, SpraySweep, EffectDelect2).
 void registerItemEffects();
 
-// The store key of the gold paid for items whose cells no saved painting holds yet.
-inline constexpr const char* UNSAVED_ITEM_GOLD_KEY = "itemGoldUnsaved";
-// At start, before the progress is loaded: gold paid for items by a run that ended before their
-// cells were saved comes back, in one transaction with the record's removal.
-void refundUnsavedItemGold();
-
 }  // namespace game

@@ -24,6 +24,8 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/play/level_layout.h"
+#include "game/play/item_payments.h"
 #include "game/state/picture.h"
 #include "game/studio/fill_log.h"
 #include "game/studio/picture_export.h"
@@ -96,6 +98,8 @@ class LevelManager : public engine::Behaviour {
   float sizeW = 0, sizeH = 0, size = 0, pixelSize = 0;
   float canvasSizeX = 0, canvasSizeY = 0;
   float cameraSize = 1;
+  // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
+  LevelLayout layout;
   std::int32_t getGold = 0;
   float magicTime = 0;
   float FullMagicTime = 30;
@@ -137,8 +141,14 @@ class LevelManager : public engine::Behaviour {
   // ---- board (board_build.cpp)
   void loadImg();
   void makePixel();
-  // The board's home position: its lower-left corner when the whole picture is centred on (0, 100).
+  // The board's home position: its lower-left corner when the whole picture is centred in the
+  // layout's board box.
   engine::Vec3 homePosition() const;
+  // Lays the screen out for a screen `width` UI units wide. A built board is fitted to the new box:
+  // at its opening view it goes home, otherwise the cell at the view's centre stays at the centre.
+  void applyLayout(float width);
+  // The scale of the board at the opening zoom, and its cells placed and sized by it.
+  void fitBoard();
   // Every cell of the board, in x-outer, y-inner order.
   template <class F>
   void forEachCell(F&& f) const;
@@ -153,6 +163,8 @@ class LevelManager : public engine::Behaviour {
   // ---- touch, pan and zoom (touch_input.cpp)
   // Logical screen pixel to UI units.
   static engine::Vec2 screenToUi(engine::Vec2 pixel);
+  // Cuts the segment a-b to the board area; false when none of it is inside.
+  bool clipToArea(engine::Vec2& a, engine::Vec2& b) const;
   Index getPixel(engine::Vec2 _f) const;
   void touchMove(engine::Vec2 f);
   void move(engine::Vec2 pos);
@@ -166,6 +178,13 @@ class LevelManager : public engine::Behaviour {
   // Glides and zooms the board so that cell c lies at the board area's centre, large enough to
   // tap (a closer zoom is kept).
   void glideTo(Index c);
+  // Puts the board container (and the backdrop) at pos within the pan limits, gliding `seconds`.
+  void panBoardTo(engine::Vec2 pos, float seconds) { placeBoard(pos, seconds); }
+  // Play without a pointer (keyboard_play.cpp): the cell cursor, the palette and item keys, the
+  // controller's pan stick. Runs in the frame handler while no dialog holds the keys.
+  void keyboardPlay();
+  // The next (step 1) or previous (-1) palette colour with cells left, its page turned into view.
+  void stepPalette(int step);
 
   // ---- progress and completion (completion.cpp)
   void correct(std::int32_t cNum, bool bCount);
@@ -277,23 +296,32 @@ class LevelManager : public engine::Behaviour {
   void clearItemTouchState();
   // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
   void recordCompletion();
-  // Takes an item's price together with a record of it in one transaction; the record goes once
-  // a saved painting holds what the item painted (settlePurchases), or the price comes back
-  // (refundPurchases, or at the next start if the game was killed first).
-  void payForItem(std::int32_t price);
+  // Takes an item's price together with its entry in the payment record (item_payments.h) in one
+  // transaction. The entry names the first cell the item paints (noteItemCell, before any save
+  // can hold it) and goes once a saved painting holds that cell (settlePurchases); an item done
+  // without painting a new cell is paid and its entry goes (settleUnpainted).
+  void payForItem(std::int32_t item, std::int32_t price);
+  void noteItemCell(std::int32_t item, Index cell);
+  void settleUnpainted(std::int32_t item);
   void settlePurchases();
-  void refundPurchases();
-  // The board is being left or thrown away: an item paid for that has painted nothing yet (the
-  // spray in its wait, the magic pen in its 3-2-1) is refunded, anything else is settled.
-  void settleOnLeaving();
+  // The board is being left (`discarded`: thrown away by the player): an item that has painted
+  // nothing yet (the spray in its wait, the magic pen in its 3-2-1) is refunded; one whose cells
+  // are saved, or thrown away, is settled; one whose cells could not be saved stays in the record
+  // for the next start to compare with the saved painting.
+  void settleOnLeaving(bool discarded);
   void markPaintingChanged();
   bool paintingDirty_ = false;
   double dirtySince_ = 0, lastChange_ = 0;
   std::unique_ptr<studio::FillLog> fillLog_;
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
-  std::int32_t unsettledGold_ = 0;
+  struct BoardPayment {
+    std::int32_t item;  // 1 magic pen, 2 bomb, 3 spray
+    ItemPayment entry;
+  };
+  std::vector<BoardPayment> payments_;  // this board's entries in the payment record
   bool itemUnpainted_ = false;   // the spray's wait or the magic pen's countdown is running
+  std::int32_t itemPainting_ = 0;  // the bomb (2) or the spray (3) is painting its cells now
   std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control

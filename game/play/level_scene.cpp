@@ -1,12 +1,14 @@
-// The scene "LEVEL", built in code, and the templates the game screen uses. Layout for the
-// 720 x 1280 portrait screen in UI units (origin at the centre, y up):
+// The scene "LEVEL", built in code, and the templates the game screen uses. Built for the
+// 720 x 1280 portrait screen in UI units (origin at the centre, y up); LevelManager::applyLayout
+// moves the parts for the window's shape (level_layout.h):
 //   top bar       y 575: pause (left), title, gold (right)
 //   board box     500 x 600 centred on (0, 100): x -250..250, y -200..400
 //   side columns  x +-310, outside the board box: zoom in / out / reset and the eraser on the
 //                 right; the magic pen clock and the item buttons on the left, the item lock
 //                 over those buttons only (the board stays playable under it)
 //   count label   y -405, between the board area (down to -355) and the palette (from -450)
-//   palette       strip at y -500, rows at -490 and -590, page dots at -632
+//   palette       strip at y -500, rows at -490 and -590; its page dots on the count label's
+//                 row, at its right (under the bottom row there is no room inside the screen)
 // Every on-screen control has a collider, and the frame handler leaves a press that starts on a
 // control to that control, so a control over a panned board never paints a cell.
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
@@ -23,6 +26,7 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/state/storage_notice.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
@@ -181,6 +185,8 @@ void buildLevel(engine::Engine& e) {
   uc->depth = 10;
   uc->orthographicSize = 1;
   uiCam->addComponent<engine::UiInput>();
+  // The board takes the keys while no dialog is up.
+  uiCam->addComponent<engine::Focus>()->modalOnly = true;
   GameObject* ui = node(uiCam, "UI");
   ui->addComponent<engine::Panel>()->depth = 1;
   lm->uiPanel = ui;
@@ -192,6 +198,10 @@ void buildLevel(engine::Engine& e) {
   topBar->gameObject().addComponent<engine::Collider>();
   engine::Sprite* bottomBar = sprite(ui, "bottomBar", "white", {0, -505}, {2000, 270}, -5);
   bottomBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  // On a wide screen the palette's bar is a column at the right, and the tools get one at the left.
+  engine::Sprite* sideBar = sprite(ui, "sideBar", "white", {0, 0}, {1, 1}, -5);
+  sideBar->setColor({0.88f, 0.92f, 0.97f, 1});
+  sideBar->gameObject().setActive(false);
 
   // Top bar.
   engine::Sprite* title = sprite(ui, "titleImg", "title_en", {0, 575});
@@ -211,6 +221,8 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
+  // The storage notice lies in the top bar between the pause button and the gold, over the logo.
+  ui->addComponent<StorageNoticeSpan>()->place(LevelLayout{}.notice.x, LevelLayout{}.notice.y);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
@@ -265,7 +277,7 @@ void buildLevel(engine::Engine& e) {
   // Palette strip and page dots.
   GameObject* strip = node(ui, "pallet", {0, -500});
   lm->pallet = strip;
-  lm->palletPage = node(ui, "palletPage", {0, -632});
+  lm->palletPage = node(ui, "palletPage", LevelLayout{}.pageDots);
 
   // The secondary pointer's marker, off screen until used.
   lm->point2 = &sprite(ui, "point2", "button_round", {0, -1000}, {24, 24}, 5)->gameObject();

@@ -13,6 +13,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
+#include "game/services/screen_shape.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -96,7 +97,7 @@ void LevelManager::start() {
   hide(shopPanel);
   if (auto* a = ads()) a->bannerShow_1();
   setLocale();
-  if (auto* u = uiPanel.get()) u->transform.localScale = {Vars::screenWid, 1, 1};
+  applyLayout(screenWidth());
   for (const auto* panel : {&pausePanel, &clearPanel})
     if (auto* p = panel->get()) {
       p->transform.localPosition = {0, 0, 0};
@@ -149,7 +150,7 @@ void LevelManager::replayGame() {
   // painted nothing yet gives its price back.
   stopRoutine("timerCount");
   stopRoutine("magicSpray");
-  settleOnLeaving();
+  settleOnLeaving(true);
   if (penActive()) magicCancel();  // the new board starts with its first colour, not a pen
   cancelInvoke("setBomb");
   if (auto* c = countTxt.get()) c->gameObject().setActive(false);
@@ -270,7 +271,7 @@ void LevelManager::home() {
 
 void LevelManager::backToMenu() {
   stopRoutine("magicSpray");
-  settleOnLeaving();
+  settleOnLeaving(false);
   handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
   show(savePanel);

@@ -92,15 +92,6 @@ std::string redactedLookupAnswer(const std::string& text) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// "https://" (in any case) followed by a host.
-bool isHttpsAddress(const std::string& address) {
-  constexpr std::string_view kScheme = "https://";
-  if (address.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(address[i])) != kScheme[i]) return false;
-  return address[kScheme.size()] != '/';
-}
-
 }  // namespace
 
 void RewardBridgeAES::setLocalClock(LocalClock clock) { localClock() = std::move(clock); }
@@ -139,10 +130,13 @@ bool RewardBridgeAES::addressesUsable() {
       {"reward.log_server", &_logServer},
   };
   std::string refused;
+  bool said = false;  // a refused setting has had its line already
   for (const auto& [name, address] : addresses) {
-    if (!isHttpsAddress(*address)) refused += (refused.empty() ? "" : ", ") + std::string(name);
+    if (engine::Settings::refused(name)) said = true;
+    else if (!engine::isHttpsAddress(*address)) refused += (refused.empty() ? "" : ", ") + std::string(name);
   }
-  if (refused.empty()) return true;
+  if (refused.empty() && !said) return true;
+  if (refused.empty()) return false;
   if (!addressProblemLogged_) {
     addressProblemLogged_ = true;
     engine::log("reward: " + refused + " must be an https:// address; the reward client stays off");

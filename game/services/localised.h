@@ -24,16 +24,4 @@ inline const char* localised(const Localised& c, const std::string& country) {
 }
 inline const char* localised(const Localised& c) { return localised(c, Vars::countryCode); }
 
-// The language of the device: on the android profile from its country (Korea, Japan, else
-// English), elsewhere English. For a screen that can come before the advert manager has set
-// Vars::countryCode.
-inline std::string deviceCountryCode() {
-  if (!engine::Device::isAndroid()) return "en";
-  std::string c = engine::Device::country();
-  for (auto& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (c.find("kr") != std::string::npos) return "kr";
-  if (c.find("jp") != std::string::npos) return "jp";
-  return "en";
-}
-
 }  // namespace game

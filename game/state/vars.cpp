@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
@@ -19,7 +20,7 @@ void Vars::init() {
   clearLevel = prefs.getInt("clearLevel");
   selectLevel = clearLevel + 1;
   playTime = prefs.getInt("playTime");
-  gold = prefs.getInt("gold");
+  gold = storedGold(prefs.getWideInt("gold"));
   tapNum = prefs.getInt("tapNum");
   if (tapNum < 1) tapNum = 2;
   smallSelectNum = prefs.getInt("smallSelect");
@@ -34,6 +35,15 @@ void Vars::init() {
   clearTime = prefs.getInt("clearTime");
   // Said on screen from the first frame when progress cannot be kept.
   StorageNotice::install();
+}
+
+std::int32_t Vars::storedGold(std::int64_t stored, const char* what) {
+  const std::int64_t most = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t used = std::clamp<std::int64_t>(stored, 0, most);
+  if (used != stored)
+    engine::log(std::string(what) + ": the stored " + std::to_string(stored) + " is outside 0.." + std::to_string(most) +
+                "; " + std::to_string(used) + " is used");
+  return static_cast<std::int32_t>(used);
 }
 
 std::vector<std::int32_t> Vars::parseClears(const std::string& text, std::int32_t max) {

@@ -74,6 +74,10 @@ struct Vars {
   // The "ownClears" text, and the whole numbers of a comma-separated text (others skipped).
   static std::string ownClearsText();
   static std::vector<std::int32_t> parseNumbers(const std::string& text);
+  // The gold stored under "gold" (or a stored total like it, named by `what` in the log), brought
+  // into 0..2^31-1: a store edited by hand may hold any 64-bit integer. A value out of range is
+  // clamped with a log line.
+  static std::int32_t storedGold(std::int64_t stored, const char* what = "gold");
 
   // Back to the values before start-up (a new run; tests use it between cases).
   static void reset();

@@ -38,19 +38,25 @@ std::vector<int> OwnPictures::numbers() const {
 }
 
 std::optional<int> OwnPictures::add(const engine::Texture& picture, std::string& error) const {
-  const auto taken = numbers();
-  const int number = taken.empty() ? kOwnPictureBase + 1 : taken.back() + 1;
-  if (!isOwnPicture(number)) {
-    error = "There is no room for more of your own pictures: delete one first.";
-    return std::nullopt;
-  }
   const auto bytes = engine::encodePng(picture);
   const engine::DataFolder folder(folder_);
-  if (!bytes || !folder.replaceAtomically(fileOf(number), *bytes)) {
-    error = "Your picture could not be saved in " + folder_.string() + ".";
-    return std::nullopt;
+  // Several imports may run at once (command-line imports beside a game taking a drop): each
+  // claims its number by creating the file exclusively, and the loser of a race takes the next.
+  const auto taken = numbers();
+  for (int number = taken.empty() ? kOwnPictureBase + 1 : taken.back() + 1; bytes && isOwnPicture(number); ++number) {
+    switch (folder.createNew(fileOf(number), *bytes)) {
+      case engine::DataFolder::Create::Created:
+        return number;
+      case engine::DataFolder::Create::Taken:
+        continue;
+      case engine::DataFolder::Create::Failed:
+        error = "Your picture could not be saved in " + folder_.string() + ".";
+        return std::nullopt;
+    }
   }
-  return number;
+  error = bytes ? "There is no room for more of your own pictures: delete one first."
+                : "Your picture could not be saved in " + folder_.string() + ".";
+  return std::nullopt;
 }
 
 std::shared_ptr<engine::Texture> OwnPictures::load(int number) const {

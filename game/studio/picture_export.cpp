@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <span>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/gfx/png.h"
+#include "engine/io/data_folder.h"
+#include "engine/io/storage_fault.h"
 
 namespace game::studio {
 
@@ -22,17 +28,34 @@ constexpr GifByteType kUnpainted[3] = {0xEE, 0xEE, 0xEE};
 
 std::uint32_t key(const std::uint8_t* p) { return (p[0] << 16) | (p[1] << 8) | p[2]; }
 
-std::filesystem::path tempBeside(const std::filesystem::path& path) {
-  return path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
+// Writes the file whole or not at all: a temporary beside it (named as the data folder's are, so
+// one an interrupted export leaves is removed by the next), synced, then renamed into place. Both
+// exported files get 0644, as a picture saved by any program does. `error` says why it failed,
+// the disk's own reason included.
+bool writeExportFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
+  const auto tmp = path.parent_path() / engine::temporaryName(path.filename().string());
+  const auto failed = [&](int err, int fd) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    error = path.string() + " cannot be written: " + engine::storageReason(err);
+    return false;
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = path.string() + " cannot be written: " + engine::storageReason(errno);
+    return false;
+  }
+  if (::fchmod(fd, 0644) != 0 || !engine::writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
+    return failed(errno, fd);
+  if (::close(fd) != 0) return failed(errno, -1);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(errno, -1);
+  return true;
 }
 
-bool commit(const std::filesystem::path& tmp, const std::filesystem::path& path, std::string& error) {
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (!ec) return true;
-  error = path.string() + ": " + ec.message();
-  std::filesystem::remove(tmp, ec);
-  return false;
+int appendToBuffer(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out->insert(out->end(), data, data + size);
+  return size;
 }
 
 }  // namespace
@@ -67,19 +90,7 @@ bool writeUpscaledPng(const std::filesystem::path& path, const engine::Texture& 
     error = "the picture could not be encoded";
     return false;
   }
-  const auto tmp = tempBeside(path);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    out.flush();
-    if (!out) {
-      error = path.parent_path().string() + " cannot be written";
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  return commit(tmp, path, error);
+  return writeExportFile(path, *bytes, error);
 }
 
 bool writeTimelapseGif(const std::filesystem::path& path, const engine::Texture& picture,
@@ -114,12 +125,13 @@ bool writeTimelapseGif(const std::filesystem::path& path, const engine::Texture&
     return false;
   }
 
-  const auto tmp = tempBeside(path);
+  // Made in memory and written as one file, so a disk that refuses it says why.
+  std::vector<std::uint8_t> bytes;
   int err = 0;
-  GifFileType* gif = EGifOpenFileName(tmp.c_str(), false, &err);
+  GifFileType* gif = EGifOpen(&bytes, appendToBuffer, &err);
   if (!gif) {
     GifFreeMapObject(map);
-    error = path.parent_path().string() + " cannot be written (" + GifErrorString(err) + ")";
+    error = "the animation cannot be made (" + std::string(GifErrorString(err)) + ")";
     return false;
   }
   bool ok = EGifPutScreenDesc(gif, W, H, 8, 0, map) == GIF_OK;
@@ -169,12 +181,10 @@ bool writeTimelapseGif(const std::filesystem::path& path, const engine::Texture&
   }
   if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
   if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    error = path.string() + " cannot be written";
+    error = "the animation cannot be made";
     return false;
   }
-  return commit(tmp, path, error);
+  return writeExportFile(path, bytes, error);
 }
 
 std::filesystem::path defaultExportFolder() {
@@ -195,7 +205,8 @@ std::filesystem::path defaultExportFolder() {
     std::error_code ec;
     if (!dir.empty() && dir != homeDir && std::filesystem::is_directory(dir, ec)) return dir / "Tessera";
   }
-  return homeDir / "Tessera";
+  // The desktop's own default for pictures; the export makes it when it is missing.
+  return homeDir / "Pictures" / "Tessera";
 }
 
 ExportResult exportPicture(int number, const engine::Texture& picture, const std::vector<Index>& order,
@@ -207,6 +218,8 @@ ExportResult exportPicture(int number, const engine::Texture& picture, const std
     r.error = folder.string() + " cannot be made: " + ec.message();
     return r;
   }
+  // An export killed half-way left its temporaries here.
+  engine::removeStaleTemporaries(folder, "an interrupted export");
   const std::string base = "tessera-" + std::to_string(number);
   r.png = folder / (base + ".png");
   r.gif = folder / (base + ".gif");

@@ -31,6 +31,34 @@ bool isPng(std::span<const std::uint8_t> b) {
 }
 bool isJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
+// Whether the JPEG carries an Adobe (APP14) segment: CMYK written by Adobe software, which is
+// nearly all CMYK there is, stores its inks inverted (255 = no ink).
+bool adobeMarked(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size() && b[at] == 0xFF) {
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xDA || marker == 0xD9) break;  // the image data begins: no more headers
+    const std::size_t length = (static_cast<std::size_t>(b[at + 2]) << 8) | b[at + 3];
+    if (marker == 0xEE && length >= 7 && at + 9 <= b.size() && std::equal(b.begin() + at + 4, b.begin() + at + 9, "Adobe"))
+      return true;
+    at += 2 + length;
+  }
+  return false;
+}
+
+// The decoder gives CMYK as it is stored; the conversion to RGB is the plain one (no colour
+// profile), which is all a colour-by-number board needs.
+void cmykToRgba(std::vector<std::uint8_t>& px, bool inverted) {
+  for (std::size_t k = 0; k + 3 < px.size(); k += 4) {
+    int c = px[k], m = px[k + 1], y = px[k + 2], black = px[k + 3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, black = 255 - black;
+    px[k] = static_cast<std::uint8_t>((c * black + 127) / 255);
+    px[k + 1] = static_cast<std::uint8_t>((m * black + 127) / 255);
+    px[k + 2] = static_cast<std::uint8_t>((y * black + 127) / 255);
+    px[k + 3] = 255;
+  }
+}
+
 std::optional<engine::Texture> decodeJpeg(std::span<const std::uint8_t> bytes, std::string& error) {
   tjhandle tj = tjInitDecompress();
   if (!tj) {
@@ -45,11 +73,14 @@ std::optional<engine::Texture> decodeJpeg(std::span<const std::uint8_t> bytes, s
   } else if (w > kMaxImportSide || h > kMaxImportSide) {
     error = "This image is too large (at most " + std::to_string(kMaxImportSide) + " pixels a side).";
   } else {
+    // The decoder turns YCbCr and grey into RGB itself, but gives CMYK (and YCCK) only as CMYK.
+    const bool cmyk = space == TJCS_CMYK || space == TJCS_YCCK;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-    if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(), w, 0, h, TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT) != 0) {
+    if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(), w, 0, h,
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0) {
       error = "This JPEG file is damaged.";
     } else {
+      if (cmyk) cmykToRgba(rgba, adobeMarked(bytes));
       engine::Texture t(w, h);
       auto& dst = t.mutableBytes();
       const std::size_t row = static_cast<std::size_t>(w) * 4;
@@ -293,8 +324,13 @@ ImportResult importPicture(std::span<const std::uint8_t> bytes, BoardSize size) 
 ImportResult importPictureFile(const std::filesystem::path& file, BoardSize size) {
   ImportResult r;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    r.error = "There is no file at " + file.string() + ".";
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::is_regular_file(status)) {
+    // Said as it is: a folder or a pipe given in place of an image is not a missing file.
+    if (std::filesystem::is_directory(status)) r.error = file.string() + " is a folder, not an image file.";
+    else if (std::filesystem::exists(status)) r.error = file.string() + " is not a regular file (a pipe, socket or device).";
+    else if (ec && ec != std::errc::no_such_file_or_directory) r.error = file.string() + " cannot be read: " + ec.message() + ".";
+    else r.error = "There is no file at " + file.string() + ".";
     r.problem = ImportProblem::Unreadable;
     return r;
   }

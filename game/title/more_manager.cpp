@@ -9,6 +9,7 @@
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/house_adverts.h"
+#include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/title/stage_manager.h"
 
@@ -76,7 +77,7 @@ void setCaption(engine::GameObject* panel, const char* child, const std::string&
 
 void MoreManager::setLocale() {
   // The game opens on this screen, before the title has asked the device for its country.
-  Vars::countryCode = deviceCountryCode();
+  language::apply();
   const std::string& cc = Vars::countryCode;
   if (auto* g = gamePanel.get()) setText(g->findChild("heading"), kHeading);
   for (auto& img : imgs)

@@ -1,6 +1,8 @@
 // The title's side of the player's own pictures: a dropped image joins the list of the group
 // shown, an own picture can be deleted from its panel, and a finished picture's time-lapse plays
 // in the continue panel.
+#include <algorithm>
+
 #include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
@@ -8,6 +10,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
+#include "game/studio/export_runner.h"
 #include "game/studio/fill_log.h"
 #include "game/studio/own_pictures.h"
 #include "game/studio/picture_import.h"
@@ -94,6 +97,7 @@ void StageManager::importDropped(const std::string& file) {
   const int area = r.picture->width() * r.picture->height();
   Vars::tapNum = Vars::groupOfArea(area);
   (Vars::tapNum == 1 ? Vars::smallSelectNum : Vars::tapNum == 2 ? Vars::middleSelectNum : Vars::largeSelectNum) = index;
+  showGroupCounts();
   makeBtns();
   showNotice(localised(kAdded));
 }
@@ -123,7 +127,25 @@ void StageManager::deleteOwnPicture() {
   Vars::removeOwnPicture(num);
   isContinue = false;
   if (auto* p = continuePanel.get()) p->setActive(false);
+  showGroupCounts();
   makeBtns();
+}
+
+void StageManager::syncOwnPictures() {
+  // Pictures imported from the command line while the game ran, or removed by hand, since the run
+  // read the folder: the list follows the folder.
+  const auto inFolder = studio::OwnPictures(dataDir()).numbers();
+  const auto known = Vars::ownPictures;
+  for (std::int32_t n : known)
+    if (std::find(inFolder.begin(), inFolder.end(), n) == inFolder.end()) {
+      engine::log("own picture " + std::to_string(n) + " is gone from the data folder; it leaves the list");
+      Vars::removeOwnPicture(n);
+    }
+  for (std::int32_t n : inFolder)
+    if (Vars::indexOf(n) < 0) {
+      engine::log("own picture " + std::to_string(n) + " appeared in the data folder; it joins the list");
+      Vars::addOwnPicture(n);
+    }
 }
 
 void StageManager::replayTimelapse() {
@@ -137,6 +159,15 @@ void StageManager::replayTimelapse() {
   if (auto* base = continueBaseTexture.get()) w->setSize(base->width(), base->height());
   w->gameObject().setActive(true);
   player->play(target, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture));
+}
+
+void StageManager::exportPicture() {
+  playSound("snd_btn");
+  auto* t = exportTxt.get();
+  auto* runner = t ? t->gameObject().getComponent<studio::ExportRunner>() : nullptr;
+  const auto picture = Vars::loadPicture(continueNum_);
+  if (!runner || !picture || picture->empty()) return;
+  runner->start(continueNum_, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture), studio::defaultExportFolder());
 }
 
 }  // namespace game

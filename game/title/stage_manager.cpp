@@ -11,13 +11,17 @@
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/controls_help.h"
+#include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
+#include "game/services/screen_shape.h"
 #include "game/state/vars.h"
 #include "game/studio/own_pictures.h"
 #include "game/title/level_btn.h"
@@ -26,7 +30,8 @@ namespace game {
 
 namespace {
 
-bool isKr() { return Vars::countryCode.find("kr") != std::string::npos; }
+// The reward client takes part on the phone in Korea, whatever language the captions are in.
+bool isKr() { return language::rewardCountry(); }
 
 void show(const engine::ObjectRef& o, bool on) {
   if (auto* g = o.get()) g->setActive(on);
@@ -37,11 +42,6 @@ void show(const engine::ComponentRef<T>& w, bool on) {
   if (auto* c = w.get()) c->gameObject().setActive(on);
 }
 
-// Half the screen width in UI units (the right edge), as the layout rules define it.
-float halfWidth() {
-  const int W = engine::Screen::width();
-  return Vars::screenWid * 720.0f / static_cast<float>(W) * static_cast<float>(W / 2);
-}
 
 bool groupsReady() { return !Vars::smallList.empty() || !Vars::middleList.empty() || !Vars::largeList.empty(); }
 
@@ -98,8 +98,10 @@ StageManager::StageManager() {
   handles("showAd", &StageManager::showAd);
   handles("adBtnEnable", &StageManager::adBtnEnable);
   handles("replayTimelapse", &StageManager::replayTimelapse);
+  handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
@@ -112,6 +114,8 @@ void StageManager::start() {
     Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
     Vars::init();
     if (auto* ads = AdMobManager::Instance()) ads->Init();
+  } else {
+    syncOwnPictures();
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
@@ -119,20 +123,7 @@ void StageManager::start() {
   show(tapBtn2, false);
   show(tapBtn3, false);
 
-  const float h = halfWidth();
-  auto place = [](const auto& w, float x, float y) {
-    if (auto* c = w.get()) c->transform().localPosition = {x, y, 0};
-  };
-  place(sndImg, 40 - h, 465);
-  place(moreBtn, h - 45, 465);
-  place(rbBtn_on, h - 120, 470);
-  place(rbBtn_off, h - 120, 470);
-  place(howtoBtn, 100 - h, 465);
-  auto placeObj = [](const engine::ObjectRef& o, float x, float y) {
-    if (auto* g = o.get()) g->transform.localPosition = {x, y, 0};
-  };
-  placeObj(nightBtn, 160 - h, 465);
-  placeObj(symbolsBtn, 220 - h, 465);
+  applyLayout(screenWidth());
   showOptionStates();
 
   if (auto* m = moreBtn.get()) m->setSpriteName("moregame2_" + Vars::countryCode);
@@ -175,9 +166,11 @@ engine::Routine StageManager::loadStage() {
     if (auto* lb = b->getComponent<LEVEL_BTN>())
       lb->setImg(n, flagAt(Vars::clearLevels, static_cast<std::size_t>(i)) == 0);
     btnObj[static_cast<std::size_t>(i)] = b;
-    if (i >= 1 && i % 10 == 0 && !groupsReady()) {
-      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i) / static_cast<float>(maxLevel));
-      co_await engine::seconds(0.1);
+    // The first build (thumbnails made from the pictures) takes a share of each frame, so the
+    // screen answers and the bar moves; a later one, from the cache, is built at once.
+    if (!groupsReady() && i + 1 < maxLevel && !engine::Engine::current().frameWorkLeft()) {
+      if (auto* bar = loadingBar.get()) bar->setFillAmount(static_cast<float>(i + 1) / static_cast<float>(maxLevel));
+      co_await engine::nextFrame();
     }
   }
 
@@ -199,6 +192,12 @@ engine::Routine StageManager::loadStage() {
     }
   }
 
+  showGroupCounts();
+  makeBtns();
+}
+
+void StageManager::showGroupCounts() {
+  const std::int32_t maxLevel = std::max(0, Vars::pictureCount());
   std::vector<std::int8_t> groupOf(static_cast<std::size_t>(maxLevel), 0);
   for (auto i : Vars::smallList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 1;
   for (auto i : Vars::middleList) if (i >= 0 && i < maxLevel) groupOf[static_cast<std::size_t>(i)] = 2;
@@ -215,15 +214,14 @@ engine::Routine StageManager::loadStage() {
   label(tapBtn1, cleared[1], Vars::smallList.size());
   label(tapBtn2, cleared[2], Vars::middleList.size());
   label(tapBtn3, cleared[3], Vars::largeList.size());
-
-  makeBtns();
 }
 
-float StageManager::scrollTarget(int a, int count) {
-  const int r = a / 2;  // truncates toward zero: -1 gives row 0
+float StageManager::scrollTarget(int a, int count, int columns) {
+  columns = std::max(1, columns);
+  const int r = a / columns;  // truncates toward zero: -1 gives row 0
   float d = static_cast<float>(r) * kRowStep;
   if (d >= 1) d -= 40;
-  const float m = static_cast<float>(count / 2) * kRowStep - 900;
+  const float m = static_cast<float>(count / columns) * kRowStep - 900;
   if (d > m) d = m;
   // A list shorter than the view stays at the top rather than sliding below it.
   return std::max(d, 0.0f);
@@ -263,22 +261,41 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
     const auto i = static_cast<std::size_t>(list[k]);
     engine::GameObject* b = i < btnObj.size() ? btnObj[i].get() : nullptr;
     if (!b) continue;
-    b->transform.localPosition = {static_cast<float>(k % 2) * 2 * kColumnX - kColumnX,
-                                  kFirstRowY - static_cast<float>(k / 2) * kRowStep, 0};
+    const int col = static_cast<int>(k % static_cast<std::size_t>(columns));
+    b->transform.localPosition = {(static_cast<float>(col) - static_cast<float>(columns - 1) * 0.5f) * 2 * kColumnX,
+                                  kFirstRowY - static_cast<float>(k / static_cast<std::size_t>(columns)) * kRowStep, 0};
   }
 
   const int count = static_cast<int>(list.size());
-  const float d = scrollTarget(a, count);
+  const float d = keepScroll_ ? *keepScroll_ : scrollTarget(a, count, columns);
   if (auto* sv = scroll.get()) {
     // Let the player scroll until the last row sits fully inside the viewport.
     float bottom = -900 + 127;
     if (auto* p = sv->gameObject().getComponent<engine::Panel>(); p && p->clipping) bottom = p->clipMin.y + 10;
-    const int rows = (count + 1) / 2;
+    const int rows = (count + columns - 1) / columns;
     const float lastBottom = kFirstRowY - static_cast<float>(std::max(0, rows - 1)) * kRowStep - 140;
     sv->minY = 0;
-    sv->maxY = std::max({0.0f, bottom - lastBottom, d});
+    sv->maxY = std::max(0.0f, bottom - lastBottom);
+    if (!keepScroll_) sv->maxY = std::max(sv->maxY, d);
+  }
+  listShown_ = true;
+  if (keepScroll_) {
+    // A new shape: the list stands where it was at once, no glide.
+    if (auto* sv = scroll.get()) sv->scrollTo(*keepScroll_);
+    return;
   }
   spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
+  // Return opens a picture at once: the last-opened one of the group where the list scrolls to,
+  // else the first. The spring shows it, so the focus does not scroll.
+  if (auto* f = engine::Focus::current(); f && !list.empty()) {
+    const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
+    if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
+  }
+  // A look or language control rebuilt the title: it keeps the focus.
+  if (auto* f = engine::Focus::current(); f && !focusAfterRebuild.empty()) {
+    if (engine::GameObject* o = engine::Engine::current().find(focusAfterRebuild)) f->focus(o, false);
+    focusAfterRebuild.clear();
+  }
 }
 
 void StageManager::resetTapBtn() {
@@ -380,11 +397,34 @@ void StageManager::showContinue(std::int32_t num) {
   isContinue = true;
   continueNum_ = num;
   armDelete(false);
-  show(timelapseBtn, flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1);
-  show(deleteBtn, studio::isOwnPicture(num));
+  const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
   savedFile_ = std::to_string(num) + ".PNG";
   auto& folder = engine::Engine::current().dataFolder();
   path = (folder.root() / savedFile_).string();
+  // The row under the picture: the shown pills side by side, centred.
+  std::vector<engine::GameObject*> row;
+  for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
+                         std::pair{&deleteBtn, studio::isOwnPicture(num)}}) {
+    show(*ref, on);
+    if (on && ref->get()) row.push_back(ref->get());
+  }
+  const bool three = row.size() > 2;
+  const float step = three ? kContinueRowStep3 : kContinueRowStep, width = three ? kContinuePill3 : kContinuePill.x;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    row[i]->transform.localPosition = {step * (static_cast<float>(i) - static_cast<float>(row.size() - 1) / 2), kContinueRowY, 0};
+    if (auto* pill = row[i]->getComponent<engine::Sprite>()) pill->setSize(width, kContinuePill.y);
+    if (auto* caption = row[i]->findChild("Label"))
+      if (auto* l = caption->getComponent<engine::Label>()) l->setSize(width - 20, 50);
+  }
+  if (auto* t = exportTxt.get()) t->setText("");
+  // The heading says what the picture is: finished, begun, or new.
+  static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
+  static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
+  show(clearImg, finished);
+  if (auto* h = continueHeading.get()) {
+    h->gameObject().setActive(!finished);
+    h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));
+  }
 
   auto picture = Vars::loadPicture(num);
   engine::Vec2 size;
@@ -640,6 +680,7 @@ bool StageManager::anyPanelOpen() const {
 }
 
 void StageManager::update() {
+  if (const float w = screenWidth(); w != layoutWidth) applyLayout(w);
   updateRewardIcons();
   for (const std::string& file : engine::Input::droppedFiles()) importDropped(file);
   if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) {
@@ -652,7 +693,11 @@ void StageManager::update() {
     else
       exitGame();
   }
-  if (isHowTo) trackSwipe();
+  if (isHowTo) {
+    trackSwipe();
+    // A controller plugged in or out while the page is up changes what it says.
+    if (auto* t = controlsTxt.get()) t->setText(howToControls());
+  }
   // The list must not scroll (wheel included) under an open panel.
   if (auto* sv = scroll.get()) {
     const bool on = !anyPanelOpen();

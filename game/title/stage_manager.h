@@ -12,6 +12,7 @@
 // ("selectLevel") reach it by the handler names declared in its constructor.
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -22,10 +23,18 @@ namespace game {
 
 class StageManager : public engine::Behaviour {
  public:
-  // Grid of the picture list, in the list content's units.
+  // Grid of the picture list, in the list content's units: two columns 300 apart on a portrait
+  // screen, as many as fit a wider one (title_layout.cpp).
   static constexpr float kColumnX = 150, kFirstRowY = 267, kRowStep = 300;
-  static constexpr engine::Vec3 kParked{1500, 267, 0};
+  // Buttons of the other groups wait here, beyond the edge of the widest screen.
+  static constexpr engine::Vec3 kParked{30000, 267, 0};
   static constexpr int kSmallArea = 900, kMiddleArea = 3600;
+  // The continue panel's row of pills under the picture (replay, export, delete), as the clear
+  // panel's: its height, a pill's size and the step between the centres of those shown; three
+  // pills are narrower, to stay on the panel.
+  static constexpr float kContinueRowY = -262, kContinueRowStep = 240, kContinueRowStep3 = 212;
+  static constexpr engine::Vec2 kContinuePill{210, 64};
+  static constexpr float kContinuePill3 = 196;
 
   // ---- the list (built by loadStage)
   engine::ObjectRef btns;
@@ -51,6 +60,7 @@ class StageManager : public engine::Behaviour {
   // ---- how-to panel
   engine::ObjectRef howtoPanel;
   engine::ComponentRef<engine::TextureWidget> howToImg, howToTxt;
+  engine::ComponentRef<engine::Label> controlsTxt;  // the keys or the controller's buttons
   std::vector<engine::ComponentRef<engine::Sprite>> dots;
   std::int32_t howToIdx = 1;
   bool isHowTo = false;
@@ -68,7 +78,12 @@ class StageManager : public engine::Behaviour {
   engine::RoutineHandle coShake;
 
   // ---- the look: night mode and colour symbols (title_options.cpp)
-  engine::ObjectRef nightBtn, symbolsBtn;
+  engine::ObjectRef nightBtn, symbolsBtn, languageBtn;
+  // The captions' language: System, English, 한국어, 日本語 in turn, kept for later runs; the title
+  // is built again in the new language.
+  void toggleLanguage();
+  // The control that rebuilt the title, focused again once the list is laid out.
+  static inline std::string focusAfterRebuild;
   // Night mode on or off, kept for later runs; the title is built again in the new look.
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.
@@ -76,11 +91,18 @@ class StageManager : public engine::Behaviour {
   void showOptionStates();
 
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)
-  engine::ObjectRef timelapseBtn, deleteBtn;
+  engine::ObjectRef timelapseBtn, exportBtn, deleteBtn;
+  engine::ComponentRef<engine::Label> exportTxt;         // how the export goes (an ExportRunner)
+  engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);
   void replayTimelapse();
+  void exportPicture();
+  // The list's own pictures brought in line with the data folder (at a later title visit).
+  void syncOwnPictures();
+  // The tabs' counts of finished pictures over each group's pictures.
+  void showGroupCounts();
   // The first press arms the control, the second deletes the picture with its painting and log.
   void deleteOwnPicture();
   void hideNotice();
@@ -108,7 +130,12 @@ class StageManager : public engine::Behaviour {
   void selectLevel(const std::string& num);
   // The spring's target y for the list of `count` pictures whose last-opened one is at position a
   // (-1: not in the list).
-  static float scrollTarget(int a, int count);
+  static float scrollTarget(int a, int count, int columns = 2);
+  // Lays the title out for a screen `width` UI units wide: the list's columns and clip, the bars,
+  // the corner controls. The list keeps the picture at its top in view.
+  void applyLayout(float width);
+  int columns = 2;
+  float layoutWidth = 0;
 
   // ---- sound
   void setSnd();
@@ -151,6 +178,8 @@ class StageManager : public engine::Behaviour {
   static engine::Vec2 screenToUi(engine::Vec2 pixel, int W, int H);
 
  private:
+  std::optional<float> keepScroll_;  // while the list is laid out again for a new shape
+  bool listShown_ = false;
   void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
               const std::string& tabSprite);
   void updateRewardIcons();

@@ -6,6 +6,7 @@
 #include "engine/ui/widget.h"
 #include "game/board/colour_cues.h"
 #include "game/services/audio_manager.h"
+#include "game/services/language.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
 #include "game/studio/colour_vision.h"
@@ -20,6 +21,10 @@ constexpr int kIconPixels = 64;
 
 const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記号オン"};
 const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
+const Localised kLanguageShort{"EN", "한", "日"};
+const Localised kLanguageCaption{"Language", "언어", "言語"};
+// Said on the title the language control builds anew.
+std::string languageNotice;
 
 // A crescent moon, white, anti-aliased.
 std::shared_ptr<engine::Texture> moonIcon() {
@@ -69,6 +74,14 @@ engine::GameObject* roundControl(const char* name, engine::GameObject* top, engi
 void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageManager& sm) {
   sm.nightBtn = roundControl("nightBtn", top, mgr, "toggleNight", {0.25f, 0.3f, 0.55f, 1}, moonIcon());
   sm.symbolsBtn = roundControl("symbolsBtn", top, mgr, "toggleSymbols", {0.55f, 0.36f, 0.85f, 1}, symbolsIcon());
+  // The language: its short name on a round button.
+  auto* lang = ui::sprite("languageBtn", top, "button_round", {}, {60, 60}, 1);
+  lang->setColor({0.2f, 0.55f, 0.55f, 1});
+  ui::button(lang->gameObject(), mgr, "toggleLanguage");
+  auto* text = ui::label("Label", &lang->gameObject(), "", {}, 26, {1, 1, 1, 1}, 2);
+  text->setSize(60, 36);
+  text->setBold(true);
+  sm.languageBtn = &lang->gameObject();
 }
 
 void StageManager::showOptionStates() {
@@ -77,6 +90,25 @@ void StageManager::showOptionStates() {
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(ColourCues::optionOn() ? 1.0f : 0.45f);
   if (auto* b = nightBtn.get())
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(Theme::isNight() ? 1.0f : 0.45f);
+  // The language shown, faded while it follows the system.
+  if (auto* b = languageBtn.get()) {
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(language::choice() == "system" ? 0.45f : 1.0f);
+    if (engine::GameObject* l = b->findChild("Label"))
+      if (auto* t = l->getComponent<engine::Label>()) t->setText(localised(kLanguageShort));
+  }
+  if (!languageNotice.empty()) {
+    showNotice(languageNotice);
+    languageNotice.clear();
+  }
+}
+
+void StageManager::toggleLanguage() {
+  playSound("snd_btn");
+  const std::string c = language::next(language::choice());
+  language::choose(c);
+  languageNotice = localised(kLanguageCaption) + std::string(": ") + language::name(c);
+  focusAfterRebuild = "languageBtn";
+  engine::Engine::current().loadScene("MAIN");
 }
 
 void StageManager::toggleNight() {

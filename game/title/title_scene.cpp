@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "engine/io/resources.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
@@ -15,6 +16,7 @@
 #include "game/services/theme.h"
 #include "game/title/ui_build.h"
 #include "game/services/localised.h"
+#include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
 
 namespace game {
@@ -27,8 +29,12 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
+// The corner controls' highest edge: the more-games badge, 128 high at 0.6 on the row at 465.
+constexpr float kCornerControlsTop = 504;
 const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
 const Localised kDeleteCaption{"Delete", "삭제", "削除"};
+const Localised kExportCaption{"Export", "내보내기", "書き出す"};
+constexpr Color kPillBlue{0.36f, 0.56f, 0.9f, 1};
 
 // The list's viewport, in the scroll view's own space: below the tabs, above the bottom bar.
 constexpr Vec3 kListAt{0, -137, 0};
@@ -40,6 +46,7 @@ GameObject* uiRoot(engine::Engine& e) {
   cam->orthographicSize = 1;
   cam->depth = 10;
   root->addComponent<engine::UiInput>();
+  root->addComponent<engine::Focus>();
   return root;
 }
 
@@ -120,6 +127,10 @@ void buildMainScene(engine::Engine& e) {
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
   buildTitleOptions(top, mgrObj, *sm);
+  // The corner controls move down together under the storage notice.
+  room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                     kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};
@@ -169,16 +180,25 @@ void buildMainScene(engine::Engine& e) {
   sm->continueImg = spriteButton("continueImg", cont, "continue_en", {150, -350, 0}, mgrObj, "continueGame");
   spriteButton("close", cont, "icon_close", {285, 435, 0}, mgrObj, "continueClose");
   sm->continueTexture->gameObject().addComponent<studio::TimelapsePlayer>();
-  // A finished picture's time-lapse and, for the player's own pictures, their deletion.
-  for (auto [name, method, x, text, colour] :
-       {std::tuple{"timelapseBtn", "replayTimelapse", -130.f, &kReplayCaption, engine::Color{0.36f, 0.56f, 0.9f, 1}},
-        std::tuple{"deleteBtn", "deleteOwnPicture", 130.f, &kDeleteCaption, engine::Color{0.86f, 0.33f, 0.3f, 1}}}) {
-    auto* pill = ui::sliced(name, cont, "button_bg", {x, -262, 0}, {240, 60}, 1);
+  // What the picture is, in words, where it is not finished yet (a finished one has the heading).
+  sm->continueHeading = ui::label("headingTxt", cont, "", {0, 390, 0}, 44, kInk, 1);
+  sm->continueHeading->setBold(true);
+  // A finished picture's time-lapse and export, as on the clear panel, and, for the player's own
+  // pictures, their deletion: one row under the picture, centred on what shows.
+  for (auto [name, method, text, colour] :
+       {std::tuple{"timelapseBtn", "replayTimelapse", &kReplayCaption, kPillBlue},
+        std::tuple{"exportBtn", "exportPicture", &kExportCaption, kPillBlue},
+        std::tuple{"deleteBtn", "deleteOwnPicture", &kDeleteCaption, engine::Color{0.86f, 0.33f, 0.3f, 1}}}) {
+    auto* pill = ui::sliced(name, cont, "button_bg", {0, StageManager::kContinueRowY, 0}, {StageManager::kContinuePill.x, StageManager::kContinuePill.y}, 1);
     pill->setColor(colour);
     ui::button(pill->gameObject(), mgrObj, method);
-    ui::label("Label", &pill->gameObject(), localised(*text), {}, 26, {1, 1, 1, 1}, 2)->setSize(230, 50);
-    (std::string(name) == "timelapseBtn" ? sm->timelapseBtn : sm->deleteBtn) = &pill->gameObject();
+    ui::label("Label", &pill->gameObject(), localised(*text), {}, 30, {1, 1, 1, 1}, 2)->setSize(StageManager::kContinuePill.x - 20, 50);
+    const std::string n(name);
+    (n == "timelapseBtn" ? sm->timelapseBtn : n == "exportBtn" ? sm->exportBtn : sm->deleteBtn) = &pill->gameObject();
   }
+  sm->exportTxt = ui::label("exportTxt", cont, "", {0, StageManager::kContinueRowY - 56, 0}, 22, kInk, 1);
+  sm->exportTxt->setSize(600, 34);
+  sm->exportTxt->gameObject().addComponent<studio::ExportRunner>();
   sm->continuePanel = cont;
 
   // ---- how-to panel
@@ -191,6 +211,9 @@ void buildMainScene(engine::Engine& e) {
   spriteButton("prev", howto, "arrow_left", {-290, 150, 0}, mgrObj, "howtoPrev");
   spriteButton("next", howto, "arrow_right", {290, 150, 0}, mgrObj, "howtoNext");
   spriteButton("close", howto, "icon_close", {300, 500, 0}, mgrObj, "hideHowTo");
+  // Under the pages: the keys, or the controller's buttons while one is connected.
+  sm->controlsTxt = ui::label("controlsTxt", howto, "", {0, -455, 0}, 21, kInk, 1);
+  sm->controlsTxt->setSize(660, 150);
   sm->howtoPanel = howto;
 
   // ---- exit panel

@@ -1,3 +1,5 @@
+#include "engine/io/kv_store.h"
+#include "game/services/language.h"
 #include "game/ads/ad_mob_manager.h"
 
 #include <gtest/gtest.h>
@@ -559,19 +561,39 @@ class CountryCodeTest : public AdMobManagerTest {
   std::vector<std::pair<std::string, std::string>> saved;
 };
 
-TEST_F(CountryCodeTest, FromTheDeviceOnAndroidOnly) {
+// The phone speaks its country's language; the desktop its locale's (LC_ALL before LC_MESSAGES
+// before LANG), whatever country it reports; the player's choice overrides both.
+TEST_F(CountryCodeTest, FromTheCountryOnAndroidTheLocalesLanguageOnLinuxOrThePlayersChoice) {
   struct Case {
     const char* platform;
     const char* country;  // nullptr: unset, the locale decides
+    const char* lcAll;
+    const char* lcMessages;
     const char* lang;
+    const char* choice;   // the stored "language", nullptr: none
     const char* expected;
   };
   const Case cases[] = {
-      {"android", "KR", nullptr, "kr"},      {"android", "jp", nullptr, "jp"},
-      {"android", "US", "ko_KR.UTF-8", "en"}, {"android", nullptr, "ko_KR.UTF-8", "kr"},
-      {"android", nullptr, "ja_JP.UTF-8", "jp"}, {"android", nullptr, "de_DE.UTF-8", "en"},
-      {"android", nullptr, "C", "en"},        {"android", nullptr, nullptr, "en"},
-      {"linux", "KR", "ko_KR.UTF-8", "en"},   {"linux", "JP", nullptr, "en"},
+      {"android", "KR", nullptr, nullptr, nullptr, nullptr, "kr"},
+      {"android", "jp", nullptr, nullptr, nullptr, nullptr, "jp"},
+      {"android", "US", nullptr, nullptr, "ko_KR.UTF-8", nullptr, "en"},
+      {"android", nullptr, nullptr, nullptr, "ko_KR.UTF-8", nullptr, "kr"},
+      {"android", nullptr, nullptr, nullptr, "ja_JP.UTF-8", nullptr, "jp"},
+      {"android", nullptr, nullptr, nullptr, "de_DE.UTF-8", nullptr, "en"},
+      {"android", nullptr, nullptr, nullptr, "C", nullptr, "en"},
+      {"android", nullptr, nullptr, nullptr, nullptr, nullptr, "en"},
+      {"android", "KR", nullptr, nullptr, nullptr, "jp", "jp"},
+      {"linux", "KR", nullptr, nullptr, "ko_KR.UTF-8", nullptr, "kr"},
+      {"linux", "JP", nullptr, nullptr, nullptr, nullptr, "en"},
+      {"linux", "US", nullptr, nullptr, "ja_JP.UTF-8", nullptr, "jp"},
+      {"linux", nullptr, nullptr, nullptr, "ko", nullptr, "kr"},
+      {"linux", nullptr, nullptr, nullptr, "de_DE.UTF-8", nullptr, "en"},
+      {"linux", nullptr, nullptr, "ja_JP.UTF-8", "ko_KR.UTF-8", nullptr, "jp"},
+      {"linux", nullptr, "en_GB.UTF-8", "ja_JP.UTF-8", "ko_KR.UTF-8", nullptr, "en"},
+      {"linux", nullptr, nullptr, nullptr, "ko_KR.UTF-8", "en", "en"},
+      {"linux", nullptr, nullptr, nullptr, "de_DE.UTF-8", "kr", "kr"},
+      {"linux", nullptr, nullptr, nullptr, "ja_JP.UTF-8", "system", "jp"},
+      {"linux", nullptr, nullptr, nullptr, "ja_JP.UTF-8", "klingon", "jp"},
   };
   for (const auto& c : cases) {
     freshRun();
@@ -580,10 +602,15 @@ TEST_F(CountryCodeTest, FromTheDeviceOnAndroidOnly) {
       engine::Settings::set("device.country", c.country);
     else
       engine::Settings::erase("device.country");
-    if (c.lang) setenv("LANG", c.lang, 1);
+    const std::pair<const char*, const char*> env[] = {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
+    for (const auto& [var, value] : env) value ? setenv(var, value, 1) : unsetenv(var);
+    if (c.choice)
+      engine::Engine::current().prefs().setString(game::language::KEY, c.choice);
+    else
+      engine::Engine::current().prefs().deleteKey(game::language::KEY);
     ads().Init();
-    EXPECT_EQ(Vars::countryCode, c.expected)
-        << c.platform << " " << (c.country ? c.country : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(Vars::countryCode, c.expected) << c.platform << " " << (c.country ? c.country : "-") << " "
+                                             << (c.lang ? c.lang : "-") << " " << (c.choice ? c.choice : "-");
   }
 }
 

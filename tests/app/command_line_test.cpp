@@ -2,6 +2,8 @@
 // bad command line says why and exits with status 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/game_process.h"
 
 namespace {
@@ -15,7 +17,7 @@ TEST(CommandLine, HelpListsOptionsControlsEnvironmentAndExitCodes) {
   for (const char* part :
        {"--data-dir DIR", "--fullscreen", "--scene NAME", "--headless", "--frames N", "--screenshot FILE",
         "--settings FILE", "--set KEY=VALUE", "--record FILE", "--replay FILE", "--seed N", "'--opt=VALUE'",
-        "'--' ends", "docs/settings.md", "Controls", "wheel", "Escape", "F11", "1-9, 0", "Environment",
+        "'--' ends", "settings.md", "Controls", "wheel", "Escape", "F11", "1-9, 0", "Environment",
         "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TESSERA_RB_KEY", "LANG", "Exit status", "  0  ", "  1  ",
         "  2  "})
     EXPECT_NE(run.output.find(part), std::string::npos) << part;
@@ -48,6 +50,29 @@ TEST(CommandLine, ABadCommandLineSaysWhyAndExitsWithStatusTwo) {
     EXPECT_EQ(run.exitCode, 2) << message << "\n" << run.output;
     EXPECT_NE(run.output.find(std::string("tessera: ") + message), std::string::npos) << run.output;
   }
+}
+
+TEST(CommandLine, WithoutADisplayAWindowedRunSaysToUseHeadlessAndExitsWithStatusOne) {
+  apptest::XdgTree xdg;
+  // No display named at all; and one named that does not open. SDL would fall back to a window
+  // nobody sees.
+  for (const char* display : {"", ":4711"}) {
+    SCOPED_TRACE(display);
+    apptest::GameProcess p{{"--frames", "100000", "--scene", "GALLERY"}, xdg.env()};
+    p.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    if (*display) p.env["DISPLAY"] = display;
+    p.killAfter = std::chrono::seconds(30);
+    auto run = runGame(p);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("tessera: no display: use --headless"), std::string::npos) << run.output;
+    EXPECT_NE(xdg.readLog().find("window: no display"), std::string::npos) << xdg.readLog();
+  }
+  // Asked for by name (as tests and tools do), the offscreen driver still opens a window.
+  apptest::GameProcess p{{"--frames", "3", "--scene", "GALLERY"}, xdg.env()};
+  p.env["SDL_VIDEODRIVER"] = "offscreen";
+  p.env["ASAN_OPTIONS"] = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+  auto run = runGame(p);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 }  // namespace

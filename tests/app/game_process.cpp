@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +27,8 @@ GameRun runGame(const GameProcess& p) {
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
-    if (!p.env.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
+    const std::string name = kv.substr(0, kv.find('='));
+    if (!p.env.count(name) && std::find(p.unset.begin(), p.unset.end(), name) == p.unset.end()) envText.push_back(kv);
   }
   for (const auto& [k, v] : p.env) envText.push_back(k + "=" + v);
   const std::string program = gameBinary().string();
@@ -54,7 +56,7 @@ GameRun runGame(const GameProcess& p) {
   const auto start = std::chrono::steady_clock::now();
   const auto limit = p.killAfter.value_or(std::chrono::milliseconds(120000));
   ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-  bool killed = false;
+  bool killed = false, signalled = false;
   int status = 0;
   for (;;) {
     char buf[4096];
@@ -62,6 +64,10 @@ GameRun runGame(const GameProcess& p) {
     while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
+    if (p.signalWhen && !signalled && p.signalWhen(r.output)) {
+      ::kill(pid, p.signal);
+      signalled = true;
+    }
     if (!killed && std::chrono::steady_clock::now() - start >= limit) {
       ::kill(pid, SIGKILL);
       killed = true;

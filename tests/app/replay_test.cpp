@@ -1,5 +1,5 @@
-// Recorded input: a run recorded through the input queue replays in the game binary to the same
-// result, the recording keeps the seed and settings that steer the run (never a secret), and a bad
+// Recorded input: a run recorded through the input queue replays in the game binary (headless and
+// in a window) to the same result, the recording keeps the seed and settings that steer the run (never a secret), and a bad
 // recording is refused with the line and what was expected.
 #include <gtest/gtest.h>
 
@@ -23,25 +23,26 @@ std::string readBytes(const fs::path& p) {
   return s.str();
 }
 
-TEST(Replay, RecordedPlayReplaysInTheGameToTheSamePaintingGoldAndClears) {
-  apptest::XdgTree xdg;
-  const fs::path played = xdg.root() / "played", replayed = xdg.root() / "replayed";
-  soak::prepareDataFolder(played, 1000);
-  soak::prepareDataFolder(replayed, 1000);
-  const auto session = soak::playSession(played, 20261224);
-  ASSERT_EQ(session.failure, "");
-  ASSERT_GT(session.completedFrame, 0u);
-  ASSERT_FALSE(session.purchases.empty());
-  const fs::path file = xdg.root() / "play.rec";
-  std::ofstream(file) << session.recording.text();
+// Real play recorded once per test: a small picture painted with bombs, finished, and home.
+class RecordedPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    soak::prepareDataFolder(played_, 1000);
+    session_ = soak::playSession(played_, 20261224);
+    ASSERT_EQ(session_.failure, "");
+    ASSERT_GT(session_.completedFrame, 0u);
+    ASSERT_FALSE(session_.purchases.empty());
+  }
 
-  for (const char* mode : {"headless", "window"}) {
-    SCOPED_TRACE(mode);
-    fs::remove_all(replayed);
-    soak::prepareDataFolder(replayed, 1000);
-    apptest::GameProcess p{{"--replay", file.string(), "--data-dir", replayed.string()}, xdg.env()};
-    if (std::string(mode) == "headless") p.args.push_back("--headless");
-    else {
+  // Replays `recording` on a fresh data folder `name` (headless or in a window) and returns it.
+  fs::path replay(const engine::Recording& recording, const std::string& name, bool window) {
+    const fs::path data = xdg_.root() / name, file = xdg_.root() / (name + ".rec");
+    soak::prepareDataFolder(data, 1000);
+    std::ofstream(file) << recording.text();
+    apptest::GameProcess p{{"--replay", file.string(), "--data-dir", data.string()}, xdg_.env()};
+    if (!window) {
+      p.args.push_back("--headless");
+    } else {
       p.env["SDL_VIDEODRIVER"] = "offscreen";
       p.env["SDL_AUDIODRIVER"] = "dummy";
       // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
@@ -50,16 +51,42 @@ TEST(Replay, RecordedPlayReplaysInTheGameToTheSamePaintingGoldAndClears) {
       p.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     }
     auto run = apptest::runGame(p);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string picture = std::to_string(session.picture) + ".PNG";
-    ASSERT_TRUE(fs::exists(replayed / picture)) << run.output;
-    auto a = engine::KeyValueStore::open(played / "prefs.sqlite3");
-    auto b = engine::KeyValueStore::open(replayed / "prefs.sqlite3");
-    // Frame for frame: the same painting, gold and cleared marks.
-    EXPECT_EQ(b->getString("clears"), a->getString("clears"));
-    EXPECT_TRUE(readBytes(replayed / picture) == readBytes(played / picture));
-    EXPECT_EQ(b->getInt("gold"), a->getInt("gold"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(data / picture())) << run.output;
+    return data;
   }
+
+  std::string picture() const { return std::to_string(session_.picture) + ".PNG"; }
+
+  // Frame for frame: the same painting, gold and cleared marks in both folders.
+  void expectSameProgress(const fs::path& a, const fs::path& b) {
+    auto sa = engine::KeyValueStore::open(a / "prefs.sqlite3");
+    auto sb = engine::KeyValueStore::open(b / "prefs.sqlite3");
+    EXPECT_EQ(sb->getString("clears"), sa->getString("clears"));
+    EXPECT_TRUE(readBytes(b / picture()) == readBytes(a / picture()));
+    EXPECT_EQ(sb->getInt("gold"), sa->getInt("gold"));
+  }
+
+  apptest::XdgTree xdg_;
+  fs::path played_ = xdg_.root() / "played";
+  soak::PlayedSession session_;
+};
+
+TEST_F(RecordedPlay, ReplaysHeadlessToTheSamePaintingGoldAndClears) {
+  expectSameProgress(played_, replay(session_.recording, "replayed", false));
+}
+
+// A window paces its frames as a player sees them, so it replays the opening of the run only
+// (the title, the picture opened, four seconds of painting and a rest) and must end where a
+// headless replay does.
+TEST_F(RecordedPlay, ReplaysInAWindowAsHeadless) {
+  engine::Recording opening = session_.recording;
+  const std::uint64_t lastInput = session_.paintedAt.front().first + 240;
+  std::erase_if(opening.entries, [&](const auto& e) { return e.frame > lastInput; });
+  opening.endFrame = lastInput + 150;  // past the autosave, which both runs then have made
+  const fs::path headless = replay(opening, "headless", false);
+  const fs::path window = replay(opening, "window", true);
+  expectSameProgress(headless, window);
 }
 
 TEST(Replay, TheRecordingKeepsSeedAndSettingsButNoSecretAndTheSeedSteersTheShuffle) {
@@ -100,13 +127,15 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
       {"tessera-input 1\nseed x\n", "line 2: expected seed N"},
       {"tessera-input 1\n0 key back\n", "line 2: expected a frame number, 1 or more"},
       {"tessera-input 1\n5 key back\n4 key home\n", "line 3: expected frames in order"},
-      {"tessera-input 1\n5 key f1\n", "line 2: expected key back|home|0-9"},
+      {"tessera-input 1\n5 key f1\n", "line 2: expected key KEY [shift] (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s)"},
       {"tessera-input 1\n5 down 0 1\n", "line 2: expected down ID X Y"},
       {"tessera-input 1\n5 wheel 1 nan 3\n", "line 2: expected wheel STEPS X Y"},
-      {"tessera-input 1\n5 jump 1\n", "line 2: expected an event: down, move, up, fdown, fmove, fup, wheel, key, pause or focus"},
+      {"tessera-input 1\n5 jump 1\n", "line 2: expected an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus"},
       {"tessera-input 1\n9 pause 2\n", "line 2: expected pause 0|1"},
       {"tessera-input 1\n9 key 3\nend 5\n", "the end line comes before the last event's frame"},
       {"tessera-input 1\nend 5\n6 key 3\n", "line 3: expected nothing after the end line"},
+      {"tessera-input 1\nend 9999999999\n", "line 2: expected a frame of at most 5184000 (a day at 60 frames a second)"},
+      {"tessera-input 1\n5184001 key 3\n", "line 2: expected a frame of at most 5184000 (a day at 60 frames a second)"},
   };
   for (const auto& [text, expected] : cases) {
     std::string error;

@@ -87,10 +87,14 @@ TEST(SettingsFaults, AMissingOrFolderSettingsFileGivenByThePlayerIsAnErrorAtStar
   run = runGame(quickRun(xdg, {"--settings=" + xdg.root().string()}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_EQ(countOf(run.output, xdg.root().string() + " is a folder, not a settings file"), 1) << run.output;
-  // A device that never ends is not read.
+  // A device that never ends is not read to its end.
   run = runGame(quickRun(xdg, {"--settings", "/dev/zero"}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_EQ(countOf(run.output, "/dev/zero is not a regular file"), 1) << run.output;
+  EXPECT_EQ(countOf(run.output, "/dev/zero is larger than 1048576 bytes"), 1) << run.output;
+  // /dev/null is the usual way to say "no settings": read, and nothing in it.
+  run = runGame(quickRun(xdg, {"--settings", "/dev/null"}));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("settings:"), std::string::npos) << run.output;
 
   // The default file may be missing: no word about it.
   run = runGame(quickRun(xdg));
@@ -108,6 +112,18 @@ TEST(SettingsFaults, TheRewardKeyIsRefusedOnTheCommandLineAndNeverEchoed) {
     EXPECT_NE(run.output.find("reward.key is not taken from the command line"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TESSERA_RB_KEY"), std::string::npos);
     EXPECT_NE(run.output.find((xdg.root() / "config/tessera/settings.ini").string()), std::string::npos);
+    EXPECT_EQ(run.output.find(secret), std::string::npos);
+  }
+  // With --settings, before or after the --set, the message names that file.
+  const auto named = xdg.root() / "mine.ini";
+  std::ofstream(named) << "ads.load_delay = 2\n";
+  for (auto args : {std::vector<std::string>{"--settings", named.string(), "--set", "reward.key=" + secret},
+                    std::vector<std::string>{"--set", "reward.key=" + secret, "--settings=" + named.string()}}) {
+    auto run = runGame(quickRun(xdg, args));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("put it in the settings file (" + named.string() + ", chmod 600)"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("config/tessera/settings.ini"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(secret), std::string::npos);
   }
 }
@@ -146,8 +162,8 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   ASSERT_EQ(p.warnings.size(), 4u);
   EXPECT_EQ(p.warnings[0], "settings: s.ini:1: ads.load_delay: expected a number of seconds, 0 or more, got '-1'; using "
                            "the default (1)");
-  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see "
-                           "docs/settings.md)");
+  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see " +
+                               engine::Settings::referenceFile().string() + ")");
   EXPECT_EQ(p.warnings[2], "settings: s.ini:7: section 'bad section!' is not a name; its keys are ignored");
   EXPECT_EQ(p.warnings[3], "settings: s.ini:11: reward.csn: expected a whole number, got '12x'; using the default (1)");
 
@@ -160,6 +176,61 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   EXPECT_EQ(engine::Settings::get("device.platform"), "android");
   EXPECT_FALSE(engine::Settings::setFromAssignment("reward.key=abc", &error));
   EXPECT_FALSE(engine::Settings::find("reward.key"));
+  engine::Settings::clear();
+}
+
+TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackAndAnEarlierOneIsNamed) {
+  struct Case {
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://rewards.example/", true},   {"HTTPS://rewards.example/", true}, {"HttpS://[::1]:8443/", true},
+      {"https://u@rewards.example:443", true}, {"http://rewards.example/", false}, {"HTTP://rewards.example/", false},
+      {"ftp://rewards.example/", false},    {"https:///path", false},            {"https://:443/", false},
+      {"https://rewards .example/", false}, {"https://rewards.example/a\tb", false}, {"rewards.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    engine::Settings::clear();
+    auto p = engine::parseSettingsText(std::string("reward.backend_server = ") + c.value + "\n", "s.ini");
+    if (c.accepted) {
+      EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
+      EXPECT_TRUE(p.refused.empty());
+      continue;
+    }
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host and no "
+                                 "spaces"),
+              std::string::npos)
+        << p.warnings[0];
+    // Never the built-in address: the client is off.
+    EXPECT_NE(p.warnings[0].find("; the reward client stays off"), std::string::npos) << p.warnings[0];
+    EXPECT_EQ(p.warnings[0].find("default"), std::string::npos) << p.warnings[0];
+    EXPECT_EQ(p.refused, std::vector<std::string>{"reward.backend_server"});
+  }
+
+  // A valid address before the refused one stays in use, and the line says which.
+  engine::Settings::clear();
+  auto p = engine::parseSettingsText("reward.log_server = https://logs.example/\nreward.log_server = http://x/\n", "s.ini");
+  ASSERT_EQ(p.warnings.size(), 1u);
+  EXPECT_NE(p.warnings[0].find("; keeping 'https://logs.example/'"), std::string::npos) << p.warnings[0];
+  EXPECT_TRUE(p.refused.empty());
+  // And on the command line, after the file.
+  engine::LogCapture log;
+  engine::Settings::set("reward.log_server", "https://logs.example/");
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.log_server=http://x/"));
+  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host and no "
+                           "spaces, got 'http://x/'; keeping 'https://logs.example/'"));
+  EXPECT_EQ(engine::Settings::get("reward.log_server"), "https://logs.example/");
+  EXPECT_FALSE(engine::Settings::refused("reward.log_server"));
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://bad host/"));
+  EXPECT_TRUE(engine::Settings::refused("reward.frontend_server"));
+  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host and no spaces, got "
+                           "'https://bad host/'; the reward client stays off"));
+  // A valid value given later wins.
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://good.example/"));
+  EXPECT_FALSE(engine::Settings::refused("reward.frontend_server"));
   engine::Settings::clear();
 }
 

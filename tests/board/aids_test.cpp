@@ -80,7 +80,8 @@ TEST_F(AidsTest, MarksStandOutFromTargetColoursAndWrongPaintAsDrawn) {
       }
     return static_cast<float>(hits) / static_cast<float>(n);
   };
-  auto ink = [](Color p) { return luminance(p) < 0.15f; };
+  // The mark's ink, darker than the cells' numbers.
+  auto ink = [](Color p) { return luminance(p) < 0.1f; };
   auto bluish = [](Color p) { return p.b - p.r > 0.1f; };
 
   EXPECT_LT(luminance(edge(0)), 0.25f) << "an open pale cell: dark ink over it";

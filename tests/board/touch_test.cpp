@@ -260,7 +260,7 @@ TEST_F(TouchTest, WheelAndPinchZoomAboutWhereThePlayerLooks) {
   }
 }
 
-TEST_F(TouchTest, PlusMinusZoomAndArrowKeysPan) {
+TEST_F(TouchTest, PlusMinusZoomAndShiftArrowKeysPan) {
   writePicture(1, solid(30, 30));
   LevelManager& m = open(1);
   host_->key(engine::Key::Plus);
@@ -280,7 +280,7 @@ TEST_F(TouchTest, PlusMinusZoomAndArrowKeysPan) {
   for (const Case c : {Case{engine::Key::Left, {120, 0}}, Case{engine::Key::Right, {-120, 0}},
                        Case{engine::Key::Up, {0, -120}}, Case{engine::Key::Down, {0, 120}}}) {
     const Vec2 before = m.parent->transform.localPosition.xy();
-    host_->key(c.key);
+    host_->key(c.key, true);  // Shift + arrow; an arrow alone moves the cell cursor
     host_->advance(0.3);
     const Vec2 moved = (m.parent->transform.localPosition.xy() - before) * (1 / m.cameraSize);
     EXPECT_NEAR(moved.x, c.boardMoves.x, 1e-3);

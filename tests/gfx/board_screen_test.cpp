@@ -112,7 +112,7 @@ TEST_F(BoardScreenTest, NumbersWhereTheyCanBeReadTintsWhereNot) {
     shot("board_" + std::to_string(picture) + "_" + std::to_string(static_cast<int>(size * 100)));
     const auto [x, y] = openCellNearMiddle();
     ASSERT_GE(x, 0);
-    // Numbers are left out below 12 pixels and fully drawn from 18.
+    // Numbers are left out below 12 pixels and fully drawn from 14.
     const float cellPx = lm().pixelSize / size;
     const int darkest = darkestInCell(t, x, y);
     if (cellPx >= 18) {

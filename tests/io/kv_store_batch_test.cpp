@@ -10,6 +10,7 @@
 
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
@@ -81,6 +82,30 @@ TEST_F(KeyValueBatchTest, AnUncommittedOrFailedBatchKeepsNoneOfItsWrites) {
   EXPECT_FALSE(batch.commit());
   EXPECT_EQ(kv_->getString("clears"), "");
   EXPECT_EQ(committed(), std::make_pair(5, std::string()));
+}
+
+TEST_F(KeyValueBatchTest, ABatchTheDiskRefusesIsHeldWholeAndReachesTheFileTogether) {
+  for (auto fault : {engine::StorageFault::DiskFull, engine::StorageFault::ReadOnly}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    kv_->setInt("gold", 5);
+    kv_->deleteKey("clears");
+    {
+      engine::ScopedStorageFault refused(fault);
+      engine::LogCapture log;
+      KeyValueStore::Batch batch(*kv_);
+      kv_->setInt("gold", 15);
+      kv_->setString("clears", "1,");
+      EXPECT_FALSE(batch.commit()) << "not in the file";
+      EXPECT_TRUE(log.contains("kept for this run only"));
+      EXPECT_NE(kv_->problem(), "");
+      EXPECT_EQ(kv_->getInt("gold"), 15) << "the run reads the whole batch";
+      EXPECT_EQ(kv_->getString("clears"), "1,");
+      EXPECT_FALSE(kv_->retryWrites()) << "the disk still refuses";
+    }
+    EXPECT_EQ(committed(), std::make_pair(5, std::string())) << "the file has none of it";
+    EXPECT_TRUE(kv_->retryWrites());
+    EXPECT_EQ(committed(), std::make_pair(15, std::string("1,"))) << "and then all of it";
+  }
 }
 
 }  // namespace

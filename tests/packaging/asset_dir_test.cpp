@@ -56,6 +56,15 @@ TEST_F(AssetDirTest, FindsTheInstalledPrefixThenTheBuildTreeAndNamesEveryFolderT
   EXPECT_EQ(engine::findAssetDir(bin).found, installed) << "an installed prefix comes first";
 }
 
+TEST_F(AssetDirTest, AnInstallLayoutOfItsOwnIsFoundFromTheExecutableWhereverThePrefixIs) {
+  // Debian's games policy: /usr/games/tessera with /usr/share/games/tessera, here under a scratch root.
+  const fs::path games = root / "usr" / "games";
+  const fs::path installed = root / "usr" / "share" / "games" / "tessera";
+  makeAssets(installed);
+  EXPECT_EQ(engine::findAssetDir(games, "../share/games/tessera").found, installed);
+  EXPECT_FALSE(engine::findAssetDir(games, "../share/tessera").found);
+}
+
 TEST_F(AssetDirTest, TesseraAssetsIsTheOnlyPlaceLookedAtWhenSet) {
   const fs::path bin = root / "prefix" / "bin";
   makeAssets(bin / "assets");

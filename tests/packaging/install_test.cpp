@@ -20,13 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
+using testsupport::onPath;
 
 // TESSERA_ASSETS is taken out of the environment, so only the game's own lookup can find the assets.
 testsupport::ProgramRun run(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& scratch) {
@@ -40,7 +34,8 @@ class InstallTest : public ::testing::Test {
     fs::remove_all(scratch);
     fs::create_directories(scratch / "elsewhere");
     prefix = scratch / "prefix";
-    auto r = run({TESSERA_CMAKE, "--install", TESSERA_BUILD_DIR, "--prefix", prefix.string()}, scratch, scratch);
+    // As the README installs: stripped.
+    auto r = run({TESSERA_CMAKE, "--install", TESSERA_BUILD_DIR, "--prefix", prefix.string(), "--strip"}, scratch, scratch);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
   void TearDown() override { fs::remove_all(scratch); }
@@ -53,8 +48,14 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
                             fs::path("share/tessera/LEVEL/1.png"), fs::path("share/tessera/ui/app_icon.png"),
                             fs::path("share/applications") / (id + ".desktop"),
                             fs::path("share/metainfo") / (id + ".metainfo.xml"), fs::path("share/man/man6/tessera.6"),
+                            fs::path("share/doc/tessera/settings.md"),
                             fs::path("share/icons/hicolor/scalable/apps") / (id + ".svg")})
     EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f;
+
+  if (onPath("readelf")) {
+    auto sections = run({"readelf", "-S", (prefix / "bin/tessera").string()}, scratch, scratch);
+    EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos) << "the installed game is stripped";
+  }
 
   // Each theme size holds an icon drawn at that size.
   std::set<int> sizes;
@@ -77,7 +78,7 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
   };
   const std::vector<Check> checks{
       {"desktop-file-validate", {"desktop-file-validate", (prefix / "share/applications" / (id + ".desktop")).string()}},
-      {"appstreamcli", {"appstreamcli", "validate", "--no-net", (prefix / "share/metainfo" / (id + ".metainfo.xml")).string()}},
+      {"appstreamcli", {"appstreamcli", "validate", "--pedantic", "--no-net", (prefix / "share/metainfo" / (id + ".metainfo.xml")).string()}},
   };
   for (const auto& c : checks) {
     if (!onPath(c.tool)) {
@@ -88,6 +89,12 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
     EXPECT_EQ(r.exitCode, 0) << c.tool << ":\n" << r.out << r.err;
     if (std::string(c.tool) == "desktop-file-validate") {
       EXPECT_EQ(r.out + r.err, "") << "warnings";
+    } else {
+      // Not even a pedantic remark or an info: a store's review reads those too.
+      std::stringstream lines(r.out + r.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(line.size() > 2 && line[1] == ':' && std::string("EWIP").find(line[0]) != std::string::npos)
+            << line;
     }
   }
 }
@@ -107,6 +114,10 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   for (std::size_t i = 0; i + 3 < b.size(); i += 4)
     colours.insert(std::uint32_t(b[i]) << 16 | std::uint32_t(b[i + 1]) << 8 | b[i + 2]);
   EXPECT_GT(colours.size(), 50u) << "the first screen is drawn, not a blank frame";
+
+  // Help and warnings point at the settings reference where it was installed.
+  auto help = run({game, "--help"}, scratch / "elsewhere", scratch);
+  EXPECT_NE(help.out.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << help.out;
 
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
   auto missing = run(args, scratch / "elsewhere", scratch);

@@ -132,7 +132,7 @@ namespace {
 TEST_F(SdlInputMapperTest, ExposedOrResizedWindowAsksForARedraw) {
   using A = engine::SdlInputMapper::Action;
   EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_EXPOSED)), A::Redraw);
-  EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_SIZE_CHANGED)), A::Redraw);
+  EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_SIZE_CHANGED)), A::Resized);
   EXPECT_EQ(mapper.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED)), A::None);
   SDL_Event lost{};
   lost.type = SDL_RENDER_TARGETS_RESET;

@@ -1,10 +1,12 @@
 // What a kill, a failed write or an early exit may cost: the gold paid for an item is never gone
-// while the cells it bought are, and a completion's cleared mark and gold are stored together.
+// while the cells it bought are, nor the cells kept while the gold comes back, and a completion's
+// cleared mark and gold are stored together.
 #include <sqlite3.h>
 
 #include <algorithm>
 
 #include "engine/core/input.h"
+#include "engine/io/storage_fault.h"
 #include "game/play/items.h"
 #include "play/level_fixture.h"
 
@@ -31,6 +33,13 @@ class DurabilityTest : public LevelTest {
     for (int x = 0; x < t->width(); ++x)
       for (int y = 0; y < t->height(); ++y) count += t->getPixel(x, y).a > 0 ? 1 : 0;
     return count;
+  }
+  // Cells of the bomb's disc at (4, 4) of red37 in the small group (radius 5), short of the whole picture.
+  static int bombDisc() {
+    int disc = 0;
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) disc += (x - 4) * (x - 4) + (y - 4) * (y - 4) < 25 ? 1 : 0;
+    return disc;
   }
   void armBomb() {
     lm().bombClick();
@@ -90,17 +99,26 @@ TEST_F(DurabilityTest, AKillLosesAtMostTheLastTwoSecondsOfPainting) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(saved->getPixel(i, 0), kRed) << i;
 }
 
-TEST_F(DurabilityTest, AKillNeverLeavesAnItemsGoldSpentWithoutItsCellsSaved) {
+TEST_F(DurabilityTest, AKillNeverSeparatesAnItemsPriceFromItsSavedCells) {
   writePicture(1, red37());
-  // Cells of the bomb's disc at (4, 4) in the small group (radius 5), short of the whole picture.
-  int disc = 0;
-  for (int x = 0; x < 8; ++x)
-    for (int y = 0; y < 8; ++y) disc += (x - 4) * (x - 4) + (y - 4) * (y - 4) < 25 ? 1 : 0;
+  const int disc = bombDisc();
+  const auto spray = [this] {
+    lm().sprayClick();
+    lm().unpickYes();
+    host_->advance(1.52);
+  };
+  const auto bomb = [this] {
+    armBomb();
+    tapCell(4, 4);
+  };
   struct Case {
     const char* name;
     std::function<void()> play;
     int gold;   // after the kill and a new start
     int cells;  // in the saved painting
+    // The kill comes after the painting is renamed into place and before the record of the
+    // payment goes: acted out by refusing the record's removal.
+    bool recordOutlivesTheSave = false;
   };
   const Case cases[] = {
       {"spray killed in its wait",
@@ -110,19 +128,19 @@ TEST_F(DurabilityTest, AKillNeverLeavesAnItemsGoldSpentWithoutItsCellsSaved) {
          host_->advance(0.5);
        },
        100, 0},
-      {"spray killed just after it painted",
+      {"spray killed just after it painted", spray, 63, 37},
+      {"spray killed before its record went", spray, 63, 37, true},
+      {"bomb killed just after it went off", bomb, 0, disc},
+      {"bomb killed before its record went", bomb, 0, disc, true},
+      {"magic pen killed in its clock after an autosave",
        [this] {
-         lm().sprayClick();
+         lm().magicPenClick();
          lm().unpickYes();
-         host_->advance(1.52);
+         host_->advance(3.1);
+         tapCell(7, 7);
+         host_->advance(2.5);
        },
-       63, 37},
-      {"bomb killed just after it went off",
-       [this] {
-         armBomb();
-         tapCell(4, 4);
-       },
-       0, disc},
+       0, 1},
       {"magic pen killed in its countdown",
        [this] {
          lm().magicPenClick();
@@ -135,13 +153,55 @@ TEST_F(DurabilityTest, AKillNeverLeavesAnItemsGoldSpentWithoutItsCellsSaved) {
     SCOPED_TRACE(c.name);
     host_->engine().dataFolder().remove("1.PNG");
     setGold(100);
+    if (c.recordOutlivesTheSave)
+      execOnStore(
+          "CREATE TRIGGER keep_record BEFORE DELETE ON kv WHEN OLD.key IN ('itemPayments', 'itemGoldUnsaved') "
+          "BEGIN SELECT RAISE(ABORT, 'killed'); END");
     killedRun([&] {
       open(1, 1);
       c.play();
+      if (c.recordOutlivesTheSave) execOnStore("DROP TRIGGER keep_record");
     });
     EXPECT_EQ(Vars::gold, c.gold);
     EXPECT_EQ(savedCells(1), c.cells);
-    EXPECT_FALSE(host_->engine().prefs().hasKey(UNSAVED_ITEM_GOLD_KEY)) << "settled at the start";
+    EXPECT_FALSE(host_->engine().prefs().hasKey(ITEM_PAYMENTS_KEY)) << "settled at the start";
+  }
+}
+
+TEST_F(DurabilityTest, APaymentTheDiskRefusesIsHeldAndWrittenBeforeTheCellsItPaidFor) {
+  writePicture(1, red37());
+  const int disc = bombDisc();
+  // The bomb goes off on a full disk; a few seconds on, the disk may take writes again.
+  const auto bombOnAFullDisk = [this] {
+    armBomb();
+    engine::ScopedStorageFault full(engine::StorageFault::DiskFull);
+    engine::LogCapture log;
+    tapCell(4, 4);
+    host_->advance(3);
+    EXPECT_TRUE(log.contains("the payment of 100 gold is kept in memory until the disk takes it"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // with the disk back
+    int gold, cells;
+  };
+  const Case cases[] = {
+      {"killed while the disk is full", [] {}, 100, 0},
+      {"killed once the disk took writes again", [this] { host_->advance(2.5); }, 0, disc},
+      {"a clean quit as the disk takes writes again", [this] { host_->engine().endRun(); }, 0, disc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_->engine().dataFolder().remove("1.PNG");
+    setGold(100);
+    killedRun([&] {
+      open(1, 1);
+      bombOnAFullDisk();
+      c.after();
+    });
+    EXPECT_EQ(Vars::gold, c.gold);
+    EXPECT_EQ(storedGold(), c.gold);
+    EXPECT_EQ(savedCells(1), c.cells);
   }
 }
 

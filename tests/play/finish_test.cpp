@@ -94,9 +94,11 @@ TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
     host_->frame();
   }
   ::setenv("HOME", oldHome.c_str(), 1);
-  EXPECT_EQ(m.exportTxt->text(), "Saved in " + (home / "Tessera").string());
-  EXPECT_TRUE(engine::loadPngFile(home / "Tessera" / "tessera-1.png"));
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / "tessera-1.gif"));
+  // No user-dirs file: the desktop's default pictures folder, made for the export.
+  const auto folder = home / "Pictures" / "Tessera";
+  EXPECT_EQ(m.exportTxt->text(), "Saved in " + folder.string());
+  EXPECT_TRUE(engine::loadPngFile(folder / "tessera-1.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "tessera-1.gif"));
 }
 
 TEST_F(FinishTest, OwnPicturePlaysAndFinishesLikeAShippedOne) {

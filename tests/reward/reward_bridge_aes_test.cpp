@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -179,7 +180,30 @@ TEST_F(RewardBridgeTest, OnlyHttpsAddressesAreUsed) {
   EXPECT_EQ(stats()["lookups"], 0);
   EXPECT_EQ(stats()["dailyLogins"], 0);
 
+  // A settings file whose address is refused: the client is off after the settings' one line,
+  // and no request goes anywhere (the built-in address included).
+  for (const char* bad : {"http://127.0.0.1/", "https:///", "https://127.0.0.1 /"}) {
+    SCOPED_TRACE(bad);
+    engine::Settings::clear();
+    pointAt(service_->url());
+    engine::Settings::erase("reward.backend_server");
+    const auto file = host_.dataDir() / "settings.ini";
+    std::ofstream(file) << "reward.backend_server = " << bad << "\n";
+    host_.restart();
+    log_.clear();
+    ASSERT_TRUE(engine::Settings::loadFile(file));
+    rb().RBStart();
+    host_.frames(5);
+    EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_PROCESS);
+    EXPECT_EQ(engine::WebClient::inFlight(), 0u);
+    EXPECT_FALSE(log_.contains("sendStr = "));
+    EXPECT_EQ(log_.count("reward.backend_server"), 1);
+    EXPECT_EQ(log_.count("the reward client stays off"), 1);
+  }
+  EXPECT_EQ(stats()["lookups"], 0);
+
   // The scheme's case does not matter.
+  engine::Settings::clear();
   std::string upper = service_->url();
   upper.replace(0, 5, "HTTPS");
   pointAt(upper);

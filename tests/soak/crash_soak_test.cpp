@@ -5,6 +5,7 @@
 // fall below the last autosave (or, without one, the last save), gold and cleared marks never go
 // backwards, gold spent on a bomb always has the bomb's cells, and no stale temporary file is left.
 //
+// Three kills in four are aimed at frames by which the autosave must have kept a painted cell.
 // TESSERA_SOAK_ROUNDS overrides the number of rounds (default 200); TESSERA_SOAK_SEED the seed of
 // the kill moments (printed, so a failing soak can be run again).
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@
 #include "app/game_process.h"
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
-#include "game/play/items.h"
+#include "game/play/item_payments.h"
 #include "game/play/level_manager.h"
 #include "soak/played_session.h"
 
@@ -116,7 +117,11 @@ class Soak {
     }
     auto prefs = engine::KeyValueStore::open(data_ / "prefs.sqlite3");
     // Gold paid for cells never saved comes back at the next start; it is not lost.
-    c.gold = prefs->getInt("gold") + (prefs->hasKey(game::UNSAVED_ITEM_GOLD_KEY) ? prefs->getInt(game::UNSAVED_ITEM_GOLD_KEY) : 0);
+    const auto owed = game::itemGoldOwed(
+        game::parseItemPayments(prefs->getString(game::ITEM_PAYMENTS_KEY)),
+        prefs->hasKey(game::UNSAVED_ITEM_GOLD_KEY) ? prefs->getInt(game::UNSAVED_ITEM_GOLD_KEY) : 0,
+        [&](const game::ItemPayment& p) { return p.picture == s_.picture && c.painted.count({p.cell.x, p.cell.y}) > 0; });
+    c.gold = prefs->getInt("gold") + static_cast<int>(owed);
     c.clears = clearsOf(prefs->getString("clears"));
     return c;
   }
@@ -185,6 +190,29 @@ std::uint64_t lastReportedFrame(const std::string& output) {
   return f;
 }
 
+// The frames the replay reports (every 30th) by which some cell was painted more than `window`
+// seconds (and the report's own lag) before, after the last save the session makes anyway
+// (background, home, an item's payment).
+std::vector<std::uint64_t> framesOwingASave(const soak::PlayedSession& s, double window) {
+  std::vector<std::uint64_t> out;
+  if (window <= 0) return out;
+  const auto lag = static_cast<std::uint64_t>(window * 60 + 0.5) + 1 + 30;
+  for (std::uint64_t f = 30; f <= s.completedFrame; f += 30) {
+    if (f <= lag) continue;
+    std::uint64_t saved = 0;
+    for (auto sf : s.saveFrames)
+      if (sf < f) saved = std::max(saved, sf);
+    for (const auto& bomb : s.purchases)  // an item's cells are written with its payment
+      if (bomb.frame < f) saved = std::max(saved, bomb.frame);
+    for (const auto& [at, cell] : s.paintedAt)
+      if (at > saved && at + lag <= f) {
+        out.push_back(f);
+        break;
+      }
+  }
+  return out;
+}
+
 // The id of a process that has ended (and been reaped).
 pid_t deadPid() {
   const pid_t pid = ::fork();
@@ -250,7 +278,7 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
   ASSERT_EQ(apptest::runGame({{"--headless", "--frames", "1", "--data-dir", data.string()}, xdg.env()}).exitCode, 0);
   const bool cleansTemporaries = !fs::exists(planted);
   fs::remove(planted);
-  int killed = 0, finished = 0, losses = 0, pictures = 0;
+  int killed = 0, finished = 0, losses = 0, pictures = 0, paintingKills = 0;
   std::set<int> played;
   std::vector<std::string> report;
   for (int round = 1; round <= rounds; ++round) {
@@ -265,7 +293,19 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
     committed = check.read(faults, {});  // the painting of this round's picture
     const auto temps = check.temps();
     apptest::GameProcess p{{"--headless", "--replay", rec.string(), "--data-dir", data.string()}, xdg.env()};
-    p.killAfter = std::chrono::milliseconds(killAt(rng));
+    // Most kills land at a frame by which a cell was painted longer than the autosave window ago
+    // with no other save since: there a save that came late or never shows as lost cells. The rest
+    // land at any moment of the run (start-up, the clear panel, home), timed by the clock.
+    const auto aims = framesOwingASave(session, autosaveWindow<game::LevelManager>());
+    if (std::uniform_int_distribution<int>(0, 3)(rng) > 0 && !aims.empty()) {
+      const std::uint64_t at = aims[std::uniform_int_distribution<std::size_t>(0, aims.size() - 1)(rng)];
+      const std::string line = "replay: frame " + std::to_string(at) + "\n";
+      p.signalWhen = [line](const std::string& output) { return output.find(line) != std::string::npos; };
+      p.signal = SIGKILL;
+      ++paintingKills;
+    } else {
+      p.killAfter = std::chrono::milliseconds(killAt(rng));
+    }
     auto run = apptest::runGame(p);
     if (run.signal == SIGKILL) {
       ++killed;
@@ -298,7 +338,7 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
   if (cleansTemporaries) EXPECT_TRUE(check.temps().empty()) << "temporary files left after a clean start";
   for (const auto& f : lastFaults) report.push_back("after the last start: " + f);
 
-  std::cout << "crash soak: " << rounds << " rounds (" << killed << " killed, " << finished << " to the end, "
+  std::cout << "crash soak: " << rounds << " rounds (" << killed << " killed, " << paintingKills << " of them aimed at painting, " << finished << " to the end, "
             << pictures << " pictures), " << losses << " with losses; a whole replay " << wholeMs.count()
             << " ms; autosave window " << autosaveWindow<game::LevelManager>() << " s; stale temporaries "
             << (cleansTemporaries ? "checked" : "not checked (this build keeps them)") << "; kill seed " << seed
@@ -306,6 +346,7 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
   for (std::size_t i = 0; i < report.size() && i < 20; ++i) ADD_FAILURE() << report[i];
   EXPECT_EQ(losses, 0);
   EXPECT_GT(killed, 0);
+  EXPECT_GT(paintingKills, 0) << "no round was killed while painting";
 }
 
 }  // namespace

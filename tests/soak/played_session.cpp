@@ -282,7 +282,7 @@ PlayedSession playSession(const std::filesystem::path& dataDir, std::uint64_t se
     game::registerGame();
     game::installHouseAdverts();
     std::string error;
-    auto recorder = engine::InputRecorder::start(host.engine(), file, {seed, host.frameSeconds(), "MAIN"}, error);
+    auto recorder = engine::InputRecorder::start(host.engine(), file, {seed, host.frameSeconds(), "MAIN", std::nullopt}, error);
     if (!recorder) {
       s.failure = "the recording " + error;
       return s;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/log.h"
@@ -64,6 +66,29 @@ TEST_F(VarsTest, InitReadsEveryStoredKey) {
   EXPECT_EQ(Vars::middleSelectNum, 8);
   EXPECT_EQ(Vars::largeSelectNum, 9);
   EXPECT_EQ(Vars::clearTime, 11);
+}
+
+TEST_F(VarsTest, StoredGoldOutsideTheIntegerRangeIsClampedWithALogLine) {
+  struct Case {
+    const char* stored;  // as another program may leave it in the file
+    int gold;
+  };
+  for (Case c : {Case{"9223372036854775807", 2147483647}, Case{"4294967295", 2147483647}, Case{"-5000", 0},
+                 Case{"-9223372036854775808", 0}, Case{"2147483647", 2147483647}, Case{"740", 740}}) {
+    SCOPED_TRACE(c.stored);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((host.dataDir() / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("UPDATE kv SET ival = ") + c.stored + " WHERE key = 'gold'";
+    ASSERT_EQ(sqlite3_exec(db, "INSERT OR IGNORE INTO kv(key, ival) VALUES('gold', 0)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    host.restart();
+    Vars::reset();
+    engine::LogCapture log;
+    Vars::init();
+    EXPECT_EQ(Vars::gold, c.gold);
+    EXPECT_EQ(log.contains(std::string("gold: the stored ") + c.stored), std::to_string(c.gold) != c.stored);
+  }
 }
 
 TEST_F(VarsTest, SaveClearWritesEveryFlagWithATrailingComma) {

@@ -1,6 +1,10 @@
 #include "game/studio/own_pictures.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
 
 #include "game/studio/fill_log.h"
 #include "tests/studio/studio_fixture.h"
@@ -52,6 +56,59 @@ TEST_F(OwnPicturesTest, StrayAndOversizedFilesAreNotPictures) {
   std::filesystem::resize_file(dir_ / "own" / "5.png", 64u << 20);
   EXPECT_EQ(own.numbers(), (std::vector<int>{studio::kOwnPictureBase + 5}));
   EXPECT_FALSE(own.load(studio::kOwnPictureBase + 5));
+}
+
+TEST_F(OwnPicturesTest, ImportsAtOnceEachGetTheirOwnNumberAndFile) {
+  // As many imports as a few command-line runs and a drop in the game: all start together.
+  constexpr int kImports = 12;
+  const auto pictureOf = [](int i) {
+    engine::Texture t(2, 1);
+    t.setPixel(0, 0, {static_cast<float>(i * 20) / 255.f, 0, 0, 1});
+    t.setPixel(1, 0, {0, 0, 1, 1});
+    return t;
+  };
+  int go[2], results[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(results), 0);
+  std::vector<pid_t> imports;
+  for (int i = 0; i < kImports; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      (void)!::read(go[0], &c, 1);  // returns once the parent lets every import go
+      std::string error;
+      const auto n = studio::OwnPictures(dir_).add(pictureOf(i), error);
+      const int said[2] = {i, n ? *n : -1};
+      (void)!::write(results[1], said, sizeof said);
+      ::_exit(0);
+    }
+    imports.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  ::close(results[1]);
+  std::map<int, int> importOf;  // number -> import
+  int said[2];
+  int answers = 0;
+  while (::read(results[0], said, sizeof said) == static_cast<ssize_t>(sizeof said)) {
+    ++answers;
+    EXPECT_GT(said[1], 0) << "import " << said[0] << " failed";
+    if (said[1] > 0) EXPECT_TRUE(importOf.emplace(said[1], said[0]).second) << "number " << said[1] << " given twice";
+  }
+  ::close(results[0]);
+  for (pid_t pid : imports) ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(answers, kImports);
+  const studio::OwnPictures own(dir_);
+  EXPECT_EQ(own.numbers().size(), static_cast<std::size_t>(kImports));
+  for (auto [number, i] : importOf) {
+    const auto t = own.load(number);
+    ASSERT_TRUE(t) << number;
+    EXPECT_EQ(t->getPixel(0, 0), pictureOf(i).getPixel(0, 0)) << "picture " << number << " is import " << i << "'s";
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "own"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

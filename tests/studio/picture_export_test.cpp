@@ -2,12 +2,17 @@
 
 #include <gif_lib.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "engine/gfx/png.h"
 #include "engine/io/resources.h"
+#include "engine/io/storage_fault.h"
 #include "game/studio/fill_log.h"
 #include "game/state/picture.h"
 #include "tests/studio/studio_fixture.h"
@@ -119,6 +124,41 @@ TEST_F(ExportTest, RunsOffTheCallingThreadAndReportsWhereItWrote) {
   EXPECT_FALSE(bad.error.empty());
 }
 
+TEST_F(ExportTest, ExportsAre0644LeaveNoTemporariesAndAFullDiskSaysWhy) {
+  const auto temporaries = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) found.push_back(e.path().filename().string());
+    return found;
+  };
+  // What an export killed half-way leaves: a temporary of a process that is gone.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto out = dir_ / "out";
+  std::filesystem::create_directories(out);
+  std::ofstream(out / (".tessera-16.gif.tmp-" + std::to_string(gone) + ".1234-0")) << "half a gif";
+
+  const auto r = studio::exportPicture(16, picture_, order_, out);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(temporaries(out), std::vector<std::string>{});
+  for (const auto& file : {r.png, r.gif}) {
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << file;
+  }
+
+  // A disk that refuses the files: the player reads why, and nothing is left behind.
+  const auto full = dir_ / "full";
+  engine::ScopedStorageFault refused(engine::StorageFault::DiskFull);
+  const auto f = studio::exportPicture(16, picture_, order_, full);
+  EXPECT_FALSE(f.ok);
+  EXPECT_NE(f.error.find("the disk is full"), std::string::npos) << f.error;
+  EXPECT_EQ(temporaries(full), std::vector<std::string>{});
+}
+
 TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   const auto home = dir_ / "home";
   std::filesystem::create_directories(home / ".config");
@@ -127,7 +167,12 @@ TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   const std::string saved = oldHome ? oldHome : "";
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(studio::defaultExportFolder(), home / "Tessera");
+  // No user-dirs file: the XDG default, ~/Pictures, made by the export.
+  EXPECT_EQ(studio::defaultExportFolder(), home / "Pictures" / "Tessera");
+  const auto made = studio::exportPicture(16, picture_, order_, studio::defaultExportFolder());
+  EXPECT_TRUE(made.ok) << made.error;
+  EXPECT_EQ(made.png.parent_path(), home / "Pictures" / "Tessera");
+  EXPECT_TRUE(std::filesystem::exists(made.png));
   std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(studio::defaultExportFolder(), home / "Bilder" / "Tessera");
   ::setenv("HOME", saved.c_str(), 1);

@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -114,7 +116,55 @@ TEST(ImportPicture, RefusesWhatCannotBeAPictureWithAReason) {
   }
 }
 
+TEST(ImportPicture, ACmykJpegIsImportedInItsColours) {
+  // As Adobe software writes CMYK: inks inverted (255 = none), an Adobe segment saying so. The
+  // left half red (no cyan, full magenta and yellow), the right half blue (full cyan and magenta).
+  constexpr int w = 64, h = 32;
+  std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &cmyk[(static_cast<std::size_t>(y) * w + x) * 4];
+      const bool red = x < w / 2;
+      p[0] = red ? 255 : 0, p[1] = 0, p[2] = red ? 0 : 255, p[3] = 255;
+    }
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(tj, cmyk.data(), w, 0, h, TJPF_CMYK, &out, &size, TJSAMP_444, 95, 0), 0);
+  const std::vector<std::uint8_t> bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+
+  const auto r = studio::importPicture(bytes, BoardSize::Small);
+  ASSERT_TRUE(r.picture) << r.error;
+  const auto near = [](const engine::Color& c, float r, float g, float b) {
+    return std::abs(c.r - r) < 0.06f && std::abs(c.g - g) < 0.06f && std::abs(c.b - b) < 0.06f;
+  };
+  const engine::Texture& t = *r.picture;
+  EXPECT_TRUE(near(t.getPixel(1, t.height() / 2), 1, 0, 0)) << "left half red";
+  EXPECT_TRUE(near(t.getPixel(t.width() - 2, t.height() / 2), 0, 0, 1)) << "right half blue";
+  EXPECT_EQ(scanPicture(t).palette.size(), 2u);
+}
+
 class ImportFileTest : public TempDirTest {};
+
+TEST_F(ImportFileTest, WhatIsNotAFileIsCalledWhatItIs) {
+  std::filesystem::create_directories(dir_ / "folder.png");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"folder.png", "is a folder, not an image file"},
+      {"pipe.png", "is not a regular file"},
+      {"absent.png", "There is no file at"},
+  };
+  for (const auto& c : cases) {
+    const auto r = studio::importPictureFile(dir_ / c.name, BoardSize::Small);
+    EXPECT_FALSE(r.picture) << c.name;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+  }
+}
 
 TEST_F(ImportFileTest, FileSizeIsCheckedBeforeReading) {
   const auto big = dir_ / "big.png";
@@ -123,7 +173,6 @@ TEST_F(ImportFileTest, FileSizeIsCheckedBeforeReading) {
   const auto r = studio::importPictureFile(big, BoardSize::Small);
   EXPECT_FALSE(r.picture);
   EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
-  EXPECT_NE(studio::importPictureFile(dir_ / "absent.png", BoardSize::Small).error.find("no file"), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ struct ProgramRun {
 
 // env: a value sets the variable, nullopt removes it; the rest of this process's environment is kept.
 // scratch: a folder for the output files.
+// Whether a program of that name is on PATH (and executable).
+bool onPath(const std::string& program);
+
 ProgramRun runIn(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                  const std::map<std::string, std::optional<std::string>>& env, const std::filesystem::path& scratch);
 

@@ -4,9 +4,12 @@
 // picture is the language's own.
 #include <regex>
 
+#include "engine/io/kv_store.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/widget.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
+#include "game/services/language.h"
 #include "support/shipped_fonts.h"
 #include "title/title_fixture.h"
 
@@ -96,6 +99,60 @@ TEST_F(CaptionsByCountry, TitleAdvertsAndCrossPromotionSpeakTheCountrysLanguage)
     texts = expectCaptionsIn(c.cc);
     EXPECT_GE(texts.size(), 2u) << "the heading and the badges";
   }
+}
+
+// On the desktop the captions follow the locale's language, and the title's language control
+// steps System, English, 한국어, 日本語: each press builds the title anew in its language, and the
+// choice is kept for later runs.
+TEST_F(CaptionsByCountry, DesktopFollowsTheLocalesLanguageAndThePlayersChoice) {
+  ASSERT_TRUE(fonts_.loaded());
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
+    unsetenv(v);
+  }
+  for (const auto& [lang, cc] : {std::pair{"ko_KR.UTF-8", "kr"}, std::pair{"ja_JP.UTF-8", "jp"}}) {
+    SCOPED_TRACE(lang);
+    setenv("LANG", lang, 1);
+    newRun();
+    ASSERT_TRUE(host.engine().loadSceneNow("MORE"));
+    host.frames(3);
+    EXPECT_GE(expectCaptionsIn(cc).size(), 2u);
+    openTitle();
+    ASSERT_EQ(game::Vars::countryCode, cc);
+    expectCaptionsIn(cc);
+  }
+
+  // Korean locale; the control, clicked where it is drawn.
+  setenv("LANG", "ko_KR.UTF-8", 1);
+  newRun();
+  openTitle();
+  auto press = [&] {
+    engine::GameObject* b = manager().languageBtn.get();
+    ASSERT_NE(b, nullptr);
+    engine::Vec2 lo, hi;
+    ASSERT_TRUE(engine::Focus::screenRect(*b, lo, hi));
+    host.click((lo + hi) * 0.5f);
+    host.frames(3);
+  };
+  for (const char* cc : {"en", "kr", "jp"}) {
+    SCOPED_TRACE(cc);
+    press();
+    ASSERT_EQ(game::Vars::countryCode, cc);
+    EXPECT_EQ(prefs().getString(game::language::KEY), cc);
+    EXPECT_EQ(manager().tapBtn2->spriteName(), std::string("middle2_") + cc) << "the title built anew";
+    expectCaptionsIn(cc);
+    EXPECT_EQ(engine::Focus::current()->focused(), manager().languageBtn.get()) << "the control keeps the focus";
+  }
+  newRun();
+  openTitle();
+  EXPECT_EQ(game::Vars::countryCode, "jp") << "kept for a later run, whatever the locale";
+  press();
+  EXPECT_EQ(prefs().getString(game::language::KEY), "system");
+  EXPECT_EQ(game::Vars::countryCode, "kr") << "back to the locale's";
+
+  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
+  for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
 }
 
 }  // namespace

@@ -10,26 +10,10 @@ namespace {
 
 class OwnPicturesTitleTest : public TitleTest {
  protected:
-  // A drawing of 20 x 12 cells in two colours on a transparent ground.
-  std::filesystem::path drawing() {
-    engine::Texture t(24, 14);
-    for (int y = 1; y < 13; ++y)
-      for (int x = 2; x < 22; ++x) t.setPixel(x, y, x < 12 ? engine::Color{1, 0.5f, 0, 1} : engine::Color{0, 0.4f, 1, 1});
-    const auto file = assets_ / "drop" / "drawing.png";
-    writePng(file, t);
-    return file;
-  }
   engine::GameObject* button(int number) { return host.engine().find(std::to_string(number)); }
   std::string notice() {
     auto* t = manager().noticeTxt.get();
     return t && t->gameObject().activeInHierarchy() ? t->text() : "";
-  }
-  // A click on the control where the screen shows it.
-  void press(const engine::ObjectRef& control) {
-    auto cams = host.engine().findObjectsOfType<engine::Camera>();
-    ASSERT_FALSE(cams.empty());
-    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
-    host.frame();
   }
 };
 

@@ -47,22 +47,21 @@ TEST_F(TitleTest, GroupsSplitAtNineHundredAndThirtySixHundredPixels) {
   EXPECT_EQ(tabLabel(sm.tapBtn3), "( 0/" + std::to_string(large.size()) + " )");
 }
 
-TEST_F(TitleTest, FirstVisitBuildsInBatchesOfTenWithTheBarLaterVisitsAtOnce) {
+TEST_F(TitleTest, FirstVisitBuildsAShareOfEachFrameWithTheBarLaterVisitsAtOnce) {
+  host.engine().setFrameWork({0, 10});  // ten buttons a frame
   StageManager& sm = openTitle(0);
   host.frame();  // start: the routine waits its 0.01 s
   EXPECT_TRUE(sm.imgLoadingObj->activeSelf());
   EXPECT_FALSE(sm.tapBtn2->gameObject().activeSelf());
   EXPECT_EQ(builtButtons(sm), 0);
   host.frame();
-  EXPECT_EQ(builtButtons(sm), 11);  // 0..10, then the first pause
+  EXPECT_EQ(builtButtons(sm), 10);
   EXPECT_FLOAT_EQ(sm.loadingBar->fillAmount(), 10.0f / kPictures);
-  host.advance(0.05);
-  EXPECT_EQ(builtButtons(sm), 11);
-  host.advance(0.06);
-  EXPECT_EQ(builtButtons(sm), 21);
+  host.frame();
+  EXPECT_EQ(builtButtons(sm), 20) << "the next share comes the next frame, with no pause in between";
   EXPECT_FLOAT_EQ(sm.loadingBar->fillAmount(), 20.0f / kPictures);
   EXPECT_FALSE(sm.tapBtn2->gameObject().activeSelf());
-  host.advance(0.11);
+  for (int i = 0; i < kPictures / 10 + 1; ++i) host.frame();
   EXPECT_EQ(builtButtons(sm), kPictures);
   EXPECT_TRUE(sm.tapBtn2->gameObject().activeSelf());
   EXPECT_FALSE(sm.imgLoadingObj->activeSelf());
@@ -431,8 +430,8 @@ TEST_F(TitleTest, RewardedAdvertButtonAndFiftyGold) {
 // ---------------------------------------------------------------- reward points (Korea)
 
 TEST_F(TitleTest, SignInPanelPopsUpOncePerVisitAndTheIconsShake) {
+  engine::Settings::set("device.platform", "android");  // the reward client runs on the phone in Korea
   engine::Settings::set("device.country", "KR");
-  Vars::countryCode = "kr";
   StageManager& sm = openTitle(0);
   host.frame();
   EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());  // hidden while the build runs

@@ -124,6 +124,24 @@ class TitleTest : public ::testing::Test {
     ASSERT_TRUE(data().replaceAtomically(std::to_string(num) + ".PNG", *bytes));
   }
 
+  // A click on a control where the screen shows it, and a frame.
+  void press(const engine::ObjectRef& control) {
+    auto cams = host.engine().findObjectsOfType<engine::Camera>();
+    ASSERT_FALSE(cams.empty());
+    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
+    host.frame();
+  }
+
+  // A drawing of 20 x 12 cells in two colours on a transparent ground, as a PNG file to drop.
+  std::filesystem::path drawing() {
+    engine::Texture t(24, 14);
+    for (int y = 1; y < 13; ++y)
+      for (int x = 2; x < 22; ++x) t.setPixel(x, y, x < 12 ? engine::Color{1, 0.5f, 0, 1} : engine::Color{0, 0.4f, 1, 1});
+    const auto file = assets_ / "drop" / "drawing.png";
+    writePng(file, t);
+    return file;
+  }
+
   // Marks pictures (1-based) cleared in the store, as earlier play would have.
   void storeCleared(std::initializer_list<int> nums) {
     std::vector<std::int32_t> flags(sizes_.size(), 0);

@@ -108,11 +108,35 @@ STUDIO_TEXT = [
     "파일을 읽을 수 없어요", "ファイルを読めません", "내 그림을 저장하지 못했어요", "マイ作品を保存できませんでした",
     "삭제", "削除", "한 번 더 누르면 삭제", "もう一度で削除", "내 그림", "マイ",
     "색 기호 켜짐", "色の記号オン", "색 기호 꺼짐", "色の記号オフ",
+    "새 그림", "新しい絵", "이어서 칠하기", "続きをぬる",
+]
+
+
+# The language control and the keys and controller buttons the how-to lists
+# (game/services/language.cpp, game/services/controls_help.cpp), Korean and Japanese.
+INPUT_TEXT = [
+    "언어", "言語", "시스템", "システム", "한국어", "日本語", "한", "日",
+    "방향키: 커서 이동 · Enter: 칠하기 (누른 채 이동하면 줄로)",
+    "Space: 칸 찾기 · Tab, PgUp / PgDn: 다음 색 · 1-9, 0: 색 고르기",
+    "Shift + 방향키: 화면 이동 · + −: 확대 · Home: 전체 · P, Esc: 일시 정지",
+    "M 마법 펜 · B 폭탄 · S 스프레이 · E 지우개",
+    "矢印キー: カーソル移動 · Enter: ぬる（押したまま動かすと線）",
+    "Space: マスを探す · Tab、PgUp / PgDn: 次の色 · 1-9、0: 色を選ぶ",
+    "Shift + 矢印: 画面移動 · + −: ズーム · Home: 全体 · P、Esc: 一時停止",
+    "M マジックペン · B ボム · S スプレー · E 消しゴム",
+    "컨트롤러: 십자 버튼, 왼쪽 스틱으로 커서 이동",
+    "A: 칠하기 (누른 채 이동하면 줄로) · X: 칸 찾기",
+    "LB / RB: 색 · LT / RT: 확대 · 오른쪽 스틱: 화면 이동",
+    "B: 뒤로 · Start: 일시 정지",
+    "コントローラー: 十字ボタン、左スティックでカーソル移動",
+    "A: ぬる（押したまま動かすと線）· X: マスを探す",
+    "LB / RB: 色 · LT / RT: ズーム · 右スティック: 画面移動",
+    "B: 戻る · Start: 一時停止",
 ]
 
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():

@@ -51,6 +51,7 @@ class WebHost {
 
  private:
   WebHost() = default;
+  void syncShape();
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<Engine> engine_;

@@ -1,0 +1,441 @@
+// The frame: its size in real pixels, the walk of the scene into camera passes and panel groups,
+// the change log's fast path (rebuild just the widgets it names, redraw their rectangles) and the
+// drawing of the frame, whole or inside rectangles.
+#include "engine/gfx/renderer/sdl_renderer.h"
+
+#include "engine/io/log.h"
+
+namespace engine::rendering {
+
+// ---------------------------------------------------------------- frame size
+
+bool SdlRenderer::updateScale() {
+  int outW = kLogicalW, outH = kLogicalH;
+  if (surface_) {
+    outW = surface_->w;
+    outH = surface_->h;
+  } else if (SDL_GetRendererOutputSize(r_, &outW, &outH) != 0) {
+    outW = kLogicalW;
+    outH = kLogicalH;
+  }
+  // The logical screen is 1280 high and as wide as the output's shape: the frame fills the output,
+  // no bars.
+  float s = static_cast<float>(outH) / kLogicalH;
+  if (!(s > 0)) s = 1;
+  int w = std::max(1, outW), h = std::max(1, outH);
+  if (!surface_ && frameTexFailed_) {
+    // Drawn in logical pixels and scaled by SDL.
+    s = 1;
+    w = Screen::widthFor(outW, outH);
+    h = kLogicalH;
+  }
+  if (s == scale_ && w == frameW_ && h == frameH_ && (surface_ || frameTex_ || frameTexFailed_)) return false;
+  scale_ = s;
+  frameW_ = w;
+  frameH_ = h;
+  if (!surface_) {
+    if (frameTex_) SDL_DestroyTexture(frameTex_);
+    frameTex_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (frameTex_) {
+      SDL_SetTextureBlendMode(frameTex_, SDL_BLENDMODE_NONE);
+    } else {
+      frameTexFailed_ = true;
+      scale_ = 1;
+      frameW_ = Screen::widthFor(outW, outH);
+      frameH_ = kLogicalH;
+      SDL_RenderSetLogicalSize(r_, frameW_, frameH_);
+      log(std::string("renderer: no frame texture, every frame is drawn in full: ") + SDL_GetError());
+    }
+  }
+  if (bareTex_) {
+    SDL_DestroyTexture(bareTex_);
+    bareTex_ = nullptr;
+  }
+  // Everything is measured in frame pixels: start again.
+  panels_.clear();
+  layers_.clear();
+  places_.clear();
+  digits_.clear();
+  haveFrame_ = false;
+  return true;
+}
+
+void SdlRenderer::clearFrame(const SDL_Rect* area) {
+  SDL_RenderSetClipRect(r_, area);
+  const SDL_Color c = toColor(clearColor_.a > 0 ? Color{clearColor_.r, clearColor_.g, clearColor_.b, 1} : Color{0, 0, 0, 1});
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+  if (area) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(r_, area);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  } else {
+    SDL_RenderClear(r_);
+  }
+}
+
+void SdlRenderer::showFrame() {
+  if (!frameTex_) return;
+  SDL_SetRenderTarget(r_, nullptr);
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  SDL_RenderCopy(r_, frameTex_, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- the scene walk
+
+void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
+                       float alpha, const std::optional<FRect>& parentClip) {
+  if (o.destroyed() || !o.activeSelf()) return;
+  const Affine2 local = o.transform.localMatrix();
+  const Affine2 world = parentWorld * local;
+  Affine2 rel = parentRel * local;
+  std::optional<FRect> clip = parentClip;
+  // One look at the components, by role (the first camera and panel count, as getComponent finds).
+  Camera* camera = nullptr;
+  Panel* panel = nullptr;
+  bool widgets = false;
+  for (const auto& comp : o.components()) {
+    switch (comp->drawRole()) {
+      case 1:
+        widgets = true;
+        break;
+      case 2:
+        if (!camera) camera = static_cast<Camera*>(comp.get());
+        break;
+      case 3:
+        if (!panel) panel = static_cast<Panel*>(comp.get());
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (auto* c = camera; c && c->enabled()) {
+    // World to frame pixels (y down): the camera's position sits at the frame's centre.
+    const float s = c->orthographicSize > 0 ? c->orthographicSize.get() : 1.0f;
+    const float k = scale_ / s;
+    CameraPass pass;
+    pass.depth = c->depth;
+    pass.order = cameras_.size();
+    pass.clear = c->clearColor;
+    pass.view = {k, 0, 0, -k, frameW_ / 2.0f - world.tx * k, frameH_ / 2.0f + world.ty * k};
+    // The camera's own widgets form an implicit panel of depth 0 on its object.
+    Group g;
+    g.key = o.id();
+    g.alpha = alpha;
+    g.toScreen = pass.view * world;
+    pass.groups.push_back(std::move(g));
+    cameras_.push_back(std::move(pass));
+    cam = static_cast<int>(cameras_.size()) - 1;
+    group = 0;
+    rel = {};
+    clip.reset();
+  }
+  if (cam >= 0) {
+    CameraPass& pass = cameras_[static_cast<std::size_t>(cam)];
+    if (auto* p = panel) {
+      alpha *= p->alpha;
+      if (p->enabled()) {
+        if (pass.groups[0].key != o.id()) {
+          Group g;
+          g.key = o.id();
+          g.order = pass.groups.size();
+          g.toScreen = pass.view * world;
+          pass.groups.push_back(std::move(g));
+          group = static_cast<int>(pass.groups.size()) - 1;
+        }
+        Group& g = pass.groups[static_cast<std::size_t>(group)];
+        g.depth = p->depth;
+        g.alpha = alpha;
+        g.cached = p->cached;
+        g.cacheBackground = p->cacheBackground;
+        rel = {};
+        if (p->clipping) {
+          FRect r = mapRect(g.toScreen, {p->clipMin.x, p->clipMin.y, p->clipMax.x, p->clipMax.y});
+          if (clip) r = r.intersected(*clip);
+          clip = r;
+        }
+        g.clip = clip;
+      }
+    }
+    Group& g = pass.groups[static_cast<std::size_t>(group)];
+    if (widgets)
+      for (const auto& comp : o.components()) {
+        if (comp->drawRole() != 1) continue;
+        auto* w = static_cast<Widget*>(comp.get());
+        if (w->enabled()) g.widgets.emplace_back(w, rel);
+      }
+  }
+  for (GameObject* child : o.transform.children()) walk(*child, cam, group, world, rel, alpha, clip);
+}
+
+namespace {
+
+bool underCamera(const GameObject& o) {
+  for (const GameObject* g = &o; g; g = g->transform.parent())
+    if (g->getComponent<Camera>()) return true;
+  return false;
+}
+
+}  // namespace
+
+void SdlRenderer::render(Engine& engine) {
+  const std::uint64_t epoch = renderEpoch();
+  stats_ = {};
+  if (updateScale()) invalid_ = true;
+#ifndef NDEBUG
+  // Debug builds redraw now and then to catch changes that did not step the epoch.
+  const bool verify = lastEpoch_ == epoch && haveFrame_ && !invalid_ && ++stillFrames_ % 30 == 0;
+#else
+  const bool verify = false;
+#endif
+  if (haveFrame_ && !invalid_ && !settlePending_ && lastEpoch_ == epoch && !verify) {
+    stats_.reusedFrame = true;
+    stats_.widgetsDrawn = widgetsInView_;
+    return;
+  }
+  ++frame_;
+  bool done = false;
+  if (haveFrame_ && !invalid_ && !settlePending_ && !verify) done = fastPath(engine);
+  if (!done) {
+    stats_.walked = true;
+    changed_ = false;
+    fullPath(engine);
+    if (verify && changed_) log("renderer: something drawn changed without notice (a vector component written directly?)");
+  }
+  renderChanges().clear();
+  lastEpoch_ = renderEpoch();
+  stats_.widgetsDrawn = widgetsInView_;
+  if (frame_ % 60 == 0) evict();
+}
+
+// The change log names every change since the last frame: rebuild just those widgets, redraw
+// their rectangles. False when a full walk is needed.
+bool SdlRenderer::fastPath(Engine& engine) {
+  const std::uint64_t epoch = renderEpoch();
+  const auto& log = renderChanges();
+  std::vector<std::uint64_t> widgets;
+  std::uint64_t named = 0;
+  for (const RenderChange& c : log) {
+    if (c.epoch <= lastEpoch_) continue;
+    ++named;
+    if (c.kind == RenderChange::Kind::Widget) {
+      if (places_.count(c.id)) {
+        widgets.push_back(c.id);
+        continue;
+      }
+      // Not drawn last frame: it matters only if a camera can see it now.
+      Component* comp = engine.componentById(c.id);
+      if (comp && underCamera(comp->gameObject())) return false;
+    } else {
+      GameObject* o = engine.objectById(c.id);
+      if (o && underCamera(*o)) return false;
+    }
+  }
+  if (named != epoch - lastEpoch_) return false;
+  std::sort(widgets.begin(), widgets.end());
+  widgets.erase(std::unique(widgets.begin(), widgets.end()), widgets.end());
+
+  // Everything named must still be where it was drawn, or the walk decides; checked before
+  // anything changes.
+  for (std::uint64_t id : widgets) {
+    auto* w = dynamic_cast<Widget*>(engine.componentById(id));
+    if (!w) return false;
+    const Place& where = places_[id];
+    if (where.layer) {
+      auto lt = layers_.find(where.panel);
+      if (lt == layers_.end() || !lt->second.items.count(id)) return false;
+      continue;
+    }
+    auto pt = panels_.find(where.panel);
+    if (pt == panels_.end()) return false;
+    auto et = pt->second.entries.find(id);
+    if (et == pt->second.entries.end() || et->second.depth != w->depth()) return false;  // the drawing order changes
+  }
+
+  frameDirty_.clear();
+  std::vector<PanelCache*> relayout;
+  std::vector<Layer*> touchedLayers;
+  for (std::uint64_t id : widgets) {
+    auto* w = static_cast<Widget*>(engine.componentById(id));
+    const Place& where = places_[id];
+    if (where.layer) {
+      Layer& L = layers_.find(where.panel)->second;
+      auto it = L.items.find(id);
+      touchItem(L, id, it->second, *w, it->second.rel);
+      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
+      continue;
+    }
+    PanelCache& pc = panels_.find(where.panel)->second;
+    Entry& e = pc.entries.find(id)->second;
+    const FRect before = e.visible ? e.screen : kNoRect;
+    const std::size_t oldCount = e.local.size();
+    const TexRecord* oldTex = e.tex.get();
+    const bool oldFill = e.fill;
+    rebuild(e, *w, e.rel);
+    ++stats_.widgetsRebuilt;
+    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) {
+      if (std::find(relayout.begin(), relayout.end(), &pc) == relayout.end()) relayout.push_back(&pc);
+    } else {
+      Batch& b = pc.batches[static_cast<std::size_t>(e.batch)];
+      const bool wasVisible = e.visible;
+      place(pc, e, b);
+      if (wasVisible != e.visible) b.idxDirty = true;
+    }
+    markFrameDirty(before);
+    if (e.visible) markFrameDirty(e.screen);
+  }
+  for (PanelCache* pc : relayout) {
+    layoutPanel(*pc);
+    for (std::uint64_t id : widgets) {
+      auto et = pc->entries.find(id);
+      if (et != pc->entries.end() && et->second.visible) markFrameDirty(et->second.screen);
+    }
+  }
+  for (auto& [key, pc] : panels_) reindex(pc);
+  for (Layer* L : touchedLayers) {
+    if (L->full) {
+      if (!rasterise(*L)) {
+        redrawAll_ = true;  // what was rebuilt above must still be drawn
+        return false;
+      }
+      markFrameDirty(layerScreenRect(*L, L->binArea));
+    } else {
+      for (const FRect& r : L->dirty) markFrameDirty(layerScreenRect(*L, r));
+      redrawRects(*L);
+    }
+  }
+  if (frameDirty_.empty()) {
+    stats_.reusedFrame = true;
+    return true;
+  }
+  stats_.partial = true;
+  drawFrame(frameDirty_);
+  return true;
+}
+
+void SdlRenderer::markFrameDirty(const FRect& r) {
+  if (r.empty()) return;
+  FRect p = padToPixels(r).intersected({0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)});
+  if (p.empty()) return;
+  // Overlapping rectangles merge; past a handful, everything becomes one.
+  for (std::size_t i = 0; i < frameDirty_.size();) {
+    if (frameDirty_[i].overlaps(p)) {
+      p = p.united(frameDirty_[i]);
+      frameDirty_.erase(frameDirty_.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  frameDirty_.push_back(p);
+  if (frameDirty_.size() > 8) {
+    FRect all = kNoRect;
+    for (const FRect& f : frameDirty_) all = all.united(f);
+    frameDirty_.assign(1, all);
+  }
+}
+
+void SdlRenderer::fullPath(Engine& engine) {
+  cameras_.clear();
+  engine.forEachObject([&](GameObject& o) {
+    if (!o.transform.parent()) walk(o, -1, -1, Affine2{}, Affine2{}, 1, std::nullopt);
+  });
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](const CameraPass& a, const CameraPass& b) { return a.depth < b.depth; });
+  Color clear = Color::clear();
+  for (const auto& pass : cameras_)
+    if (pass.clear.a > 0) {
+      clear = pass.clear;
+      break;
+    }
+  if (!(clear == clearColor_)) changed_ = true;
+  clearColor_ = clear;
+
+  const std::size_t placesBefore = places_.size();
+  places_.clear();
+  places_.reserve(placesBefore);
+  std::vector<std::uint64_t> order;
+  steps_.clear();
+  settlePending_ = false;
+  for (auto& pass : cameras_) {
+    std::stable_sort(pass.groups.begin(), pass.groups.end(), [](const Group& a, const Group& b) { return a.depth < b.depth; });
+    for (auto& g : pass.groups) {
+      if (g.cached) {
+        prepareLayer(g);
+        for (auto& [w, rel] : g.widgets) places_[w->componentId()] = {g.key, true};
+      } else {
+        prepareGroup(g);
+        for (auto& [w, rel] : g.widgets) places_[w->componentId()] = {g.key, false};
+      }
+      steps_.push_back({g.key, g.cached});
+      order.push_back(g.key * 2 + (g.cached ? 1 : 0));
+    }
+  }
+  if (order != lastOrder_ || redrawAll_) changed_ = true;
+  redrawAll_ = false;
+  lastOrder_ = std::move(order);
+  // Panels and layers that no longer exist drop their geometry.
+  const std::size_t before = panels_.size() + layers_.size();
+  std::erase_if(panels_, [&](const auto& kv) { return kv.second.seenFrame != frame_; });
+  std::erase_if(layers_, [&](const auto& kv) { return kv.second.seenFrame != frame_; });
+  if (panels_.size() + layers_.size() != before) changed_ = true;
+
+  const bool redraw = changed_ || !haveFrame_ || invalid_;
+  if (!redraw) {
+    stats_.reusedFrame = true;
+    return;
+  }
+  drawFrame({});
+  haveFrame_ = true;
+  invalid_ = false;
+}
+
+// Draws the frame: whole (areas empty) or only inside the given frame rectangles.
+void SdlRenderer::drawFrame(const std::vector<FRect>& areas) {
+  SDL_SetRenderTarget(r_, frameTarget());
+  auto drawAll = [&](const std::optional<FRect>& area) {
+    std::optional<SDL_Rect> sr;
+    if (area) sr = toSdlRect(*area);
+    clearFrame(sr ? &*sr : nullptr);
+    int inView = 0;
+    // Opaque layers hide what is drawn before them under their rectangle.
+    std::vector<std::pair<std::size_t, FRect>> opaque;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      if (!steps_[i].layer) continue;
+      auto it = layers_.find(steps_[i].key);
+      if (it != layers_.end()) {
+        if (auto r = opaqueRect(it->second)) opaque.emplace_back(i, *r);
+      }
+    }
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      const DrawStep& s = steps_[i];
+      occluders_.clear();
+      for (const auto& [at, r] : opaque)
+        if (at > i) occluders_.push_back(r);
+      if (s.layer) {
+        auto it = layers_.find(s.key);
+        if (it == layers_.end()) continue;
+        composeLayer(it->second, area);
+        inView += it->second.visibleItems;
+      } else {
+        auto it = panels_.find(s.key);
+        if (it == panels_.end()) continue;
+        drawGroup(it->second, area);
+        for (const auto& b : it->second.batches) inView += b.visibleCount;
+      }
+    }
+    occluders_.clear();
+    if (!area) widgetsInView_ = inView;
+  };
+  if (areas.empty()) {
+    drawAll(std::nullopt);
+  } else {
+    for (const FRect& a : areas) drawAll(a);
+  }
+  SDL_RenderSetClipRect(r_, nullptr);
+  if (frameTex_) showFrame();
+  pendingPresent_ = true;
+}
+
+}  // namespace engine::rendering

@@ -1,0 +1,98 @@
+#pragma once
+// Keyboard and controller focus for every screen. Any control joins by being touchable: an active
+// object with an enabled Collider and an enabled Pressable (Button, ClickListener...) on it. The
+// Focus behaviour (one per scene) moves the focus among the controls that a tap could reach now:
+//   - Tab / Shift+Tab: the next / previous control in reading order (rows top to bottom, then left
+//     to right), wrapping around;
+//   - the arrows: the nearest control in that direction;
+//   - Return or Space: presses the focused control as a tap would (onPress, release, onClick).
+// A modal layer (a collider without a Pressable that covers the whole screen, the dim backdrop of
+// a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
+// the focus moves into it, and when it closes the focus goes back where it was. A control inside a
+// ScrollView counts while its column is in the viewport, and the view scrolls to show it.
+// The focus is drawn as a ring around the control, on an overlay camera above everything, from the
+// first navigation key until the pointer is pressed.
+//
+// A screen whose own keys rule while no dialog is up (the game board) sets modalOnly: the Focus
+// then acts only while a modal layer is up. A focused control whose Pressable takesKeys() (a text
+// field) keeps every key but Tab. Dies with its scene.
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+#include "engine/ui/widget.h"
+
+namespace engine {
+
+// A frame around a rectangle of the logical screen, drawn on a camera of its own at `depth`, in
+// screen pixels whatever the zoom below: a light band inside a dark one, clear on any background.
+class FocusRing {
+ public:
+  FocusRing(Engine& engine, const std::string& name, int cameraDepth, Color light);
+  void show(Vec2 screenMin, Vec2 screenMax);
+  void hide();
+  bool shown() const { return shown_; }
+  GameObject* root() const { return root_.get(); }
+  // The screen rectangle last shown.
+  Vec2 shownMin() const { return min_; }
+  Vec2 shownMax() const { return max_; }
+
+ private:
+  ObjectRef root_;
+  std::vector<ComponentRef<Sprite>> bars_;  // 4 dark, then 4 light
+  bool shown_ = false;
+  Vec2 min_, max_;
+};
+
+class Focus : public Behaviour {
+ public:
+  bool modalOnly = false;
+  void awake() override;
+  void onDestroy() override;
+  void update() override;
+
+  // The scene's Focus, or nullptr.
+  static Focus* current();
+  GameObject* focused() const { return focused_.get(); }
+  // Focuses a control (a control in a scroll view is scrolled into view when `reveal`); the ring
+  // shows when nothing had the focus, else stays as it was. nullptr clears the focus.
+  void focus(GameObject* control, bool reveal = true);
+  bool ringShown() const { return ring_ && ring_->shown(); }
+  const FocusRing* ring() const { return ring_.get(); }
+  // True while this Focus owns the navigation keys this frame: always, or with modalOnly while a
+  // modal layer is up (or was at the start of this frame, so a key that closed it is not used
+  // twice). Whatever order behaviours update in, callers get this frame's answer.
+  bool takesKeys();
+  // The controls the focus can reach now, in reading order.
+  std::vector<GameObject*> reachable();
+  // A control's rectangle on the logical screen.
+  static bool screenRect(const GameObject& control, Vec2& min, Vec2& max);
+
+ private:
+  using Layer = std::tuple<int, int>;  // camera depth, panel depth
+  struct Candidate {
+    GameObject* obj;
+    Vec2 centre, min, max;  // on the logical screen
+  };
+  std::vector<Candidate> candidates(Layer modal);
+  Layer modalLayer(bool& any);
+  void refresh();
+  void move(Vec2 dir);
+  void step(int by);
+  void press();
+  void drawRing();
+
+  ObjectRef focused_;
+  std::vector<ObjectRef> saved_;  // focus under each open modal layer, innermost last
+  Layer lastModal_{};
+  bool hadModal_ = false;
+  std::uint64_t keysFrame_ = 0;
+  bool keysTaken_ = false;
+  bool visible_ = false;
+  std::unique_ptr<FocusRing> ring_;
+};
+
+}  // namespace engine

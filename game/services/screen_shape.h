@@ -1,0 +1,36 @@
+#pragma once
+// The window's shape as the screens lay themselves out for it. The UI space is 1280 units high
+// and Screen::width() units wide; shapes narrower than 3:4 keep the portrait layout (designed for
+// 720 x 1280), wider ones get a layout that uses the width.
+#include <functional>
+
+#include "engine/core/behaviour.h"
+
+namespace game {
+
+// The narrowest width (in UI units) that gets the wide layout: a 3:4 window.
+constexpr float kWideFrom = 960;
+inline bool isWide(float width) { return width >= kWideFrom; }
+
+// The logical width now; also keeps Vars::screenWid (width / 720) in step with it once the run
+// has started (while it is 0 the run is not initialised, and it stays 0).
+float screenWidth();
+
+// Stretches every panel's dim backdrop (the objects named "dim") across a screen `width` wide, so
+// it covers and blocks all of it.
+void coverScreen(float width);
+
+// Lays a screen out for the window's shape: `apply` runs with the logical width at once when set
+// and again in the first frame after the width changes (a resize, full screen). Dies with its
+// object.
+class Relayout : public engine::Behaviour {
+ public:
+  void set(std::function<void(float width)> apply);
+  void update() override;
+
+ private:
+  std::function<void(float)> apply_;
+  float width_ = 0;
+};
+
+}  // namespace game

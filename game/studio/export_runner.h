@@ -1,0 +1,35 @@
+#pragma once
+// An export of a finished picture that runs beside the frame loop and says how it goes on a label:
+// its progress, then where the files went or why they could not be written (with one log line).
+// A component on the label's object; destroying it waits for an unfinished export.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/ui/widget.h"
+#include "game/studio/picture_export.h"
+
+namespace game::studio {
+
+// The label's line while an export runs (progress 0..1) and once it has ended.
+std::string exportProgressLine(float progress);
+std::string exportResultLine(const ExportResult& r);
+// The log line of an export's end.
+std::string exportLogLine(int number, const ExportResult& r);
+
+class ExportRunner : public engine::Behaviour {
+ public:
+  // Starts an export of picture `number` painted in `order`; ignored while one runs.
+  void start(int number, const engine::Texture& picture, std::vector<Index> order, std::filesystem::path folder);
+  bool running() const { return job_ && !job_->done(); }
+  void update() override;
+
+ private:
+  std::unique_ptr<ExportJob> job_;
+  int number_ = 0;
+  bool reported_ = true;
+};
+
+}  // namespace game::studio

@@ -1,0 +1,69 @@
+// The real window carries the desktop file's id as its X11 class, so a desktop matches the running
+// game to its launcher entry and icon. Runs the game in a private Xvfb and reads WM_CLASS with xprop.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/game_process.h"
+#include "support/child_process.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::onPath;
+
+std::string desktopEntryValue(const std::string& key) {
+  std::ifstream in(fs::path(TESSERA_ASSETS_DIR).parent_path() / "packaging" / "com.tarnwick.tessera.desktop");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return {};
+}
+
+TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
+  for (const char* tool : {"Xvfb", "xprop"})
+    if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+  const std::string id = "com.tarnwick.tessera";
+  ASSERT_EQ(desktopEntryValue("StartupWMClass"), id);
+
+  // -displayfd picks a free display and writes its number to our pipe.
+  auto xvfb = testsupport::Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "720x1280x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(xvfb);
+  const auto number = xvfb->readLine(std::chrono::seconds(30));
+  ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
+  const std::string display = ":" + *number;
+
+  apptest::XdgTree xdg;
+  std::ofstream(xdg.root() / "empty.ini").close();
+  std::vector<std::string> argv{"env", "-u", "SDL_VIDEO_X11_WMCLASS", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
+                                "SDL_AUDIODRIVER=dummy"};
+  for (const auto& [k, v] : xdg.env()) argv.push_back(k + "=" + v);
+  for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
+                              std::string("--settings"), (xdg.root() / "empty.ini").string()})
+    argv.push_back(a);
+  auto game = testsupport::Child::spawn(argv);
+  ASSERT_TRUE(game);
+
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto r = testsupport::runProgram({"xprop", "-display", display, "-name", "Tessera", "WM_CLASS"}, "");
+    if (r && r->exitCode == 0 && r->out.find("WM_CLASS") != std::string::npos) {
+      seen = r->out;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // Instance and class both: docks match either.
+  EXPECT_EQ(seen, "WM_CLASS(STRING) = \"" + id + "\", \"" + id + "\"\n") << xdg.readLog();
+}
+
+}  // namespace

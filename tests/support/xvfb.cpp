@@ -1,0 +1,34 @@
+#include "support/xvfb.h"
+
+#include <cstdlib>
+
+namespace testsupport {
+
+Xvfb::Xvfb() {
+  if (const char* d = std::getenv("DISPLAY")) {
+    hadDisplay_ = true;
+    oldDisplay_ = d;
+  }
+  if (auto c = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "900x1500x24", "-nolisten", "tcp"}))
+    server_.emplace(std::move(*c));
+  if (!server_) {
+    error_ = "Xvfb could not be started (scripts/setup installs it)";
+    return;
+  }
+  auto line = server_->readLine(std::chrono::seconds(10));
+  if (!line || line->empty()) {
+    error_ = "Xvfb did not say its display number";
+    server_.reset();
+    return;
+  }
+  display_ = ":" + *line;
+  ::setenv("DISPLAY", display_.c_str(), 1);
+}
+
+Xvfb::~Xvfb() {
+  server_.reset();
+  if (hadDisplay_) ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+}
+
+}  // namespace testsupport
