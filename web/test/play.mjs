@@ -282,6 +282,13 @@ try {
   await sleep(300);
   board = await boardCells(pic);
   check(tapped.every((k) => isPainted(board.byKey.get(k), k)), "taps paint their cells", tapped.join(" "));
+  // Measured, not judged: the slowest of the last frames (the taps' among them) beside a bare frame.
+  const paintMs = Math.max(...(await probe("__none__")).frameMs.slice(-8));
+  const bareMs = await page.evaluate(() => Module.ccall("tessera_web_bare_frame_ms", "number", ["number"], [30]));
+  report.paintFrameMs = +paintMs.toFixed(2);
+  report.bareFrameMs = +bareMs.toFixed(2);
+  report.paintOverBare = +(paintMs / bareMs).toFixed(2);
+  log(`paint frame ${paintMs.toFixed(2)} ms, bare frame ${bareMs.toFixed(2)} ms (${(paintMs / bareMs).toFixed(2)}x)`);
   await pixels();
   const seen = await pixelAt(board.byKey.get(tapped[0]).x, board.byKey.get(tapped[0]).y);
   check(near(rgb01(seen), target.get(tapped[0]), 0.08), "a painted cell shows its colour on the page", `rgb ${seen}`);
@@ -388,6 +395,15 @@ try {
   check(celebrated > 0, "a finished picture shows its celebration", `${celebrated} pieces of confetti`);
   await sleep(2500);
   await shot("finished");
+
+  // ---------------------------------------------------------------- export downloads the files
+  await tapObject("exportBtn", "the clear panel's export control");
+  const downloads = await waitFor("the export's downloads", async () => {
+    const d = await page.evaluate(() => Module.downloads || []);
+    return d.length >= 2 ? d : null;
+  }, 20000).catch(() => []);
+  check(downloads.includes(`tessera-${number}.png`) && downloads.includes(`tessera-${number}.gif`),
+    "export downloads the picture and its time-lapse", downloads.join(" "));
 } catch (e) {
   check(false, "the run", e.stack);
   await shot("failure").catch(() => {});

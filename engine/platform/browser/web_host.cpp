@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,6 +120,7 @@ void WebHost::frame() {
   }
   // Still: wait (skipping animation frames) until input arrives or timed work is due.
   if (idle_ && !any && engine_->inputQueue().empty() && now - idleSince_ < engine_->secondsUntilDue()) return;
+  const double started = emscripten_get_now();
   const double slept = idle_ ? now - idleSince_ : 0;
   const double dt = std::clamp(now - last_, 0.0, 0.1 + slept);
   last_ = now;
@@ -126,8 +128,24 @@ void WebHost::frame() {
   renderer_->render(*engine_);
   renderer_->present();
   const bool presented = renderer_->stats().presented;
+  if (presented) {
+    recentFrameMs_.push_back(emscripten_get_now() - started);
+    if (recentFrameMs_.size() > 120) recentFrameMs_.pop_front();
+  }
   idle_ = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   idleSince_ = now;
+}
+
+double WebHost::bareFrameMs(int n) {
+  n = std::max(1, n);
+  const double t0 = emscripten_get_now();
+  for (int i = 0; i < n; ++i) {
+    renderer_->renderBare();
+    renderer_->present();
+  }
+  const double ms = (emscripten_get_now() - t0) / n;
+  renderer_->invalidate();  // the next frame draws the whole picture again
+  return ms;
 }
 
 void WebHost::pageShown(bool shown) {
@@ -151,7 +169,9 @@ std::string WebHost::probe(const std::string& name) const {
     return out + "\"";
   };
   std::string out = "{\"scene\":" + quoted(engine_->activeScene()) + ",\"frame\":" + std::to_string(engine_->frameCount()) +
-                    ",\"objects\":[";
+                    ",\"frameMs\":[";
+  for (std::size_t i = 0; i < recentFrameMs_.size(); ++i) out += (i ? "," : "") + num(recentFrameMs_[i]);
+  out += "],\"objects\":[";
   bool first = true;
   // "parent/" asks for the active children of the first active object named parent.
   int ww = 0, wh = 0;
@@ -227,6 +247,13 @@ EMSCRIPTEN_KEEPALIVE void tessera_web_storage_refused(int refused) {
                       : "browser storage: the browser stores the data folder again");
   engine::setStorageFault(want);
   engine::bumpStorageEpoch();
+}
+
+// For the browser tests' measurements: the milliseconds of a bare frame (clear and present, the
+// frame drawn last kept), the mean of n.
+EMSCRIPTEN_KEEPALIVE double tessera_web_bare_frame_ms(int n) {
+  auto* h = engine::WebHost::current();
+  return h ? h->bareFrameMs(n) : 0;
 }
 
 // For the browser tests: the active objects of that name with their rectangles in the page's CSS
