@@ -54,9 +54,43 @@ bool hasScheme(std::string_view v) {
 }
 // Shown values are cut short and stripped of control characters, so a hostile file cannot flood
 // or forge log lines.
+// The length of the well-formed UTF-8 sequence at the start of `v` that is not a control
+// character, or 0.
+std::size_t printableUtf8(std::string_view v) {
+  const auto b = [&](std::size_t i) { return i < v.size() ? static_cast<unsigned char>(v[i]) : 0u; };
+  const unsigned c = b(0);
+  if (c >= 0x20 && c < 0x7f) return 1;
+  const auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return b(i) >= lo && b(i) <= hi; };
+  if (c == 0xC2) return cont(1, 0xA0) ? 2 : 0;  // C2 80..9F are the C1 controls
+  if (c > 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const bool second = c == 0xE0 ? cont(1, 0xA0) : c == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
+    return second && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
+    return second && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Text from the file or the command line as a log line may show it: well-formed UTF-8 as it is,
+// any other byte (control characters, a terminal's escapes, broken sequences) as \xNN.
 std::string shown(std::string_view v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string_view head = v.substr(0, 60);
   std::string out;
-  for (char c : v.substr(0, 60)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  for (std::size_t i = 0; i < head.size();) {
+    if (const std::size_t n = printableUtf8(head.substr(i))) {
+      out.append(head.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(head[i++]);
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
   if (v.size() > 60) out += "...";
   return out;
 }

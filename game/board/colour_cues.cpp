@@ -7,7 +7,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 
 namespace game {
 
@@ -44,7 +44,7 @@ std::shared_ptr<engine::Texture> ColourCues::symbol(std::size_t k, bool lightInk
   if (textures_.size() <= slot) textures_.resize(slot + 1);
   if (!textures_[slot]) {
     const Color ink = lightInk ? Color{1, 1, 1, 0.95f} : Color{0.1f, 0.1f, 0.12f, 0.9f};
-    textures_[slot] = std::make_shared<engine::Texture>(studio::makeSymbol(static_cast<int>(k), kSymbolPixels, ink));
+    textures_[slot] = std::make_shared<engine::Texture>(makeSymbol(static_cast<int>(k), kSymbolPixels, ink));
     textures_[slot]->pointFilter = false;
   }
   return textures_[slot];
@@ -69,7 +69,7 @@ void ColourCues::build() {
   option_ = optionOn();
   optionSeen_ = optionChanges_;
   // Palette buttons: a symbol in ink that shows on the button's own colour.
-  const auto confusable = studio::confusableColours(Vars::pickColor);
+  const auto confusable = confusableColours(Vars::pickColor);
   buttonShown_.assign(m->palletBtns.size(), false);
   for (std::size_t k = 0; k < m->palletBtns.size(); ++k) {
     engine::GameObject* b = m->palletBtns[k].get();

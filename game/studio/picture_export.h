@@ -1,4 +1,7 @@
 #pragma once
+// studio/ holds what makes pictures of the player's own images and shares finished ones, in the
+// game and on the command line: import, export, the time-lapse and the two commands.
+//
 // Export of a finished picture for sharing: a crisp upscaled PNG (each cell a square of at least
 // 16 px, no grid) and the painting's time-lapse as an animated GIF. Files are written to a
 // temporary name and renamed, so a half-written export never appears under the final name; the

@@ -1,3 +1,4 @@
+#include "game/services/show_hide.h"
 #include "game/title/stage_manager.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
@@ -33,9 +34,6 @@ namespace {
 // The reward client takes part on the phone in Korea, whatever language the captions are in.
 bool isKr() { return language::rewardCountry(); }
 
-void show(const engine::ObjectRef& o, bool on) {
-  if (auto* g = o.get()) g->setActive(on);
-}
 
 template <class T>
 void show(const engine::ComponentRef<T>& w, bool on) {
@@ -101,6 +99,7 @@ StageManager::StageManager() {
   handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleFullscreen", &StageManager::toggleFullscreen);
   handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
@@ -334,7 +333,7 @@ void StageManager::selectLevel(const std::string& num) {
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -404,7 +403,7 @@ void StageManager::showContinue(std::int32_t num) {
   // The row under the picture: the shown pills side by side, centred.
   std::vector<engine::GameObject*> row;
   for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
-                         std::pair{&deleteBtn, studio::isOwnPicture(num)}}) {
+                         std::pair{&deleteBtn, isOwnPicture(num)}}) {
     show(*ref, on);
     if (on && ref->get()) row.push_back(ref->get());
   }

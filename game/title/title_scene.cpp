@@ -8,7 +8,7 @@
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
 #include "game/title/level_btn.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 #include "game/title/more_manager.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
@@ -222,6 +222,8 @@ void buildMainScene(engine::Engine& e) {
   sm->exitImg = ui::sprite("exitImg", exitP, "exit the game_en", {0, 180, 0}, {}, 1);
   sm->exitYesImg = spriteButton("exitYesImg", exitP, "yes_en", {-140, 30, 0}, mgrObj, "exitYes");
   sm->exitNoImg = spriteButton("exitNoImg", exitP, "no_en", {140, 30, 0}, mgrObj, "exitNo");
+  // Escape then Return must not quit: the focus starts on staying.
+  sm->exitNoImg->gameObject().addComponent<engine::FocusFirst>();
   sm->exitMoreImg = spriteButton("exitMoreImg", exitP, "moregame_en", {0, -150, 0}, mgrObj, "moreGame");
   sm->exitPanel = exitP;
 
@@ -291,7 +293,7 @@ void buildMoreScene(engine::Engine& e) {
   GameObject* buttons = ui::node("btnPanel", root, {0, -520, 0});
   ui::panel(*buttons, 1, false);
   spriteButton("moreBtn", buttons, "moregame_en", {-160, 0, 0}, mgrObj, "more");
-  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next");
+  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next")->gameObject().addComponent<engine::FocusFirst>();
   mm->btnPanel = buttons;
 
   GameObject* top = ui::node("Top", root);

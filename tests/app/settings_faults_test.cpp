@@ -44,6 +44,10 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
       {"device.country = Korea\n", "1: device.country: expected a two-letter country code"},
       {"ads.laod_delay = 2\n", "1: unknown key 'ads.laod_delay'"},
       {"ads.load_delay = 2\nthis line has no equals sign\n", "2: expected 'key = value', got 'this line has no equals sign'"},
+      // Bytes that are not text reach the terminal escaped, never as they are; text stays text.
+      {"device.country = \xff\x1b[31mKR\n", "1: device.country: expected a two-letter country code, got '\\xFF\\x1B[31mKR'"},
+      {"ads.\xc3\x28 = 1\n", "1: expected 'key = value', got 'ads.\\xC3( = 1'"},
+      {"device.country = K\xc3\xb6\n", "1: device.country: expected a two-letter country code, got 'K\xc3\xb6'"},
   };
   for (const auto& c : cases) {
     XdgTree xdg;
@@ -52,6 +56,7 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
     EXPECT_EQ(run.exitCode, 0) << c.text << run.output;
     const std::string expected = "settings: " + (xdg.root() / "config/tessera/settings.ini").string() + ":" + c.line;
     EXPECT_EQ(countOf(run.output, expected), 1) << c.text << "\n" << run.output;
+    EXPECT_EQ(run.output.find_first_of("\x1b\xff"), std::string::npos) << run.output;
     // Read before the log opened, still in it once.
     EXPECT_EQ(countOf(xdg.readLog(), expected), 1) << c.text << "\n" << xdg.readLog();
   }

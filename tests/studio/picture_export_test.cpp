@@ -13,7 +13,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/resources.h"
 #include "engine/io/storage_fault.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 #include "game/state/picture.h"
 #include "tests/studio/studio_fixture.h"
 
@@ -28,7 +28,7 @@ class ExportTest : public TempDirTest {
     auto t = engine::loadPngFile(std::filesystem::path(TESSERA_ASSETS_DIR) / "LEVEL" / "16.png");
     ASSERT_TRUE(t);
     picture_ = *t;
-    order_ = studio::timelapseOrder(scanPicture(picture_).colors, {});
+    order_ = timelapseOrder(scanPicture(picture_).colors, {});
   }
   engine::Texture picture_;
   std::vector<Index> order_;
