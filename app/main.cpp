@@ -26,6 +26,7 @@
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/sdl_host.h"
+#include "engine/platform/window_state.h"
 #include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
     wo.fullscreen = o.fullscreen;
+    // A recorded or replayed run opens as its machine's first window, whatever the player left.
+    if (!replay && !o.record) wo.windowStateFile = engine::defaultWindowStateFile();
     // A recorded or replayed run steps its clock by whole frames, so the replay meets every event in
     // the state the recording saw (on a 60 Hz display that is real time).
     if (replay) wo.fixedFrameSeconds = replay->frameSeconds;

@@ -201,7 +201,7 @@ std::string usage() {
          "  right button         the second finger's marker (pinch)\n"
          "  1-9, 0               pick the palette's colours\n"
          "  + and -              zoom the board\n"
-         "  arrow keys           pan the board\n"
+         "  Shift+arrow keys     pan the board (the arrow keys alone move the cell cursor)\n"
          "  Home                 reset the board's view\n"
          "  Space                go to the nearest cell still to paint in the chosen colour\n"
          "  Escape, Backspace    the phone's back key\n"

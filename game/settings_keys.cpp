@@ -27,7 +27,8 @@ const engine::SettingInfo kGameKeys[] = {
      "on|off"},
     {"ui.night_mode", K::Choice, "auto", "both",
      "Night mode: `on`, `off`, or `auto` to follow the desktop's dark preference (`GTK_THEME`, the "
-     "GTK settings files). The title's control overrides it.",
+     "desktop portal's colour scheme, the GTK settings files). The title's control, which cycles auto, "
+     "on and off, overrides it.",
      "on|off|auto"},
     {"ads.load_delay", K::Seconds, "1", "both", "Seconds a house advert takes to load (0 or more)."},
     {"ads.fail_loads", K::Flag, "0", "both",

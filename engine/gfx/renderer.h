@@ -36,6 +36,8 @@ namespace engine {
 
 struct RenderStats {
   int drawCalls = 0;
+  int batchesDrawn = 0;      // widgets of one texture drawn together (the software renderer copies
+                             // each upright quad of a batch on its own: more draw calls)
   int widgetsRebuilt = 0;
   int widgetsDrawn = 0;      // widgets in view in the frame shown
   bool reusedFrame = false;  // nothing drawn changed: nothing was drawn

@@ -1,14 +1,18 @@
 #include "engine/platform/frame_pacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 namespace {
-// A present that took a quarter of a period or more waited for the display. A vsync'd present
-// waits for the rest of the period after the frame's work; one that shows the picture at once
-// (a software window, a compositor that queues) returns in well under that.
+// A present waited for the display when it took a quarter of a period or more and it ended on the
+// display's beat: a whole number of periods (within a millisecond) after the last one ended. A
+// vsync'd present waits for the rest of the period after the frame's work; one that shows the
+// picture at once returns in well under that, and one that is merely slow (a busy X server)
+// ends off the beat.
 constexpr double kWaitShare = 0.25;
+constexpr double kBeat = 0.001;
 // Presents seen before they count as a pace, and the share of them that must have waited.
 constexpr int kMinSamples = 8;
 constexpr int kWaitedOf16 = 12;
@@ -19,9 +23,16 @@ constexpr double kBlockingFloor = 0.95;
 FramePacer::FramePacer(double refreshHz, bool vsync)
     : period_(1.0 / (refreshHz > 0 ? std::clamp(refreshHz, 24.0, 500.0) : 60.0)), vsync_(vsync) {}
 
-double FramePacer::frameDone(double start, bool presented, double presentSeconds) {
+double FramePacer::frameDone(double start, bool presented, double presentSeconds, double presentEnd) {
   if (presented && vsync_) {
-    waited_[static_cast<std::size_t>(samples_ % static_cast<int>(waited_.size()))] = presentSeconds >= kWaitShare * period_;
+    const double end = presentEnd;
+    const double periods = (end - lastPresentEnd_) / period_;
+    const double k = std::round(periods);
+    const bool onBeat = havePresent_ && k >= 1 && std::fabs(periods - k) * period_ < kBeat;
+    lastPresentEnd_ = end;
+    havePresent_ = true;
+    waited_[static_cast<std::size_t>(samples_ % static_cast<int>(waited_.size()))] =
+        presentSeconds >= kWaitShare * period_ && onBeat;
     ++samples_;
     const int n = std::min(samples_, static_cast<int>(waited_.size()));
     const int waited = static_cast<int>(std::count(waited_.begin(), waited_.begin() + n, true));
@@ -35,9 +46,10 @@ double FramePacer::frameDone(double start, bool presented, double presentSeconds
     hasNext_ = false;
     return start + kBlockingFloor * period_;
   }
-  // One period after the slot this frame had: a frame that began a little late is not held back
-  // a whole period more, so the rate stays the display's; one that began far late starts afresh.
-  const double slot = hasNext_ ? std::max(next_, start - period_) : start;
+  // One period after the slot this frame had: a frame that began a little late (a sleep that
+  // overslept) keeps the cadence, so the rate stays the display's and never above it; one that
+  // began more than a period late starts a new cadence.
+  const double slot = hasNext_ && start - next_ <= period_ ? next_ : start;
   next_ = slot + period_;
   hasNext_ = true;
   return next_;

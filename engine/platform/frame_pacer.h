@@ -15,9 +15,9 @@ class FramePacer {
   // refreshHz <= 0: unknown (60 Hz). vsync: the renderer was asked to wait for the display.
   FramePacer(double refreshHz, bool vsync);
   double period() const { return period_; }
-  // A frame began at `start`. If it presented, its present took `presentSeconds`. Returns the
-  // earliest time the next frame may begin (no later than start + one period).
-  double frameDone(double start, bool presented, double presentSeconds);
+  // A frame began at `start`; if it presented, its present ended at `presentEnd` after taking
+  // `presentSeconds`. Returns the earliest time the next frame may begin.
+  double frameDone(double start, bool presented, double presentSeconds, double presentEnd);
   // Presents have been seen to wait for the display: the loop is paced by them.
   bool presentBlocks() const { return blocking_; }
   // A long wait (a still window asleep) ends: the next frame may begin at once.
@@ -32,6 +32,8 @@ class FramePacer {
   // The last presents: whether each waited for the display (took a good part of a period).
   std::array<bool, 16> waited_{};
   int samples_ = 0;
+  double lastPresentEnd_ = 0;
+  bool havePresent_ = false;
 };
 
 }  // namespace engine

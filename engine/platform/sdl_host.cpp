@@ -17,6 +17,7 @@
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
+#include "engine/platform/window_state.h"
 
 namespace engine {
 namespace {
@@ -399,11 +400,22 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
     log(std::string("controllers: not available (") + SDL_GetError() + ")");
   SDL_Rect usable{0, 0, 1920, 1080};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const auto [w, h] = firstWindowSize(usable.w, usable.h);
+  auto [w, h] = firstWindowSize(usable.w, usable.h);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool full = options.fullscreen;
+  if (auto saved = options.windowStateFile ? loadWindowState(*options.windowStateFile) : std::nullopt) {
+    // Where the player left it, moved onto the display if that has shrunk since.
+    const WindowState f = fitWindowState(*saved, usable.x, usable.y, usable.w, usable.h, kMinWindowW, kMinWindowH);
+    x = f.x;
+    y = f.y;
+    w = f.w;
+    h = f.h;
+    full = full || saved->fullscreen;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlHost> host(new SdlHost());
-  host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  host->window_ = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
   if (!host->window_) {
     log(std::string("window: could not be opened (") + SDL_GetError() + ")");
     return nullptr;
@@ -450,11 +462,23 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
   // a recording and its replay build alike.
   if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->windowStateFile_ = options.windowStateFile;
+  host->windowedW_ = w;
+  host->windowedH_ = h;
+  // A window opened in full screen has its windowed place only from the file.
+  if (x != SDL_WINDOWPOS_CENTERED) {
+    host->windowedX_ = x;
+    host->windowedY_ = y;
+  } else {
+    SDL_GetWindowPosition(host->window_, &host->windowedX_, &host->windowedY_);
+  }
+  host->engine_->setFullscreenShown(full);
   host->syncShape();
   return host;
 }
 
 SdlHost::~SdlHost() {
+  saveWindowState();
   input_.reset();
   engine_.reset();
   renderer_.reset();
@@ -465,6 +489,11 @@ SdlHost::~SdlHost() {
 void SdlHost::syncShape() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    windowedW_ = ww;
+    windowedH_ = wh;
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+  }
   input_->setWindowSize(ww, wh);
   if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
     pw = ww;
@@ -478,9 +507,27 @@ void SdlHost::syncShape() {
   engine_->setScreenShape(pw, ph);
 }
 
-void SdlHost::toggleFullscreen() {
+void SdlHost::toggleFullscreen() { setFullscreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0); }
+
+void SdlHost::setFullscreen(bool on) {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (on != full) {
+    if (!full) SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      log(std::string("window: full screen could not be changed (") + SDL_GetError() + ")");
+  }
+  engine_->setFullscreenShown((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+void SdlHost::saveWindowState() const {
+  if (!windowStateFile_ || !window_) return;
+  WindowState s{windowedX_, windowedY_, windowedW_, windowedH_, false};
+  s.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!s.fullscreen) {
+    SDL_GetWindowPosition(window_, &s.x, &s.y);
+    SDL_GetWindowSize(window_, &s.w, &s.h);
+  }
+  engine::saveWindowState(*windowStateFile_, s);
 }
 
 int SdlHost::run(int maxFrames) {
@@ -538,15 +585,17 @@ int SdlHost::run(int maxFrames) {
     const double dt = std::clamp(start - last, 0.0, 0.1 + slept);
     last = start;
     engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : pacer.period());
+    if (auto want = engine_->takeFullscreenRequest()) setFullscreen(*want);
     renderer_->render(*engine_);
     const double beforePresent = clock();
     renderer_->present();
-    const double presentSeconds = clock() - beforePresent;
+    const double presentEnd = clock();
+    const double presentSeconds = presentEnd - beforePresent;
     ++frames;
     if (engine_->quitRequested()) break;
     const bool presented = renderer_->stats().presented;
     // A hidden window's present may return at once or never wait: paced by time then.
-    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds);
+    nextStart = pacer.frameDone(start, presented && !input_->backgrounded(), presentSeconds, presentEnd);
     idle = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   }
   // Closing never loses a painting: the run ends as every run does.

@@ -1,5 +1,7 @@
 #include "engine/ui/widget.h"
 
+#include "engine/core/input.h"
+
 #include <algorithm>
 #include <set>
 
@@ -132,6 +134,8 @@ void TextureWidget::makePixelPerfect() {
   if (texture_) setSize(static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
 }
 
+// The camera's position sits at the logical screen's centre, as the renderer draws it, whatever
+// the screen's width.
 Vec2 Camera::screenToWorld(Vec2 screen) const {
   Vec3 p = gameObject().transform.position();
   const float cx = static_cast<float>(Screen::width()) / 2, cy = static_cast<float>(Screen::height()) / 2;

@@ -32,6 +32,9 @@ struct LevelLayout {
   engine::Vec2 bottomBarAt{0, -505}, bottomBarSize{2000, 270};
   engine::Vec2 sideBarAt{0, 0}, sideBarSize{0, 0};  // the tool column's bar (wide only)
   engine::Vec2 title{0, 575}, pause{-300, 575}, goldIcon{215, 575}, goldTxt{290, 575}, shop{250, 495};
+  // The stretch of the top bar (left and right x) where the storage notice lies: between the pause
+  // button (to -260) and the gold and shop (from 166), over the logo.
+  engine::Vec2 notice{-252, 160};
   // Tools.
   engine::Vec2 magic{-310, 330}, bomb{-310, 225}, spray{-310, 120};
   engine::Vec2 zoomIn{310, 330}, zoomOut{310, 225}, zoomReset{310, 120}, eraser{310, -110};

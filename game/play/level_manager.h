@@ -221,6 +221,7 @@ class LevelManager : public engine::Behaviour {
   void reviewYesClick();
   void reviewNoClick();
   void home();
+  void toggleFullscreen();
   void backToMenu();
   void setLocale();
 

@@ -26,7 +26,9 @@
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/state/storage_notice.h"
 #include "game/services/localised.h"
+#include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
 #include "game/services/loader.h"
@@ -220,6 +222,8 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
+  // The storage notice lies in the top bar between the pause button and the gold, over the logo.
+  ui->addComponent<StorageNoticeSpan>()->place(LevelLayout{}.notice.x, LevelLayout{}.notice.y);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
@@ -310,6 +314,14 @@ void buildLevel(engine::Engine& e) {
   lm->continueImg = button(pause, "continueBtn", "continue_en", {0, 40}, lmObj, "resumeGame", {}, 2);
   lm->renewImg = button(pause, "renewBtn", "renew_en", {0, -75}, lmObj, "replayGame", {}, 2);
   lm->backImg = button(pause, "homeBtn", "home_en", {0, -190}, lmObj, "home", {}, 2);
+  // Full screen, as F11 does, beside the last control (the dialog's keys reach it last).
+  engine::Sprite* full = button(pause, "fullscreenBtn", "button_round", {195, -190}, lmObj, "toggleFullscreen", {72, 72}, 2);
+  full->setColor({0.3f, 0.55f, 0.9f, 1});
+  GameObject* fullIcon = node(&full->gameObject(), "icon");
+  auto* fullTex = fullIcon->addComponent<engine::TextureWidget>();
+  fullTex->setTexture(fullscreenIcon(64));
+  fullTex->setSize(44, 44);
+  fullTex->setDepth(3);
   room->addBay(BannerRoom::makeBay(*pause, 1));
   lm->pausePanel = pause;
 
@@ -349,6 +361,7 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
+  nextS->gameObject().addComponent<engine::FocusFirst>();  // on to the next picture, or home below
   lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -478}, lmObj, "home", {}, 2);
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;

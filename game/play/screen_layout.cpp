@@ -5,6 +5,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/screen_shape.h"
+#include "game/state/storage_notice.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -48,6 +49,7 @@ void LevelManager::applyLayout(float width) {
   put(child("goldIcon"), l.goldIcon);
   put(goldTxt, l.goldTxt);
   put(shopBtnImg, l.shop);
+  if (auto* span = ui ? ui->getComponent<StorageNoticeSpan>() : nullptr) span->place(l.notice.x * l.uiScale, l.notice.y * l.uiScale);
   put(magicBtn, l.magic);
   put(bombBtn, l.bomb);
   put(sprayBtn, l.spray);

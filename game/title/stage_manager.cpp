@@ -1,3 +1,4 @@
+#include "game/services/show_hide.h"
 #include "game/title/stage_manager.h"
 
 #include <algorithm>
@@ -33,9 +34,6 @@ namespace {
 // The reward client takes part on the phone in Korea, whatever language the captions are in.
 bool isKr() { return language::rewardCountry(); }
 
-void show(const engine::ObjectRef& o, bool on) {
-  if (auto* g = o.get()) g->setActive(on);
-}
 
 template <class T>
 void show(const engine::ComponentRef<T>& w, bool on) {
@@ -101,6 +99,7 @@ StageManager::StageManager() {
   handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleFullscreen", &StageManager::toggleFullscreen);
   handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);

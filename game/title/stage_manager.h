@@ -78,7 +78,7 @@ class StageManager : public engine::Behaviour {
   engine::RoutineHandle coShake;
 
   // ---- the look: night mode and colour symbols (title_options.cpp)
-  engine::ObjectRef nightBtn, symbolsBtn, languageBtn;
+  engine::ObjectRef nightBtn, symbolsBtn, languageBtn, fullscreenBtn;
   // The captions' language: System, English, 한국어, 日本語 in turn, kept for later runs; the title
   // is built again in the new language.
   void toggleLanguage();
@@ -88,6 +88,7 @@ class StageManager : public engine::Behaviour {
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.
   void toggleSymbols();
+  void toggleFullscreen();
   void showOptionStates();
 
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)

@@ -51,6 +51,7 @@ void StageManager::applyLayout(float width) {
   put(howtoBtn, 100 - h, 465);
   put(nightBtn.get(), 160 - h, 465);
   put(symbolsBtn.get(), 220 - h, 465);
+  put(fullscreenBtn.get(), h - 195, 465);  // clear of the reward icon (h - 120) in Korea
   put(languageBtn.get(), 280 - h, 465);
 
   if (sv)

@@ -8,6 +8,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/language.h"
 #include "game/services/localised.h"
+#include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/board/colour_vision.h"
 #include "game/title/stage_manager.h"
@@ -19,12 +20,16 @@ namespace {
 
 constexpr int kIconPixels = 64;
 
+// In the words the bundled CJK font covers.
+const Localised kNightOn{"Night mode on", "나이트 모드 켜짐", "ナイト オン"};
+const Localised kNightOff{"Night mode off", "나이트 모드 꺼짐", "ナイト オフ"};
+const Localised kNightAuto{"Night mode follows the desktop", "나이트 모드 자동", "ナイト 自動"};
 const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記号オン"};
 const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
 const Localised kLanguageShort{"EN", "한", "日"};
 const Localised kLanguageCaption{"Language", "언어", "言語"};
-// Said on the title the language control builds anew.
-std::string languageNotice;
+// Said on the title that the language or night control builds anew.
+std::string noticeAfterRebuild;
 
 // A crescent moon, white, anti-aliased.
 std::shared_ptr<engine::Texture> moonIcon() {
@@ -82,6 +87,12 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   text->setSize(60, 36);
   text->setBold(true);
   sm.languageBtn = &lang->gameObject();
+  sm.fullscreenBtn = roundControl("fullscreenBtn", top, mgr, "toggleFullscreen", {0.3f, 0.55f, 0.9f, 1}, fullscreenIcon(kIconPixels));
+}
+
+void StageManager::toggleFullscreen() {
+  playSound("snd_btn");
+  game::toggleFullscreen();
 }
 
 void StageManager::showOptionStates() {
@@ -96,9 +107,9 @@ void StageManager::showOptionStates() {
     if (engine::GameObject* l = b->findChild("Label"))
       if (auto* t = l->getComponent<engine::Label>()) t->setText(localised(kLanguageShort));
   }
-  if (!languageNotice.empty()) {
-    showNotice(languageNotice);
-    languageNotice.clear();
+  if (!noticeAfterRebuild.empty()) {
+    showNotice(noticeAfterRebuild);
+    noticeAfterRebuild.clear();
   }
 }
 
@@ -106,14 +117,16 @@ void StageManager::toggleLanguage() {
   playSound("snd_btn");
   const std::string c = language::next(language::choice());
   language::choose(c);
-  languageNotice = localised(kLanguageCaption) + std::string(": ") + language::name(c);
+  noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(c);
   focusAfterRebuild = "languageBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 
 void StageManager::toggleNight() {
   playSound("snd_btn");
-  Theme::setNight(!Theme::isNight());
+  const Theme::Mode m = Theme::cycleMode();
+  noticeAfterRebuild = localised(m == Theme::Mode::On ? kNightOn : m == Theme::Mode::Off ? kNightOff : kNightAuto);
+  focusAfterRebuild = "nightBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 

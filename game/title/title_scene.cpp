@@ -29,6 +29,8 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
+// The corner controls' highest edge: the more-games badge, 128 high at 0.6 on the row at 465.
+constexpr float kCornerControlsTop = 504;
 const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
 const Localised kDeleteCaption{"Delete", "삭제", "削除"};
 const Localised kExportCaption{"Export", "내보내기", "書き出す"};
@@ -125,6 +127,10 @@ void buildMainScene(engine::Engine& e) {
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
   buildTitleOptions(top, mgrObj, *sm);
+  // The corner controls move down together under the storage notice.
+  room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                     kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};
@@ -216,6 +222,8 @@ void buildMainScene(engine::Engine& e) {
   sm->exitImg = ui::sprite("exitImg", exitP, "exit the game_en", {0, 180, 0}, {}, 1);
   sm->exitYesImg = spriteButton("exitYesImg", exitP, "yes_en", {-140, 30, 0}, mgrObj, "exitYes");
   sm->exitNoImg = spriteButton("exitNoImg", exitP, "no_en", {140, 30, 0}, mgrObj, "exitNo");
+  // Escape then Return must not quit: the focus starts on staying.
+  sm->exitNoImg->gameObject().addComponent<engine::FocusFirst>();
   sm->exitMoreImg = spriteButton("exitMoreImg", exitP, "moregame_en", {0, -150, 0}, mgrObj, "moreGame");
   sm->exitPanel = exitP;
 
@@ -285,7 +293,7 @@ void buildMoreScene(engine::Engine& e) {
   GameObject* buttons = ui::node("btnPanel", root, {0, -520, 0});
   ui::panel(*buttons, 1, false);
   spriteButton("moreBtn", buttons, "moregame_en", {-160, 0, 0}, mgrObj, "more");
-  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next");
+  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next")->gameObject().addComponent<engine::FocusFirst>();
   mm->btnPanel = buttons;
 
   GameObject* top = ui::node("Top", root);

@@ -202,7 +202,7 @@ TEST_F(RendererTest, StillFramesRebuildNothingAndChangesRebuildOnlyTheirWidget) 
   frame();
   EXPECT_EQ(renderer->stats().widgetsRebuilt, 100);
   EXPECT_EQ(renderer->stats().widgetsDrawn, 100);
-  EXPECT_EQ(renderer->stats().drawCalls, 1) << "one atlas page, one draw";
+  EXPECT_EQ(renderer->stats().batchesDrawn, 1) << "one atlas page, one batch";
 
   frame();
   EXPECT_EQ(renderer->stats().widgetsRebuilt, 0) << "a still frame";

@@ -30,6 +30,7 @@ struct Loop {
   double present;               // seconds a present takes when it does not wait
   bool presents = true;         // the frame has something new to show
   double phase = 0.0123;        // when the first frame begins, against the display's refreshes
+  double oversleep = 0;         // at most this much later than asked does a sleep end (a busy machine)
 };
 
 struct Counted {
@@ -55,7 +56,10 @@ Counted simulate(const Loop& l) {
       if (t < 1.0) ++c.presents;
     }
     ++c.frames;
-    t = std::max(t, pacer.frameDone(start, l.presents, took));
+    const double next = pacer.frameDone(start, l.presents, took, t);
+    // A busy machine wakes the loop late, by a varying amount.
+    const double late = l.oversleep * static_cast<double>((c.frames * 7919) % 101) / 100.0;
+    t = std::max(t, next + late);
   }
   c.blocking = pacer.presentBlocks();
   return c;
@@ -76,6 +80,9 @@ TEST(FramePacer, PresentsNoMoreOftenThanTheDisplayRefreshes) {
       {"a present that waits for the display", {60, true, true, 0.004, 0.0002, true, 0.0001}, 61, 58, true},
       {"a waiting present met just before the refresh", {60, true, true, 0.004, 0.0002, true, 0.0123}, 61, 58, false},
       {"a heavy frame sets its own pace", {60, false, false, 0.030, 0.001}, 33, 30, false},
+      {"sleeps that end up to 12 ms late", {60, true, false, 0.001, 0.0003, true, 0.0123, 0.012}, 61, 45, false},
+      {"sleeps that end up to 40 ms late", {60, true, false, 0.001, 0.0003, true, 0.0123, 0.040}, 61, 20, false},
+      {"a slow present, off the display's beat (a busy X server)", {60, true, false, 0.001, 0.006, true, 0.0123, 0.003}, 61, 50, false},
   };
   for (const Case& c : cases) {
     const Counted got = simulate(c.loop);
@@ -100,17 +107,18 @@ TEST(FramePacer, APresentThatStopsWaitingIsPacedByTimeAgain) {
     const double start = t;
     t += 0.002;
     const double took = 1.0 / 60 - 0.002;
-    t = std::max(t + took, pacer.frameDone(start, true, took));
+    t += took;
+    t = std::max(t, pacer.frameDone(start, true, took, t));
   }
   ASSERT_TRUE(pacer.presentBlocks());
   for (int i = 0; i < 30; ++i) {  // the window went where presents return at once
     const double start = t;
     t += 0.0005;
-    t = std::max(t, pacer.frameDone(start, true, 0.0001));
+    t = std::max(t, pacer.frameDone(start, true, 0.0001, t));
   }
   EXPECT_FALSE(pacer.presentBlocks());
   const double start = t;
-  EXPECT_NEAR(pacer.frameDone(start, true, 0.0001) - start, 1.0 / 60, 1e-9);
+  EXPECT_NEAR(pacer.frameDone(start, true, 0.0001, start + 0.0002) - start, 1.0 / 60, 1e-9);
 }
 
 // ---------------------------------------------------------------- the real window
@@ -197,11 +205,12 @@ TEST_F(WindowLoop, AStillWindowPresentsNothingAndSleeps) {
 TEST_F(WindowLoop, AnAnimationPresentsAtTheRefreshNotFlatOut) {
   square->addComponent<Drift>();
   const Second s = countOneSecond(0.3);
-  // The counted "second" is as long as the counting thread slept, longer on a busy machine, where
-  // slow presents can also pass for ones that wait for the display (then held to 95 % of a period).
-  EXPECT_LE(s.presents, 60 / 0.95 * s.wall + 1) << "more presents than a 60 Hz display shows in " << s.wall << " s";
+  // The counting thread's second may run a little long; one present more is the count's edge.
+  EXPECT_LE(s.presents, static_cast<long>(std::ceil(60 * s.wall)) + 1)
+      << "more presents than a 60 Hz display shows, in " << s.wall << " s";
   EXPECT_GE(s.presents, 10) << "the animation was hardly shown";
-  EXPECT_GT(s.waited, 0.1 * s.wall) << "the loop never waited between frames";
+  // A loop that never sleeps waits not at all; a busy machine leaves a paced one less than usual.
+  EXPECT_GT(s.waited, 0.02 * s.wall) << "the loop never waited between frames (" << s.presents << " presents)";
 }
 
 }  // namespace

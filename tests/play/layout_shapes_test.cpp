@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/text_raster.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"
@@ -62,6 +65,29 @@ std::vector<Box> controls(engine::GameObject& root) {
     for (auto* k : o->transform.children()) todo.push_back(k);
   }
   return out;
+}
+
+// Every caption shown under `root` is no wider than its label's box, drawn in the shipped font;
+// how many there were.
+int expectCaptionsFit(engine::GameObject& root) {
+  static engine::TextRaster raster;
+  std::vector<engine::GameObject*> todo{&root};
+  int seen = 0;
+  while (!todo.empty()) {
+    engine::GameObject* o = todo.back();
+    todo.pop_back();
+    if (!o->activeSelf() || o->destroyed()) continue;
+    for (auto* k : o->transform.children()) todo.push_back(k);
+    auto* l = o->getComponent<engine::Label>();
+    if (!l || l->text().empty()) continue;
+    SDL_Surface* drawn = raster.render(l->text(), {l->fontSize()}, 0);
+    EXPECT_NE(drawn, nullptr) << o->name;
+    if (!drawn) continue;
+    EXPECT_LE(static_cast<float>(drawn->w), l->width() + 2) << o->name << " \"" << l->text() << "\"";
+    SDL_FreeSurface(drawn);
+    ++seen;
+  }
+  return seen;
 }
 
 class LayoutShapes : public ::testing::TestWithParam<Shape> {
@@ -116,6 +142,13 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         EXPECT_FALSE(overlap) << a.name << " and " << b.name;
       }
   }
+  // A click on the middle of a control, where the screen shows it.
+  void clickOn(engine::GameObject* o) {
+    ASSERT_NE(o, nullptr);
+    const Box b = boxOf(*o);
+    host_->click({(b.min.x + b.max.x) / 2 + width() / 2, (b.min.y + b.max.y) / 2 + 640});
+    host_->frames(2);
+  }
   // A panel opened: its controls on screen and apart, its dim backdrop over the whole screen so
   // nothing under the panel takes a touch.
   void expectPanelFits(engine::GameObject* p) {
@@ -124,11 +157,14 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     p->setActive(true);
     frame(p->name);
     expectOnScreenAndApart(controls(*p));
+    expectCaptionsFit(*p);
     engine::GameObject* dim = p->findChild("dim");
     ASSERT_NE(dim, nullptr);
     const Box d = boxOf(*dim);
     EXPECT_LE(d.min.x, -width() / 2);
     EXPECT_GE(d.max.x, width() / 2);
+    EXPECT_LE(d.min.y, -640);
+    EXPECT_GE(d.max.y, 640);
     p->setActive(false);
   }
   std::unique_ptr<engine::HeadlessHost> host_;
@@ -152,6 +188,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   ASSERT_NE(ui, nullptr);
   std::vector<Box> boxes = controls(*ui);
   ASSERT_GE(boxes.size(), 10u);
+  EXPECT_GT(expectCaptionsFit(*ui), 2);  // the gold, the count, the palette's numbers
   if (m.layout.paged) {
     // The palette's other pages wait beside the screen, wholly outside it.
     std::erase_if(boxes, [&](const Box& b) {
@@ -199,12 +236,15 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   host_->frames(2);
   EXPECT_EQ(m.selectColor, static_cast<int>(pick));
   // So does a tool's.
-  const Vec2 eraser = m.resetPixelBtn->transform.worldMatrix().apply({0, 0});
-  host_->click({eraser.x + width() / 2, eraser.y + 640});
-  host_->frames(2);
+  clickOn(m.resetPixelBtn.get());
   EXPECT_EQ(m.selectColor, 100);
   // The open panels are centred and on screen too.
   for (auto* panel : {&m.pausePanel, &m.shopPanel}) expectPanelFits(panel->get());
+  // The pause panel's full-screen control asks the host for full screen, as F11 does.
+  m.pauseGame();
+  frame();
+  clickOn(m.pausePanel->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
 }
 
 TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
@@ -231,6 +271,12 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   engine::GameObject* top = host_->engine().find("Top");
   ASSERT_NE(top, nullptr);
   expectOnScreenAndApart(controls(*top));
+  EXPECT_GE(expectCaptionsFit(*top), 3);  // the tabs' counts
+  // So does the toolbar's full-screen control, and again it ends full screen.
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_FALSE(host_->engine().fullscreen());
   // Its panels: centred at their size, on screen, their dim over the whole screen; the continue
   // panel as a finished picture opens it, with Replay and Export under the picture.
   game::Vars::clearLevels[static_cast<std::size_t>(game::Vars::indexOf(1))] = 1;

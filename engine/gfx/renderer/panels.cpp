@@ -149,6 +149,10 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
       ++stats_.drawCalls;
       continue;
     }
+    if (software_) {
+      drawBatchAsCopies(b, area);
+      continue;
+    }
     const std::vector<int>* idx = &b.idx;
     if (area) {
       // Drawing a few rectangles again: only what overlaps them.
@@ -165,7 +169,82 @@ void SdlRenderer::drawGroup(PanelCache& pc, const std::optional<FRect>& area) {
     SDL_RenderGeometry(r_, b.tex->tex, b.verts.data(), static_cast<int>(b.verts.size()), idx->data(),
                        static_cast<int>(idx->size()));
     ++stats_.drawCalls;
+    ++stats_.batchesDrawn;
   }
+}
+
+namespace {
+
+// Whether v is one upright, unflipped quad of one colour that samples whole texels of a tw x th
+// texture: then it is a copy of a texture rectangle. Gives the source and destination.
+bool asCopy(const SDL_Vertex* v, int tw, int th, SDL_Rect& src, SDL_FRect& dst) {
+  float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, v[i].position.x);
+    y0 = std::min(y0, v[i].position.y);
+    x1 = std::max(x1, v[i].position.x);
+    y1 = std::max(y1, v[i].position.y);
+  }
+  const SDL_Vertex *lo = nullptr, *hi = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    const SDL_Color& c = v[i].color;
+    if (c.r != v[0].color.r || c.g != v[0].color.g || c.b != v[0].color.b || c.a != v[0].color.a) return false;
+    const bool left = v[i].position.x == x0, right = v[i].position.x == x1;
+    const bool top = v[i].position.y == y0, bottom = v[i].position.y == y1;
+    if (!(left || right) || !(top || bottom)) return false;  // turned
+    if (left && top) lo = &v[i];
+    if (right && bottom) hi = &v[i];
+  }
+  if (!lo || !hi || x1 <= x0 || y1 <= y0) return false;
+  const float u0 = lo->tex_coord.x * static_cast<float>(tw), t0 = lo->tex_coord.y * static_cast<float>(th);
+  const float u1 = hi->tex_coord.x * static_cast<float>(tw), t1 = hi->tex_coord.y * static_cast<float>(th);
+  if (u1 <= u0 || t1 <= t0) return false;  // flipped
+  auto whole = [](float f) { return std::fabs(f - std::round(f)) < 1e-3f; };
+  if (!whole(u0) || !whole(t0) || !whole(u1) || !whole(t1)) return false;
+  src = {static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(t0)), static_cast<int>(std::lround(u1 - u0)),
+         static_cast<int>(std::lround(t1 - t0))};
+  dst = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+}  // namespace
+
+// SDL's software renderer maps every textured triangle texel by texel; an upright quad drawn as a
+// copy of a rectangle is a blit, several times faster. Quads that are not (turned, flipped, a pie
+// of a filled sprite) go as geometry, in their place in the drawing order.
+void SdlRenderer::drawBatchAsCopies(Batch& b, const std::optional<FRect>& area) {
+  refresh(*b.tex);
+  b.tex->lastUsed = frame_;
+  SDL_Texture* tex = b.tex->tex;
+  if (!tex) return;
+  ++stats_.batchesDrawn;
+  std::vector<int>& pending = geometryScratch_;
+  pending.clear();
+  auto flush = [&] {
+    if (pending.empty()) return;
+    SDL_RenderGeometry(r_, tex, b.verts.data(), static_cast<int>(b.verts.size()), pending.data(), static_cast<int>(pending.size()));
+    ++stats_.drawCalls;
+    pending.clear();
+  };
+  for (Entry* e : b.members) {
+    if (!e->visible || (area && !e->screen.overlaps(*area))) continue;
+    SDL_Rect src;
+    SDL_FRect dst;
+    const SDL_Vertex* v = &b.verts[e->vStart];
+    if (e->local.size() == 4 && e->indices.size() == 6 && asCopy(v, b.tex->w, b.tex->h, src, dst)) {
+      flush();
+      const SDL_Color c = v[0].color;
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      SDL_RenderCopyF(r_, tex, &src, &dst);
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+      ++stats_.drawCalls;
+    } else {
+      for (int i : e->indices) pending.push_back(static_cast<int>(e->vStart) + i);
+    }
+  }
+  flush();
 }
 
 // Whether every widget of the batch lies under an opaque cached layer drawn after it.

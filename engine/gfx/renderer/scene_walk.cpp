@@ -352,26 +352,28 @@ void SdlRenderer::fullPath(Engine& engine) {
   if (!(clear == clearColor_)) changed_ = true;
   clearColor_ = clear;
 
-  const std::size_t placesBefore = places_.size();
-  places_.clear();
-  places_.reserve(placesBefore);
+  // Places are written over, not made anew: a board of ten thousand widgets would otherwise
+  // allocate as many every frame it is walked. One left from an earlier frame is harmless (the
+  // fast path checks that a widget is still where its place says) and swept out when they pile up.
+  std::size_t placed = 0;
+  auto placeAll = [&](const Group& g) {
+    for (const auto& [w, rel] : g.widgets) places_[w->componentId()] = {g.key, g.cached, frame_};
+    placed += g.widgets.size();
+  };
   std::vector<std::uint64_t> order;
   steps_.clear();
   settlePending_ = false;
   for (auto& pass : cameras_) {
     std::stable_sort(pass.groups.begin(), pass.groups.end(), [](const Group& a, const Group& b) { return a.depth < b.depth; });
     for (auto& g : pass.groups) {
-      if (g.cached) {
-        prepareLayer(g);
-        for (auto& [w, rel] : g.widgets) places_[w->componentId()] = {g.key, true};
-      } else {
-        prepareGroup(g);
-        for (auto& [w, rel] : g.widgets) places_[w->componentId()] = {g.key, false};
-      }
+      if (g.cached) prepareLayer(g);
+      else prepareGroup(g);
+      placeAll(g);
       steps_.push_back({g.key, g.cached});
       order.push_back(g.key * 2 + (g.cached ? 1 : 0));
     }
   }
+  if (places_.size() > 2 * placed + 1024) std::erase_if(places_, [&](const auto& kv) { return kv.second.seen != frame_; });
   if (order != lastOrder_ || redrawAll_) changed_ = true;
   redrawAll_ = false;
   lastOrder_ = std::move(order);

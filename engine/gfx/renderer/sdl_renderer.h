@@ -241,6 +241,7 @@ struct CameraPass {
 struct Place {
   std::uint64_t panel;
   bool layer;
+  std::uint64_t seen = 0;  // the frame that placed it last
 };
 
 // The pixel width of a number's digits side by side.
@@ -281,7 +282,7 @@ class SdlRenderer final : public Renderer {
     SDL_RenderClear(r_);
     SDL_SetRenderTarget(r_, nullptr);
     if (!surface_ && bareTex_) {
-      // A window shows it as it shows a frame: the letterbox cleared, the frame copied.
+      // A window shows it as it shows a frame: the window cleared, the frame copied over it.
       SDL_RenderSetClipRect(r_, nullptr);
       SDL_RenderClear(r_);
       SDL_RenderCopy(r_, bareTex_, nullptr, nullptr);
@@ -321,6 +322,7 @@ class SdlRenderer final : public Renderer {
   void layoutPanel(PanelCache& pc);
   void reindex(PanelCache& pc);
   void drawGroup(PanelCache& pc, const std::optional<FRect>& area);
+  void drawBatchAsCopies(Batch& b, const std::optional<FRect>& area);
   bool occluded(const Batch& b) const;
   bool needsUpload(const TexRecord& rec) const;
   void rebuild(Entry& e, Widget& w, const Affine2& rel);
@@ -395,6 +397,7 @@ class SdlRenderer final : public Renderer {
   std::vector<FRect> frameDirty_;  // frame pixels to draw again (fast path)
   std::vector<FRect> occluders_;   // opaque layers still to be drawn in this pass
   std::vector<std::uint64_t> lastOrder_;
+  std::vector<int> geometryScratch_;
 };
 
 }  // namespace engine::rendering
