@@ -282,6 +282,29 @@ try {
   await sleep(300);
   board = await boardCells(pic);
   check(tapped.every((k) => isPainted(board.byKey.get(k), k)), "taps paint their cells", tapped.join(" "));
+  // Measured, not judged: the frames one more tap draws, beside a bare frame (both as the page's
+  // code spends them; the browser's compositing comes on top of either).
+  const more = ofColour.filter((k) => !tapped.includes(k));
+  const perTap = [];
+  for (const key of more.slice(0, 5)) {
+    const seen0 = (await probe("__none__")).frameMs;
+    const c = board.byKey.get(key);
+    await tap(c.x, c.y);
+    tapped.push(key);
+    await sleep(250);
+    const seen1 = (await probe("__none__")).frameMs;
+    // The ring keeps the newest 120: what was added since the tap is at its end.
+    const added = seen1.slice(Math.max(0, seen1.length - Math.max(1, seen1.length - seen0.length)));
+    perTap.push(Math.max(...added));
+  }
+  perTap.sort((a, b) => a - b);
+  const paintMs = perTap[Math.floor(perTap.length / 2)] || 0;
+  report.paintFrameWorstMs = +(perTap[perTap.length - 1] || 0).toFixed(2);
+  const bareMs = await page.evaluate(() => Module.ccall("tessera_web_bare_frame_ms", "number", ["number"], [30]));
+  report.paintFrameMs = +paintMs.toFixed(2);
+  report.bareFrameMs = +bareMs.toFixed(2);
+  report.paintOverBare = +(paintMs / bareMs).toFixed(2);
+  log(`paint frame ${paintMs.toFixed(2)} ms, bare frame ${bareMs.toFixed(2)} ms (${(paintMs / bareMs).toFixed(2)}x)`);
   await pixels();
   const seen = await pixelAt(board.byKey.get(tapped[0]).x, board.byKey.get(tapped[0]).y);
   check(near(rgb01(seen), target.get(tapped[0]), 0.08), "a painted cell shows its colour on the page", `rgb ${seen}`);
@@ -358,6 +381,32 @@ try {
   report.keptAfterReload = `${kept.length}/${tapped.length}`;
   check(kept.length === tapped.length, "a reload 2 s after the last touch keeps every painted cell", `${kept.length} of ${tapped.length}`);
 
+  // ---------------------------------------------------------------- a refused quota shows the notice
+  // The browser stores nothing more (IndexedDB refuses each write as over its quota, as a full
+  // storage does): the player is told as on a full disk; once it stores again the notice goes.
+  // (Chromium's own quota override does not make small IndexedDB writes fail here.)
+  const refuse = (on) => page.evaluate((on) => {
+    const proto = IDBObjectStore.prototype;
+    if (!proto.__put) proto.__put = proto.put;
+    proto.put = on ? function () { throw new DOMException("over quota", "QuotaExceededError"); } : proto.__put;
+  }, on);
+  await refuse(true);
+  const extra = [...target.keys()].find((k) => !tapped.includes(k) && near(target.get(k), target.get(tapped[0]), 0.01));
+  const cellColour = paletteFor(target.get(extra));
+  await tap(cellColour.x, cellColour.y);
+  await sleep(150);
+  await tap(board.byKey.get(extra).x, board.byKey.get(extra).y);
+  tapped.push(extra);
+  const notice = await waitFor("the storage notice", async () => {
+    const h = (await probe("heading")).objects.find((o) => o.text);
+    return h ? h.text : null;
+  }, 10000).catch(() => "");
+  await shot("quota");
+  check(/cannot be saved/i.test(notice), "a refused storage quota shows the notice a full disk shows", notice);
+  await refuse(false);
+  const cleared = await waitFor("the notice to go", async () => !(await probe("heading")).objects.some((o) => o.text), 15000).catch(() => false);
+  check(cleared, "the notice goes once the browser stores again");
+
   // ---------------------------------------------------------------- finishing shows the celebration
   const byColour = new Map();
   for (const [k, c] of target) {
@@ -388,6 +437,15 @@ try {
   check(celebrated > 0, "a finished picture shows its celebration", `${celebrated} pieces of confetti`);
   await sleep(2500);
   await shot("finished");
+
+  // ---------------------------------------------------------------- export downloads the files
+  await tapObject("exportBtn", "the clear panel's export control");
+  const downloads = await waitFor("the export's downloads", async () => {
+    const d = await page.evaluate(() => Module.downloads || []);
+    return d.length >= 2 ? d : null;
+  }, 20000).catch(() => []);
+  check(downloads.includes(`tessera-${number}.png`) && downloads.includes(`tessera-${number}.gif`),
+    "export downloads the picture and its time-lapse", downloads.join(" "));
 } catch (e) {
   check(false, "the run", e.stack);
   await shot("failure").catch(() => {});

@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -67,7 +68,10 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
   host->engine_ = std::make_unique<Engine>();
   host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
   host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  // Work spread over frames gets half a 60 Hz frame, as in the desktop window.
+  host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->syncShape();
   Device::setOpener(openInBrowser);
   gCurrent = host.get();
   return host;
@@ -80,6 +84,19 @@ WebHost::~WebHost() {
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
+}
+
+// The page's shape is the screen's: the logical screen follows the canvas as the window host's
+// follows its window.
+void WebHost::syncShape() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  input_->setWindowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
+    pw = ww;
+    ph = wh;
+  }
+  engine_->setScreenShape(pw, ph);
 }
 
 void WebHost::run() {
@@ -96,9 +113,14 @@ void WebHost::frame() {
     any = true;
     const auto a = input_->handle(ev);
     if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+    if (a == SdlInputMapper::Action::Resized) {
+      renderer_->invalidate();
+      syncShape();
+    }
   }
   // Still: wait (skipping animation frames) until input arrives or timed work is due.
   if (idle_ && !any && engine_->inputQueue().empty() && now - idleSince_ < engine_->secondsUntilDue()) return;
+  const double started = emscripten_get_now();
   const double slept = idle_ ? now - idleSince_ : 0;
   const double dt = std::clamp(now - last_, 0.0, 0.1 + slept);
   last_ = now;
@@ -106,8 +128,24 @@ void WebHost::frame() {
   renderer_->render(*engine_);
   renderer_->present();
   const bool presented = renderer_->stats().presented;
+  if (presented) {
+    recentFrameMs_.push_back(emscripten_get_now() - started);
+    if (recentFrameMs_.size() > 120) recentFrameMs_.pop_front();
+  }
   idle_ = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
   idleSince_ = now;
+}
+
+double WebHost::bareFrameMs(int n) {
+  n = std::max(1, n);
+  const double t0 = emscripten_get_now();
+  for (int i = 0; i < n; ++i) {
+    renderer_->renderBare();
+    renderer_->present();
+  }
+  const double ms = (emscripten_get_now() - t0) / n;
+  renderer_->invalidate();  // the next frame draws the whole picture again
+  return ms;
 }
 
 void WebHost::pageShown(bool shown) {
@@ -131,9 +169,14 @@ std::string WebHost::probe(const std::string& name) const {
     return out + "\"";
   };
   std::string out = "{\"scene\":" + quoted(engine_->activeScene()) + ",\"frame\":" + std::to_string(engine_->frameCount()) +
-                    ",\"objects\":[";
+                    ",\"frameMs\":[";
+  for (std::size_t i = 0; i < recentFrameMs_.size(); ++i) out += (i ? "," : "") + num(recentFrameMs_[i]);
+  out += "],\"objects\":[";
   bool first = true;
   // "parent/" asks for the active children of the first active object named parent.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float k = static_cast<float>(wh) / static_cast<float>(Screen::height());
   const bool children = !name.empty() && name.back() == '/';
   const GameObject* parent = children ? engine_->find(name.substr(0, name.size() - 1)) : nullptr;
   if (children && !parent) return out + "]}";
@@ -145,12 +188,11 @@ std::string WebHost::probe(const std::string& name) const {
     const Widget* w = o.getComponent<Widget>();
     const Vec2 mn = w ? w->localMin() : Vec2{}, mx = w ? w->localMax() : Vec2{};
     const Affine2 m = o.transform.worldMatrix();
-    // Logical pixels (y up) to the page's CSS pixels (y down), through the renderer's letterbox.
+    // Logical pixels (y up, the screen 1280 high and as wide as the page's shape) to the page's
+    // CSS pixels (y down).
     auto css = [&](Vec2 local) {
       const Vec2 s = cam->worldToScreen(m.apply(local));
-      int wx = 0, wy = 0;
-      SDL_RenderLogicalToWindow(sdlRenderer_, s.x, static_cast<float>(Screen::height()) - s.y, &wx, &wy);
-      return Vec2{static_cast<float>(wx), static_cast<float>(wy)};
+      return Vec2{s.x * k, (static_cast<float>(Screen::height()) - s.y) * k};
     };
     const Vec2 a = css(mn), b = css(mx), c = css({(mn.x + mx.x) / 2, (mn.y + mx.y) / 2});
     out += first ? "" : ",";
@@ -205,6 +247,13 @@ EMSCRIPTEN_KEEPALIVE void tessera_web_storage_refused(int refused) {
                       : "browser storage: the browser stores the data folder again");
   engine::setStorageFault(want);
   engine::bumpStorageEpoch();
+}
+
+// For the browser tests' measurements: the milliseconds of a bare frame (clear and present, the
+// frame drawn last kept), the mean of n.
+EMSCRIPTEN_KEEPALIVE double tessera_web_bare_frame_ms(int n) {
+  auto* h = engine::WebHost::current();
+  return h ? h->bareFrameMs(n) : 0;
 }
 
 // For the browser tests: the active objects of that name with their rectangles in the page's CSS

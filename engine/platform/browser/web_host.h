@@ -8,6 +8,7 @@
 // The page (web/shell.js) talks back through a few exported functions: the browser's back button,
 // a file dropped or picked, the page going away, and the browser's storage refusing writes.
 #include <filesystem>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -42,15 +43,20 @@ class WebHost {
   // save then, as when a phone app is sent away.
   void pageShown(bool shown);
 
-  // The active objects named `name` as JSON: the scene, the frame, and per object its rectangle in
+  // The active objects named `name` as JSON: the scene, the frame, the milliseconds of the last
+  // frames that showed a new picture, and per object its rectangle in
   // the page's CSS pixels, its widget colour and label text (what the browser tests look at).
   // "prefix*" matches names by their start, "parent/" lists the children of the object named parent.
   std::string probe(const std::string& name) const;
+
+  // The mean milliseconds of n bare frames (clear and present), for measurements.
+  double bareFrameMs(int n);
 
   static WebHost* current();
 
  private:
   WebHost() = default;
+  void syncShape();
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<Engine> engine_;
@@ -60,6 +66,7 @@ class WebHost {
   double idleSince_ = 0;
   bool idle_ = false;
   bool pageAway_ = false;
+  std::deque<double> recentFrameMs_;  // frames that showed a new picture, newest last
 };
 
 }  // namespace engine
