@@ -1,6 +1,6 @@
 // The window's place between runs: the file's round trip, a broken file ignored with a line, a
 // place moved back onto a smaller display, and a real window that opens where the last run left
-// it (its size, so its screen's shape, and full screen) and keeps what the game asked for.
+// it (its size, so its screen's shape) and keeps the full screen the game asked for.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
