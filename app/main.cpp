@@ -232,7 +232,9 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
-    e->endRun();  // saves what a window's close saves
+    // A headless run ends as a closing window does: screens save the player's progress (not
+    // recorded as input, so a replay ends the same way).
+    e->endRun();
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));
@@ -250,9 +252,6 @@ int main(int argc, char** argv) {
     }
   }
   recorder.reset();  // writes the end line
-  // A headless run ends as a closing window does: screens save the player's progress. The
-  // recording has ended: a replay of it ends the same way.
-  if (headless) e->sendApplicationPause(true);
   engine::log("tessera quitting");
   return rc;
 }

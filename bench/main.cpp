@@ -1,4 +1,5 @@
-// One entry point for every benchmark in this folder; the log stays quiet while they run. The
+// One entry point for every benchmark in this folder; the log stays quiet while they run (unless
+// TESSERA_BENCH_LOG=1). The
 // shipped atlas is loaded before any benchmark, so none sees another's assets folder.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,9 @@
 #include "engine/io/log.h"
 
 int main(int argc, char** argv) {
-  engine::setLogToStderr(false);
+  // TESSERA_BENCH_LOG=1 shows the log (why a window could not be opened, which renderer was chosen).
+  const char* showLog = std::getenv("TESSERA_BENCH_LOG");
+  engine::setLogToStderr(showLog && std::strcmp(showLog, "1") == 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // sound is not measured; no device is opened
   if (std::string e = bench::useRealAssets(); !e.empty()) {
     std::cerr << "tessera_bench: " << e << "\n";

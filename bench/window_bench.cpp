@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -204,6 +205,52 @@ struct Window {
 #define WINDOW_OR_SKIP(w)                  \
   if (bench::failed(state, (w).error)) return
 
+// The benchmark's iterations: each gives the frame its input (step(n), n counting from 0) and
+// times the frame; the bare window frame is timed every `bareEvery` frames. Reports both.
+template <class Step>
+void timeFrames(benchmark::State& state, Window& w, int bareEvery, Step step) {
+  Times t;
+  int n = 0;
+  for (auto _ : state) {
+    step(n);
+    const double s = w.frame();
+    t.add(s);
+    state.SetIterationTime(s);
+    if (++n % bareEvery == 0) w.timeBare();
+  }
+  t.report(state);
+  w.reportBare(state);
+}
+
+// The window's own loop runs `settle` seconds, then `measure` more over which its presents and the
+// process's CPU time are counted, while `tick` runs every `every` seconds on the counting thread
+// (it may push SDL events); then a quit ends the loop.
+struct LoopFigures {
+  double presentsPerS = 0, cpuShare = 0;
+};
+LoopFigures ownLoop(Window& w, double settle, double measure, double every, const std::function<void(int)>& tick) {
+  LoopFigures f;
+  std::thread counter([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    const auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
+    const long p0 = gPresents.load();
+    for (int i = 0; since(t0) < measure; ++i) {
+      if (tick) tick(i);
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(every, measure - since(t0))));
+    }
+    const double wall = since(t0);
+    f.presentsPerS = static_cast<double>(gPresents.load() - p0) / wall;
+    f.cpuShare = (cpuSeconds() - c0) / wall;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  w.host->run(0);
+  counter.join();
+  return f;
+}
+
 // A tap on open cells of 491: the press frame and the paint (release) frame.
 void BM_Window_Tap491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
@@ -236,10 +283,9 @@ void BM_Window_Stroke491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
-  Times t;
   auto& q = w.engine().inputQueue();
-  int x = 100, y = 0, n = 0;
-  for (auto _ : state) {
+  int x = 100, y = 0;
+  timeFrames(state, w, 20, [&](int) {
     if (x >= 99) {
       if (y > 0) {
         q.pointerUp(0, w.cellPx(x, y));
@@ -252,14 +298,8 @@ void BM_Window_Stroke491(benchmark::State& state) {
     }
     ++x;
     q.pointerMove(w.cellPx(x, y));
-    const double s = w.frame();
-    t.add(s);
-    state.SetIterationTime(s);
-    if (++n % 20 == 0) w.timeBare();
-  }
+  });
   q.pointerUp(0, w.cellPx(x, y));
-  t.report(state);
-  w.reportBare(state);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
 BENCHMARK(BM_Window_Stroke491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -269,18 +309,9 @@ void BM_Window_WheelZoom491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
-  Times t;
-  int k = 0;
-  for (auto _ : state) {
+  timeFrames(state, w, 40, [&](int k) {
     if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
-    ++k;
-    const double s = w.frame();
-    t.add(s);
-    state.SetIterationTime(s);
-    if (k % 40 == 0) w.timeBare();
-  }
-  t.report(state);
-  w.reportBare(state);
+  });
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
 BENCHMARK(BM_Window_WheelZoom491)->Arg(0)->Arg(1)->Iterations(640)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -294,24 +325,16 @@ void BM_Window_Pinch491(benchmark::State& state) {
   q.fingerDown(0, {300, 700});
   q.fingerDown(1, {420, 700});
   w.frame();
-  Times t;
   float spread = 0, step = 6;
-  int n = 0;
-  for (auto _ : state) {
+  timeFrames(state, w, 40, [&](int) {
     spread += step;
     if (spread > 400 || spread < 0) step = -step;
     q.fingerMove(0, {300 - spread, 700});
     q.fingerMove(1, {420 + spread, 700});
-    const double s = w.frame();
-    t.add(s);
-    state.SetIterationTime(s);
-    if (++n % 40 == 0) w.timeBare();
-  }
+  });
   q.fingerUp(0, {300 - spread, 700});
   q.fingerUp(1, {420 + spread, 700});
   w.advance(0.5);
-  t.report(state);
-  w.reportBare(state);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
 BENCHMARK(BM_Window_Pinch491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -326,30 +349,15 @@ void BM_Window_ZoomLoop491(benchmark::State& state) {
   constexpr double kMeasure = 3;
   double presentsPerS = 0, cpuShare = 0;
   for (auto _ : state) {
-    std::atomic<bool> done{false};
-    std::thread wheel([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const auto t0 = Clock::now();
-      const double c0 = cpuSeconds();
-      const long p0 = gPresents.load();
-      for (int i = 0; since(t0) < kMeasure; ++i) {
-        SDL_Event ev{};
-        ev.type = SDL_MOUSEWHEEL;
-        ev.wheel.windowID = SDL_GetWindowID(w.host->window());
-        ev.wheel.y = (i / 8) % 2 == 0 ? 1 : -1;
-        SDL_PushEvent(&ev);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      }
-      const double wall = since(t0);
-      presentsPerS = static_cast<double>(gPresents.load() - p0) / wall;
-      cpuShare = (cpuSeconds() - c0) / wall;
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-      done = true;
+    const LoopFigures f = ownLoop(w, 0.3, kMeasure, 0.06, [&](int i) {
+      SDL_Event ev{};
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.windowID = SDL_GetWindowID(w.host->window());
+      ev.wheel.y = (i / 8) % 2 == 0 ? 1 : -1;
+      SDL_PushEvent(&ev);
     });
-    w.host->run(0);
-    wheel.join();
+    presentsPerS = f.presentsPerS;
+    cpuShare = f.cpuShare;
     state.SetIterationTime(kMeasure);
   }
   state.counters["presents_per_s"] = presentsPerS;
@@ -408,20 +416,11 @@ void BM_Window_TitleWheelScroll(benchmark::State& state) {
   engine::GameObject* content = w.title()->btns.get();
   const float y0 = content->transform.localPosition.y;
   float moved = 0;
-  Times t;
-  int k = 0;
-  for (auto _ : state) {
-    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {360, 640});
-    ++k;
-    const double s = w.frame();
-    t.add(s);
-    state.SetIterationTime(s);
+  timeFrames(state, w, 40, [&](int k) {
     moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
-    if (k % 40 == 0) w.timeBare();
-  }
+    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {360, 640});
+  });
   w.advance(1);
-  t.report(state);
-  w.reportBare(state);
   if (moved < 50) return state.SkipWithError("the wheel did not scroll the list");
   w.unseen(state, {"tapBtn2", "sndImg"});
 }
@@ -494,21 +493,9 @@ void stillWindow(benchmark::State& state, bool board) {
   constexpr double kSettle = 1, kMeasure = 4;
   double presentsPerS = 0, cpuShare = 0;
   for (auto _ : state) {
-    std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
-      const auto t0 = Clock::now();
-      const double c0 = cpuSeconds();
-      const long p0 = gPresents.load();
-      std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
-      const double wall = since(t0);
-      presentsPerS = static_cast<double>(gPresents.load() - p0) / wall;
-      cpuShare = (cpuSeconds() - c0) / wall;
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    });
-    w.host->run(0);
-    clock.join();
+    const LoopFigures f = ownLoop(w, kSettle, kMeasure, kMeasure, {});
+    presentsPerS = f.presentsPerS;
+    cpuShare = f.cpuShare;
     state.SetIterationTime(kMeasure);
   }
   state.counters["presents_per_s"] = presentsPerS;

@@ -371,8 +371,12 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
   if (hinted && *hinted && setting == "auto") {
     choice = {std::string_view(hinted) == "software", std::string("SDL_RENDER_DRIVER = ") + hinted};
   } else if (setting == "auto") {
-    std::string probeError;
-    const std::string gl = probeGlRenderer(probeError);
+    // Asked once a process: the display stays the same, and a probe forked after SDL's video has
+    // run once in this process leaves the next start of it without its X11 driver.
+    static std::string gl, probeError;
+    static bool probed = false;
+    if (!probed) gl = probeGlRenderer(probeError);
+    probed = true;
     choice = chooseRenderer(setting, gl);
     if (gl.empty()) choice.why += " (" + probeError + ")";
   } else {

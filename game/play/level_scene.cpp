@@ -20,6 +20,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
+#include "game/board/board_sprites.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/items.h"
@@ -113,6 +114,22 @@ GameObject* makeCell(GameObject* parent) {
   return o;
 }
 
+// The selection ring's dark rim would vanish on the night bar: a light ring over it there.
+void lightRingAtNight(GameObject& select, float size) {
+  if (!Theme::isNight()) return;
+  static const std::shared_ptr<engine::Texture> ring = [] {
+    auto t = std::make_shared<engine::Texture>(board_sprites::ring(96, 0.8f));
+    t->pointFilter = false;
+    return t;
+  }();
+  GameObject* o = engine::Engine::current().createObject("nightRing", &select);
+  auto* w = o->addComponent<engine::TextureWidget>();
+  w->setTexture(ring);
+  w->setSize(size, size);
+  w->setColor(Theme::night().ink);
+  w->setDepth(2);
+}
+
 GameObject* makeColorButton(GameObject* parent) {
   GameObject* o = engine::Engine::current().createObject("btn", parent);
   auto* s = o->addComponent<engine::Sprite>();
@@ -128,6 +145,7 @@ GameObject* makeColorButton(GameObject* parent) {
   GameObject* done = &sprite(o, "clear", "check", {0, 0}, {48, 48}, 4)->gameObject();
   done->setActive(false);
   GameObject* sel = &sprite(o, "select", "palette_selected", {0, 0}, {96, 96}, 2)->gameObject();
+  lightRingAtNight(*sel, 96);
   sel->setActive(false);
   return o;
 }
@@ -230,7 +248,9 @@ void buildLevel(engine::Engine& e) {
   lm->zoomOutBtn = &button(ui, "zoomOutBtn", "icon_zoomout", {310, 225}, lmObj, "zoomOut", {88, 88})->gameObject();
   lm->zoomResetBtn = &button(ui, "zoomResetBtn", "icon_reset", {310, 120}, lmObj, "zoomReset", {88, 88})->gameObject();
   GameObject* eraser = &button(ui, "resetPixelBtn", "icon_eraser", {310, -110}, lmObj, "resetPixel", {88, 88})->gameObject();
-  sprite(eraser, "select", "palette_selected", {0, 0}, {104, 104}, 2)->gameObject().setActive(false);
+  GameObject* eraserSel = &sprite(eraser, "select", "palette_selected", {0, 0}, {104, 104}, 2)->gameObject();
+  lightRingAtNight(*eraserSel, 104);
+  eraserSel->setActive(false);
   lm->resetPixelBtn = eraser;
 
   // Item buttons, left of the board box. The magic pen comes with each board, the spray with a

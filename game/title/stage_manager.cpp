@@ -1,5 +1,6 @@
 #include "game/services/show_hide.h"
 #include "game/title/stage_manager.h"
+#include "game/title/picture_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -420,6 +421,11 @@ void StageManager::showContinue(std::int32_t num) {
   static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
   static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
   show(clearImg, finished);
+  if (auto* t = continueName.get()) {
+    const std::string name = picture_names::nameOf(num, Vars::countryCode);
+    t->setText(name);
+    t->gameObject().setActive(!name.empty());
+  }
   if (auto* h = continueHeading.get()) {
     h->gameObject().setActive(!finished);
     h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));

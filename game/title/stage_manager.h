@@ -95,6 +95,7 @@ class StageManager : public engine::Behaviour {
   engine::ObjectRef timelapseBtn, exportBtn, deleteBtn;
   engine::ComponentRef<engine::Label> exportTxt;         // how the export goes (an ExportRunner)
   engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
+  engine::ComponentRef<engine::Label> continueName;     // the picture's name
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);

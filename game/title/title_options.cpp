@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/widget.h"
+#include "game/board/board_sprites.h"
 #include "game/board/colour_cues.h"
 #include "game/services/audio_manager.h"
 #include "game/services/language.h"
@@ -28,6 +29,7 @@ const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記�
 const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
 const Localised kLanguageShort{"EN", "한", "日"};
 const Localised kLanguageCaption{"Language", "언어", "言語"};
+constexpr engine::Color kLanguageTeal{0.1f, 0.42f, 0.45f, 1};
 // Said on the title that the language or night control builds anew.
 std::string noticeAfterRebuild;
 
@@ -81,7 +83,7 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   sm.symbolsBtn = roundControl("symbolsBtn", top, mgr, "toggleSymbols", {0.55f, 0.36f, 0.85f, 1}, symbolsIcon());
   // The language: its short name on a round button.
   auto* lang = ui::sprite("languageBtn", top, "button_round", {}, {60, 60}, 1);
-  lang->setColor({0.2f, 0.55f, 0.55f, 1});
+  lang->setColor(kLanguageTeal);
   ui::button(lang->gameObject(), mgr, "toggleLanguage");
   auto* text = ui::label("Label", &lang->gameObject(), "", {}, 26, {1, 1, 1, 1}, 2);
   text->setSize(60, 36);
@@ -103,9 +105,16 @@ void StageManager::showOptionStates() {
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(Theme::isNight() ? 1.0f : 0.45f);
   // The language shown, faded while it follows the system.
   if (auto* b = languageBtn.get()) {
-    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(language::choice() == "system" ? 0.45f : 1.0f);
+    const float alpha = language::choice() == "system" ? 0.45f : 1.0f;
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(alpha);
+    // Its letters in the ink that reads on the button as drawn, faded or not, on either page.
+    const engine::Color page = Theme::colours().page, t = kLanguageTeal;
+    const engine::Color shown{page.r + (t.r - page.r) * alpha, page.g + (t.g - page.g) * alpha, page.b + (t.b - page.b) * alpha, 1};
     if (engine::GameObject* l = b->findChild("Label"))
-      if (auto* t = l->getComponent<engine::Label>()) t->setText(localised(kLanguageShort));
+      if (auto* text = l->getComponent<engine::Label>()) {
+        text->setText(localised(kLanguageShort));
+        text->setColor(board_sprites::betterInk(shown, {0.1f, 0.12f, 0.16f, 1}, {1, 1, 1, 1}));
+      }
   }
   if (!noticeAfterRebuild.empty()) {
     showNotice(noticeAfterRebuild);

@@ -31,6 +31,7 @@ using engine::Vec3;
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
 // The corner controls' highest edge: the more-games badge, 128 high at 0.6 on the row at 465.
 constexpr float kCornerControlsTop = 504;
+constexpr float kContinueNameY = 330;  // the continue panel's picture name, over the picture
 const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
 const Localised kDeleteCaption{"Delete", "삭제", "削除"};
 const Localised kExportCaption{"Export", "내보내기", "書き出す"};
@@ -126,6 +127,7 @@ void buildMainScene(engine::Engine& e) {
   for (engine::Sprite* corner : {sm->sndImg.get(), sm->howtoBtn.get(), sm->rbBtn_on.get(), sm->rbBtn_off.get()})
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
+  Theme::backLogo(*sm->moreBtn.get());  // its caption is dark lettering in the picture
   buildTitleOptions(top, mgrObj, *sm);
   // The corner controls move down together under the storage notice.
   room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
@@ -183,6 +185,8 @@ void buildMainScene(engine::Engine& e) {
   // What the picture is, in words, where it is not finished yet (a finished one has the heading).
   sm->continueHeading = ui::label("headingTxt", cont, "", {0, 390, 0}, 44, kInk, 1);
   sm->continueHeading->setBold(true);
+  // The picture's name in the player's language, under the heading.
+  sm->continueName = ui::label("nameTxt", cont, "", {0, kContinueNameY, 0}, 30, kInk, 1);
   // A finished picture's time-lapse and export, as on the clear panel, and, for the player's own
   // pictures, their deletion: one row under the picture, centred on what shows.
   for (auto [name, method, text, colour] :

@@ -82,8 +82,11 @@ TEST_F(WindowStateTest, ARealWindowOpensWhereTheLastRunLeftIt) {
   EXPECT_EQ(kept->w, 800) << "the windowed size, for when full screen ends";
   EXPECT_EQ(kept->h, 1000);
   {
+    engine::LogCapture log;
     auto host = engine::SdlHost::create(o);
-    ASSERT_TRUE(host);
+    std::string said;
+    for (const auto& l : log.lines()) said += l + "; ";
+    ASSERT_TRUE(host) << "no second window on " << x.display() << ": " << said;
     EXPECT_TRUE(host->engine().fullscreen()) << "full screen again";
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -9,7 +9,9 @@ Xvfb::Xvfb() {
     hadDisplay_ = true;
     oldDisplay_ = d;
   }
-  if (auto c = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "900x1500x24", "-nolisten", "tcp"}))
+  // -noreset: a server resets when its last client goes, and a window opened during the reset
+  // finds no display (a test that opens a second window after closing the first).
+  if (auto c = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "900x1500x24", "-nolisten", "tcp", "-noreset"}))
     server_.emplace(std::move(*c));
   if (!server_) {
     error_ = "Xvfb could not be started (scripts/setup installs it)";
