@@ -265,11 +265,15 @@ std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
   return out;
 }
 
-std::vector<GameObject*> Focus::reachable() {
+std::vector<Focus::Candidate> Focus::reachableCandidates() {
   bool any = false;
   const Layer modal = modalLayer(any);
+  return candidates(any ? modal : Layer{-1000000, -1000000});
+}
+
+std::vector<GameObject*> Focus::reachable() {
   std::vector<GameObject*> out;
-  for (const auto& c : candidates(any ? modal : Layer{-1000000, -1000000})) out.push_back(c.obj);
+  for (const auto& c : reachableCandidates()) out.push_back(c.obj);
   return out;
 }
 
@@ -340,9 +344,7 @@ void Focus::refresh() {
 }
 
 void Focus::step(int by) {
-  bool any = false;
-  const Layer modal = modalLayer(any);
-  auto list = candidates(any ? modal : Layer{-1000000, -1000000});
+  auto list = reachableCandidates();
   if (list.empty()) return;
   GameObject* f = focused_.get();
   auto it = std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.obj == f; });
@@ -352,9 +354,7 @@ void Focus::step(int by) {
 }
 
 void Focus::move(Vec2 dir) {
-  bool any = false;
-  const Layer modal = modalLayer(any);
-  auto list = candidates(any ? modal : Layer{-1000000, -1000000});
+  auto list = reachableCandidates();
   if (list.empty()) return;
   GameObject* f = focused_.get();
   auto it = std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.obj == f; });

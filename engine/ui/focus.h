@@ -88,6 +88,8 @@ class Focus : public Behaviour {
     Vec2 centre, min, max;  // on the logical screen
   };
   std::vector<Candidate> candidates(Layer modal);
+  // The candidates keys can reach now: the modal layer's when a dialog is up, else all.
+  std::vector<Candidate> reachableCandidates();
   // The modal layer of this frame, worked out once a frame (and again after a key acted).
   Layer modalLayer(bool& any);
   Layer findModalLayer(bool& any);

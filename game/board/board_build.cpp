@@ -30,10 +30,7 @@ engine::Vec3 LevelManager::homePosition() const {
   return {c.x - 0.5f * size * w, c.y - 0.5f * size * h, 0};
 }
 
-void LevelManager::fitBoard() {
-  const int w = Vars::img ? Vars::img->width() : 0;
-  const int h = Vars::img ? Vars::img->height() : 0;
-  if (w == 0 || h == 0) return;
+void LevelManager::sizeToBox(int w, int h) {
   const engine::Vec2 box = layout.boxMax - layout.boxMin;
   sizeW = box.x / static_cast<float>(w);
   sizeH = box.y / static_cast<float>(h);
@@ -41,6 +38,13 @@ void LevelManager::fitBoard() {
   pixelSize = size;
   canvasSizeX = size * static_cast<float>(w) * 0.5f;
   canvasSizeY = size * static_cast<float>(h) * 0.5f;
+}
+
+void LevelManager::fitBoard() {
+  const int w = Vars::img ? Vars::img->width() : 0;
+  const int h = Vars::img ? Vars::img->height() : 0;
+  if (w == 0 || h == 0) return;
+  sizeToBox(w, h);
   if (auto* b = img.get()) b->transform().localScale = {canvasSizeX, canvasSizeY, 1};
   const float scale = pixelSize * 1.02f * 0.5f;
   forEachCell([&](PIXEL& c, int x, int y) {
@@ -140,14 +144,7 @@ void LevelManager::makePixel() {
     return;
   }
 
-  const engine::Vec2 box = layout.boxMax - layout.boxMin;
-  sizeW = box.x / static_cast<float>(w);
-  sizeH = box.y / static_cast<float>(h);
-  size = sizeW <= sizeH ? sizeW : sizeH;
-  pixelSize = size;
-
-  canvasSizeX = size * static_cast<float>(w) * 0.5f;
-  canvasSizeY = size * static_cast<float>(h) * 0.5f;
+  sizeToBox(w, h);
   const engine::Vec3 home = homePosition();
   if (auto* b = img.get()) {
     b->setSize(2, 2);

@@ -149,6 +149,8 @@ class LevelManager : public engine::Behaviour {
   void applyLayout(float width);
   // The scale of the board at the opening zoom, and its cells placed and sized by it.
   void fitBoard();
+  // The cell size that fits a w x h picture in the layout's board box, and the canvas it makes.
+  void sizeToBox(int w, int h);
   // Every cell of the board, in x-outer, y-inner order.
   template <class F>
   void forEachCell(F&& f) const;
