@@ -26,6 +26,7 @@
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/sdl_host.h"
+#include "engine/platform/window_state.h"
 #include "engine/ui/atlas.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
     engine::SdlHost::Options wo;
     wo.dataDir = dataDir;
     wo.fullscreen = o.fullscreen;
+    // A recorded or replayed run opens as its machine's first window, whatever the player left.
+    if (!replay && !o.record) wo.windowStateFile = engine::defaultWindowStateFile();
     // A recorded or replayed run steps its clock by whole frames, so the replay meets every event in
     // the state the recording saw (on a 60 Hz display that is real time).
     if (replay) wo.fixedFrameSeconds = replay->frameSeconds;
@@ -229,7 +232,9 @@ int main(int argc, char** argv) {
       // Nobody sees these frames: run the game without drawing them.
       for (int i = 0; i < frames && !e->quitRequested(); ++i) headless->frame();
     }
-    e->endRun();  // saves what a window's close saves
+    // A headless run ends as a closing window does: screens save the player's progress (not
+    // recorded as input, so a replay ends the same way).
+    e->endRun();
     renderer = headlessRenderer.get();
   } else {
     window->run(o.frames.value_or(0));
@@ -247,9 +252,6 @@ int main(int argc, char** argv) {
     }
   }
   recorder.reset();  // writes the end line
-  // A headless run ends as a closing window does: screens save the player's progress. The
-  // recording has ended: a replay of it ends the same way.
-  if (headless) e->sendApplicationPause(true);
   engine::log("tessera quitting");
   return rc;
 }

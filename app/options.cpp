@@ -16,6 +16,7 @@ bool wholeNumber(const std::string& v, T& out) {
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options o;
   bool optionsEnded = false;
+  std::optional<std::string> secretSet;  // a --set of a secret key
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
@@ -103,8 +104,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       if (const auto* info = engine::findSettingKey(v.substr(0, v.find('=')));
           info && info->kind == engine::SettingKind::Secret) {
-        engine::Settings::setFromAssignment(v, &error);
-        return std::nullopt;
+        // Refused once the whole line is read: the message names the settings file, which a later
+        // --settings may give.
+        if (!secretSet) secretSet = v;
+        continue;
       }
       o.settings.push_back(v);
     } else if (a == "--record") {
@@ -147,6 +150,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
+  if (secretSet) {
+    engine::Settings::setFile(o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile());
+    engine::Settings::setFromAssignment(*secretSet, &error);
+    return std::nullopt;
+  }
   if (o.exportPicture && o.importFile) {
     error = "--export and --import cannot be used together";
     return std::nullopt;
@@ -159,6 +167,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 }
 
 std::string usage() {
+  const std::string reference = engine::Settings::referenceFile().string();
   return "Usage: tessera [OPTION]...\n"
          "A colour-by-number pixel-art game. Options take their value as '--opt VALUE' or '--opt=VALUE';\n"
          "'--' ends the options.\n"
@@ -176,7 +185,7 @@ std::string usage() {
          "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"
          "                       ~/.config/tessera/settings.ini); a FILE that is missing is an error\n"
          "  --set KEY=VALUE      set one setting (after the file; not reward.key); every key is\n"
-         "                       described in docs/settings.md\n"
+         "                       described in " + reference + "\n"
          "  --record FILE        write every input event, its frame, the seed and the settings to FILE\n"
          "  --replay FILE        play FILE back (headless or in a window) with its seed and settings\n"
          "  --seed N             seed the run's random choices (shuffles, house-advert pictures)\n"
@@ -191,7 +200,10 @@ std::string usage() {
          "  wheel                zoom the board (scroll the title list)\n"
          "  right button         the second finger's marker (pinch)\n"
          "  1-9, 0               pick the palette's colours\n"
+         "  + and -              zoom the board\n"
+         "  Shift+arrow keys     pan the board (the arrow keys alone move the cell cursor)\n"
          "  Home                 reset the board's view\n"
+         "  Space                go to the nearest cell still to paint in the chosen colour\n"
          "  Escape, Backspace    the phone's back key\n"
          "  F11                  toggle full screen\n"
          "  drop a PNG or JPEG   on the title: it becomes a picture of the group shown\n"
@@ -219,6 +231,7 @@ std::string usage() {
          "  Start                pause\n"
          "\n"
          "Environment:\n"
+         "  TESSERA_ASSETS       the game's assets folder (default: beside the executable)\n"
          "  XDG_CONFIG_HOME      where settings.ini lives (tessera/settings.ini; default ~/.config)\n"
          "  XDG_DATA_HOME        where progress lives (tessera/; default ~/.local/share)\n"
          "  XDG_STATE_HOME       where the log lives (tessera/tessera.log; default ~/.local/state)\n"
@@ -231,7 +244,8 @@ std::string usage() {
          "\n"
          "Exit status:\n"
          "  0  the game ran and ended normally\n"
-         "  1  it could not run: no window, no data folder, a screenshot or recording not written\n"
+         "  1  it could not run: no display (use --headless), no assets, no data folder, a\n"
+         "     screenshot or recording not written\n"
          "  2  a bad command line: an unknown option, a bad value, a missing --settings file, an\n"
          "     unknown scene, an unreadable --replay file\n"
          "  3  the game is already running with this data folder\n";

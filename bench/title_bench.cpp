@@ -167,6 +167,26 @@ void BM_Title_ScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Title_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The focus walking the middle group's list with the arrow keys, one step a frame, down and back
+// up: each frame finds the reachable controls among the title's thousand, moves the ring and
+// scrolls the list to show the focused picture.
+void BM_Title_ArrowKeyFrame(benchmark::State& state) {
+  Title t(2);
+  if (bench::failed(state, t.error)) return;
+  auto& q = t.engine().inputQueue();
+  engine::GameObject* content = t.sm().btns.get();
+  const float y0 = content->transform.localPosition.y;
+  float moved = 0;
+  int step = 0;
+  for (auto _ : state) {
+    q.keyDown((step++ / 20) % 2 == 0 ? engine::Key::Down : engine::Key::Up);
+    state.SetIterationTime(t.timedFrame());
+    moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
+  }
+  if (state.iterations() > 20 && moved < 300) state.SkipWithError("the focus did not walk the list");
+}
+BENCHMARK(BM_Title_ArrowKeyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The tap on picture 491's button in the large group (the list opens at its row) through every
 // frame to the first drawn frame with its board built; then home again, untimed.
 void BM_Title_TapToBoard(benchmark::State& state) {

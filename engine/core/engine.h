@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -124,6 +126,13 @@ class Engine {
   void setScreenWidth(int width);
   // Sets the width for an output of pixelWidth x pixelHeight real pixels.
   void setScreenShape(int pixelWidth, int pixelHeight);
+  // Full screen as the game asks for it (a control) and as the host shows it. The window host
+  // applies a request after the frame and reports the state; without a window it only records it.
+  bool fullscreen() const { return fullscreen_; }
+  void requestFullscreen(bool on) { fullscreenWanted_ = on; }
+  // The pending request, once (hosts).
+  std::optional<bool> takeFullscreenRequest() { return std::exchange(fullscreenWanted_, std::nullopt); }
+  void setFullscreenShown(bool on) { fullscreen_ = on; }
 
   // ---- player data
   void setPrefs(std::unique_ptr<KeyValueStore> store);
@@ -221,6 +230,8 @@ class Engine {
   std::vector<Poller> pollers_;
   int nextPoller_ = 1;
   int screenWidth_ = 720;
+  bool fullscreen_ = false;
+  std::optional<bool> fullscreenWanted_;
   bool quitRequested_ = false;
   bool paused_ = false;  // the last application pause sent said "to the background"
   bool frameRequested_ = false;  // by something in the last frame, for the next one

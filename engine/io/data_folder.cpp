@@ -440,7 +440,7 @@ bool DataFolder::remove(const std::string& name) const {
 
 void DataFolder::recordWrite(int err) const {
   std::lock_guard lock(mutex_);
-  const std::string failure = err == 0 ? "" : storageReason(err);
+  const std::string failure = err == 0 ? "" : storageReason(err, root_);
   if (failure == lastFailure_) return;
   if (failure.empty()) log("Data folder " + root_.string() + ": saves are kept again");
   lastFailure_ = failure;

@@ -421,7 +421,8 @@ bool contentFault(const OpenFailure& f) {
 }
 
 // Why a file cannot take the game's writes, in the words the player sees.
-std::string playerReason(int code, int err) {
+std::string playerReason(int code, int err, const std::string& store) {
+  const auto folder = std::filesystem::path(store).parent_path();
   switch (code & 0xff) {
     case SQLITE_FULL:
       return storageReason(ENOSPC);
@@ -433,7 +434,8 @@ std::string playerReason(int code, int err) {
     case SQLITE_NOMEM:
       return "the computer is out of memory";
     case SQLITE_CANTOPEN:
-      if (err == EACCES || err == EPERM || err == EROFS) return storageReason(EROFS);
+      if (err == EACCES || err == EPERM) return storageReason(err, folder);
+      if (err == EROFS) return storageReason(EROFS);
       if (err == EISDIR) return storageReason(EISDIR);
       return "the save file cannot be opened";
     case SQLITE_IOERR:
@@ -543,7 +545,7 @@ void tryWriteBack(Impl& impl) {
   int rc = f ? f->code : copyDatabase(file, impl.db);
   if (!f && rc != SQLITE_OK) f = fail(file, rc, "writing the held copy back");
   if (f) {
-    setProblem(impl, playerReason(f->code, f->sysErrno));
+    setProblem(impl, playerReason(f->code, f->sysErrno, impl.path));
     sqlite3_close(file);
     return;
   }
@@ -643,7 +645,7 @@ bool write(Impl& impl, const std::string& key, const char* what, const std::func
   sqlite3* file = impl.db;
   impl.finalizeStatements();
   impl.db = nullptr;
-  const std::string reason = playerReason(rc, err);
+  const std::string reason = playerReason(rc, err, impl.path);
   if (!hold(impl, file, reason, true, true)) {
     // Not even readable now: go on with the file, the old value kept, and try again next time.
     adopt(impl, file);
@@ -734,7 +736,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
     sqlite3_close(db);
     db = nullptr;
     log("Key-value store " + target + ": a fresh store cannot be made: " + oneLine(failure->reason));
-    if (!hold(*impl, nullptr, playerReason(failure->code, failure->sysErrno), true)) return nullptr;
+    if (!hold(*impl, nullptr, playerReason(failure->code, failure->sysErrno, target), true)) return nullptr;
     return made();
   }
 
@@ -742,7 +744,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   // nothing about the content: the file is kept, read if it can be, and never replaced unread.
   sqlite3_close(db);
   db = nullptr;
-  const std::string reason = playerReason(failure->code, failure->sysErrno);
+  const std::string reason = playerReason(failure->code, failure->sysErrno, target);
   if (!existed) {
     log("Key-value store " + target + " cannot be made (" + oneLine(failure->reason) +
         "); progress is kept for this run only until it can be written");
@@ -773,7 +775,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   log("Key-value store " + target + " cannot be opened (" + oneLine(failure->reason) + "; reading: " +
       oneLine(readOnly->reason) + "); it is left as it is and nothing is saved this run");
   const std::string unread =
-      playerReason(readOnly->code, readOnly->sysErrno) + "; nothing is saved until the game restarts";
+      playerReason(readOnly->code, readOnly->sysErrno, target) + "; nothing is saved until the game restarts";
   if (!hold(*impl, nullptr, unread, false)) return nullptr;
   return made();
 }
@@ -815,7 +817,7 @@ bool keepBatchInMemory(Impl& impl) {
   sqlite3* file = impl.db;
   impl.finalizeStatements();
   impl.db = nullptr;
-  const std::string reason = playerReason(impl.batchDiskCode, impl.batchDiskErrno);
+  const std::string reason = playerReason(impl.batchDiskCode, impl.batchDiskErrno, impl.path);
   if (!hold(impl, file, reason, true, true)) {
     adopt(impl, file);
     setProblem(impl, reason);

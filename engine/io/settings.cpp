@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
 #include "engine/io/xdg.h"
 
@@ -18,6 +19,10 @@ namespace {
 std::map<std::string, std::string>& values() {
   static std::map<std::string, std::string> v;
   return v;
+}
+std::filesystem::path& namedFile() {
+  static std::filesystem::path f;
+  return f;
 }
 std::set<std::string>& refusedKeys() {
   static std::set<std::string> r;
@@ -49,9 +54,43 @@ bool hasScheme(std::string_view v) {
 }
 // Shown values are cut short and stripped of control characters, so a hostile file cannot flood
 // or forge log lines.
+// The length of the well-formed UTF-8 sequence at the start of `v` that is not a control
+// character, or 0.
+std::size_t printableUtf8(std::string_view v) {
+  const auto b = [&](std::size_t i) { return i < v.size() ? static_cast<unsigned char>(v[i]) : 0u; };
+  const unsigned c = b(0);
+  if (c >= 0x20 && c < 0x7f) return 1;
+  const auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return b(i) >= lo && b(i) <= hi; };
+  if (c == 0xC2) return cont(1, 0xA0) ? 2 : 0;  // C2 80..9F are the C1 controls
+  if (c > 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const bool second = c == 0xE0 ? cont(1, 0xA0) : c == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
+    return second && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
+    return second && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Text from the file or the command line as a log line may show it: well-formed UTF-8 as it is,
+// any other byte (control characters, a terminal's escapes, broken sequences) as \xNN.
 std::string shown(std::string_view v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string_view head = v.substr(0, 60);
   std::string out;
-  for (char c : v.substr(0, 60)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  for (std::size_t i = 0; i < head.size();) {
+    if (const std::size_t n = printableUtf8(head.substr(i))) {
+      out.append(head.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(head[i++]);
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
   if (v.size() > 60) out += "...";
   return out;
 }
@@ -173,7 +212,7 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     const SettingInfo* info = findSettingKey(key);
     if (!info) {
       // Kept: an older or newer build may read it, and it does no harm here.
-      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+      warnings.push_back(where + "unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
       out.values.emplace_back(key, value);
       continue;
     }
@@ -251,6 +290,7 @@ bool Settings::refused(const std::string& key) { return refusedKeys().count(key)
 std::map<std::string, std::string> Settings::all() { return values(); }
 
 Settings::Load Settings::load(const std::filesystem::path& path) {
+  setFile(path);
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
@@ -258,10 +298,8 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
-  if (!std::filesystem::is_regular_file(st)) {
-    log("settings: " + path.string() + " is not a regular file; no settings read from it");
-    return Load::Failed;
-  }
+  // Any readable file will do: /dev/null says "no settings", a pipe (<(...)) passes some in. One
+  // that never ends (/dev/zero) stops at the size limit below.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log("settings: " + path.string() + " cannot be read; no settings read from it");
@@ -296,6 +334,24 @@ std::filesystem::path Settings::defaultFile() {
   return base ? *base / "tessera" / "settings.ini" : std::filesystem::path();
 }
 
+std::filesystem::path Settings::referenceFile() {
+  static const std::filesystem::path found = [] {
+    namespace fs = std::filesystem;
+    const fs::path exe = executableDir();
+    const fs::path installed = (exe / ".." / "share" / "doc" / "tessera" / "settings.md").lexically_normal();
+    std::error_code ec;
+    if (exe.empty() || fs::exists(installed, ec)) return installed;
+    // A build tree links its assets to the sources, whose docs/ sits beside them.
+    if (fs::path sources = fs::canonical(exe / "assets", ec).parent_path(); !ec && fs::exists(sources / "docs" / "settings.md", ec))
+      return sources / "docs" / "settings.md";
+    return installed;
+  }();
+  return found;
+}
+
+std::filesystem::path Settings::file() { return namedFile().empty() ? defaultFile() : namedFile(); }
+void Settings::setFile(const std::filesystem::path& path) { namedFile() = path; }
+
 bool Settings::setFromAssignment(const std::string& assignment, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -308,11 +364,11 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   const SettingInfo* info = findSettingKey(key);
   if (info && info->kind == SettingKind::Secret) {
     return fail(key + " is not taken from the command line, where every user of the machine can read it; put it in "
-                "the settings file (" + defaultFile().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
+                "the settings file (" + file().string() + ", chmod 600) or in the TESSERA_RB_KEY environment "
                 "variable");
   }
   if (!info) {
-    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see docs/settings.md)");
+    log("settings: --set: unknown key '" + shown(key) + "' (not one this version reads; see " + Settings::referenceFile().string() + ")");
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;

@@ -87,12 +87,18 @@ class Settings {
 
   enum class Load { Read, Missing, Failed };
   // Reads a settings file and applies what fits, logging each fault. A missing file is Missing
-  // with no log line (the caller decides whether that is an error); a directory or an unreadable
-  // file is Failed with one line. A file other users can read that holds a secret gets a warning.
+  // with no log line (the caller decides whether that is an error); a directory, an unreadable
+  // file or one too large is Failed with one line. Any other file is read: /dev/null, a pipe. A file other users can read that holds a secret gets a warning.
   static Load load(const std::filesystem::path& path);
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();
+  // Where the settings reference (settings.md) is for this executable: installed under
+  // <prefix>/share/doc/tessera, or the sources' docs/ from a build tree.
+  static std::filesystem::path referenceFile();
+  // The settings file this run reads: the one named with setFile (or last loaded), else the default.
+  static std::filesystem::path file();
+  static void setFile(const std::filesystem::path& path);
   // Applies "key=value" (from --set); false, with `error` set, for a line that is refused outright
   // (no '=', or a secret key, which must not sit in the process list). A value that does not fit
   // its key is logged and ignored; an unknown key is logged and kept.

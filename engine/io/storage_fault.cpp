@@ -5,6 +5,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace engine {
 namespace {
 std::atomic<StorageFault> gFault{StorageFault::None};
@@ -33,6 +36,19 @@ std::string storageReason(int err) {
     default:
       return std::string("the disk refuses the write (") + std::strerror(err) + ")";
   }
+}
+
+std::string storageReason(int err, const std::filesystem::path& folder) {
+  if ((err == EACCES || err == EPERM) && !folder.empty()) {
+    struct stat st{};
+    const bool known = ::stat(folder.c_str(), &st) == 0;
+    const bool others = known && st.st_uid != ::geteuid();
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+      return others ? "the data folder belongs to another user and cannot be opened"
+                    : "the data folder cannot be opened (no permission)";
+    if (others) return "the data folder belongs to another user";
+  }
+  return storageReason(err);
 }
 
 std::string asideTimeStamp() {

@@ -8,6 +8,7 @@
 //   ReadOnly  files open for reading only, and creating one fails (EROFS).
 //   IoError   reads and writes fail as on a failing disk (EIO, SQLITE_IOERR).
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -29,6 +30,9 @@ class ScopedStorageFault {
 // The player-facing reason for a failed write by errno: "the disk is full", "the data folder is
 // read-only", "the disk reports an error", ... Never empty.
 std::string storageReason(int err);
+// The same for a write refused in `folder`: a refusal for want of permission says whether the
+// folder is another user's or cannot even be opened, rather than calling it read-only.
+std::string storageReason(int err, const std::filesystem::path& folder);
 
 // Moves on whenever the store or a data folder starts or stops refusing writes, so a notice can
 // look again only then (a cheap read each frame instead of a timer that wakes an idle game).

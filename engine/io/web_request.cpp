@@ -133,7 +133,11 @@ std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, 
   set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  if (!options.caFile.empty()) set(curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()));
+  if (!options.caFile.empty()) {
+    set(curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()));
+    // Instead of the system store, not beside it: libcurl would still read its built-in folder.
+    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+  }
   if (!ok) {
     request->failNow("web request could not be set up");
     return request;

@@ -47,6 +47,8 @@ void HeadlessHost::restart() { makeEngine(); }
 void HeadlessHost::frame() { frame(options_.frameSeconds); }
 void HeadlessHost::frame(double dt) {
   engine_->frame(dt);
+  // No window to change: full screen is only recorded.
+  if (auto want = engine_->takeFullscreenRequest()) engine_->setFullscreenShown(*want);
   quitOnSignal(*engine_);
 }
 void HeadlessHost::frames(int n) {

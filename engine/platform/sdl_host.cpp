@@ -17,6 +17,7 @@
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
+#include "engine/platform/window_state.h"
 
 namespace engine {
 namespace {
@@ -99,6 +100,43 @@ float axisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.f, -
 
 }  // namespace
 
+std::pair<int, int> firstWindowSize(int usableW, int usableH) {
+  if (usableW <= 0 || usableH <= 0) return {1280, 800};
+  int w, h;
+  if (usableW >= usableH) {
+    // A landscape monitor: most of it, in its own shape.
+    w = static_cast<int>(std::lround(usableW * 0.8));
+    h = static_cast<int>(std::lround(usableH * 0.8));
+  } else {
+    // A portrait monitor: a 9:16 window filling most of its height.
+    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
+    w = h * 9 / 16;
+  }
+  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
+}
+
+Vec2 SdlInputMapper::logical(int x, int y) const {
+  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
+  // A pinned screen narrower or wider than the window sits at its centre.
+  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
+  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
+}
+
+Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
+  if (pinnedWidth_ > 0 && windowH_ > 0) {
+    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
+    const float shown = static_cast<float>(windowW_) * k;
+    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
+  }
+  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
+}
+
+void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
+  windowW_ = w;
+  windowH_ = h;
+  pinnedWidth_ = pinnedWidth;
+}
+
 SdlInputMapper::~SdlInputMapper() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.handle);
 }
@@ -166,43 +204,6 @@ void SdlInputMapper::closeController(int instanceId) {
   pads_.erase(it);
   log("controller disconnected");
   engine_.inputQueue().controllers(static_cast<int>(pads_.size()));
-}
-
-std::pair<int, int> firstWindowSize(int usableW, int usableH) {
-  if (usableW <= 0 || usableH <= 0) return {1280, 800};
-  int w, h;
-  if (usableW >= usableH) {
-    // A landscape monitor: most of it, in its own shape.
-    w = static_cast<int>(std::lround(usableW * 0.8));
-    h = static_cast<int>(std::lround(usableH * 0.8));
-  } else {
-    // A portrait monitor: a 9:16 window filling most of its height.
-    h = static_cast<int>(std::lround(std::min(usableH * 0.9, usableW * 0.95 * 16.0 / 9.0)));
-    w = h * 9 / 16;
-  }
-  return {std::max(w, std::min(kMinWindowW, usableW)), std::max(h, std::min(kMinWindowH, usableH))};
-}
-
-Vec2 SdlInputMapper::logical(int x, int y) const {
-  const float k = windowH_ > 0 ? static_cast<float>(kLogicalH) / static_cast<float>(windowH_) : 1.0f;
-  // A pinned screen narrower or wider than the window sits at its centre.
-  const float shift = pinnedWidth_ > 0 ? (static_cast<float>(pinnedWidth_) - static_cast<float>(windowW_) * k) / 2 : 0;
-  return {static_cast<float>(x) * k + shift, kLogicalH - static_cast<float>(y) * k};
-}
-
-Vec2 SdlInputMapper::logicalFinger(float nx, float ny) const {
-  if (pinnedWidth_ > 0 && windowH_ > 0) {
-    const float k = static_cast<float>(kLogicalH) / static_cast<float>(windowH_);
-    const float shown = static_cast<float>(windowW_) * k;
-    return {nx * shown + (static_cast<float>(pinnedWidth_) - shown) / 2, (1 - ny) * kLogicalH};
-  }
-  return {nx * static_cast<float>(engine_.screenWidth()), (1 - ny) * kLogicalH};
-}
-
-void SdlInputMapper::setWindowSize(int w, int h, int pinnedWidth) {
-  windowW_ = w;
-  windowH_ = h;
-  pinnedWidth_ = pinnedWidth;
 }
 
 int SdlInputMapper::fingerSlot(std::int64_t sdlFinger, bool create) {
@@ -403,11 +404,22 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
     log(std::string("controllers: not available (") + SDL_GetError() + ")");
   SDL_Rect usable{0, 0, 1920, 1080};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const auto [w, h] = firstWindowSize(usable.w, usable.h);
+  auto [w, h] = firstWindowSize(usable.w, usable.h);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool full = options.fullscreen;
+  if (auto saved = options.windowStateFile ? loadWindowState(*options.windowStateFile) : std::nullopt) {
+    // Where the player left it, moved onto the display if that has shrunk since.
+    const WindowState f = fitWindowState(*saved, usable.x, usable.y, usable.w, usable.h, kMinWindowW, kMinWindowH);
+    x = f.x;
+    y = f.y;
+    w = f.w;
+    h = f.h;
+    full = full || saved->fullscreen;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlHost> host(new SdlHost());
-  host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  host->window_ = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
   if (!host->window_) {
     log(std::string("window: could not be opened (") + SDL_GetError() + ")");
     return nullptr;
@@ -454,11 +466,23 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
   // a recording and its replay build alike.
   if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->windowStateFile_ = options.windowStateFile;
+  host->windowedW_ = w;
+  host->windowedH_ = h;
+  // A window opened in full screen has its windowed place only from the file.
+  if (x != SDL_WINDOWPOS_CENTERED) {
+    host->windowedX_ = x;
+    host->windowedY_ = y;
+  } else {
+    SDL_GetWindowPosition(host->window_, &host->windowedX_, &host->windowedY_);
+  }
+  host->engine_->setFullscreenShown(full);
   host->syncShape();
   return host;
 }
 
 SdlHost::~SdlHost() {
+  saveWindowState();
   input_.reset();
   engine_.reset();
   renderer_.reset();
@@ -469,6 +493,11 @@ SdlHost::~SdlHost() {
 void SdlHost::syncShape() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    windowedW_ = ww;
+    windowedH_ = wh;
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+  }
   input_->setWindowSize(ww, wh);
   if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
     pw = ww;
@@ -482,9 +511,27 @@ void SdlHost::syncShape() {
   engine_->setScreenShape(pw, ph);
 }
 
-void SdlHost::toggleFullscreen() {
+void SdlHost::toggleFullscreen() { setFullscreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0); }
+
+void SdlHost::setFullscreen(bool on) {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (on != full) {
+    if (!full) SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      log(std::string("window: full screen could not be changed (") + SDL_GetError() + ")");
+  }
+  engine_->setFullscreenShown((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+void SdlHost::saveWindowState() const {
+  if (!windowStateFile_ || !window_) return;
+  WindowState s{windowedX_, windowedY_, windowedW_, windowedH_, false};
+  s.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!s.fullscreen) {
+    SDL_GetWindowPosition(window_, &s.x, &s.y);
+    SDL_GetWindowSize(window_, &s.w, &s.h);
+  }
+  engine::saveWindowState(*windowStateFile_, s);
 }
 
 int SdlHost::run(int maxFrames) {
@@ -542,6 +589,7 @@ int SdlHost::run(int maxFrames) {
     const double dt = std::clamp(start - last, 0.0, 0.1 + slept);
     last = start;
     engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : pacer.period());
+    if (auto want = engine_->takeFullscreenRequest()) setFullscreen(*want);
     renderer_->render(*engine_);
     const double beforePresent = clock();
     renderer_->present();

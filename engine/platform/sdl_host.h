@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/gfx/renderer.h"
@@ -54,15 +55,15 @@ class SdlInputMapper {
   void setWindowSize(int w, int h, int pinnedWidth = 0);
 
  private:
+  Vec2 logical(int x, int y) const;
+  Vec2 logicalFinger(float nx, float ny) const;
+  int windowW_ = 0, windowH_ = 0, pinnedWidth_ = 0;
   struct Pad {
     SDL_GameController* handle = nullptr;
     bool axisKeys[6] = {};  // left, right, up, down from the left stick; the two triggers
     std::vector<Key> buttonsHeld;
     Vec2 pan, sentPan;
   };
-  Vec2 logical(int x, int y) const;
-  Vec2 logicalFinger(float nx, float ny) const;
-  int windowW_ = 0, windowH_ = 0, pinnedWidth_ = 0;
   void updateBackground(bool minimised, bool focused);
   int fingerSlot(std::int64_t sdlFinger, bool create);
   void openController(int deviceIndex);
@@ -92,6 +93,9 @@ class SdlHost {
     // the window to its launcher entry and icon.
     std::string appId = "com.tarnwick.tessera";
     double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
+    // Where the window's size, position and full screen are kept between runs (window_state.h);
+    // none: the window opens sized to the display and nothing is kept.
+    std::optional<std::filesystem::path> windowStateFile;
   };
   // Opens the window; nullptr (with a log line) when it cannot, with *noDisplay set when that is
   // for want of a display: SDL cannot start its video, or fell back to a driver that shows nothing
@@ -120,6 +124,11 @@ class SdlHost {
   SdlHost() = default;
   // The window's size and shape to the input mapper and the engine.
   void syncShape();
+  // Full screen on or off, as asked; the engine learns what the window shows.
+  void setFullscreen(bool on);
+  void saveWindowState() const;
+  std::optional<std::filesystem::path> windowStateFile_;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // the last windowed place
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   bool vsync_ = false;

@@ -11,7 +11,8 @@ namespace engine {
 
 namespace {
 
-constexpr float kScreenW = 720, kScreenH = 1280;
+float screenW() { return static_cast<float>(Screen::width()); }
+float screenH() { return static_cast<float>(Screen::height()); }
 constexpr float kRowTolerance = 24;  // screen pixels: centres this close in y share a reading row
 
 std::vector<Pressable*> pressablesOn(GameObject& obj) {
@@ -88,9 +89,10 @@ void FocusRing::show(Vec2 a, Vec2 b) {
   min_ = a;
   max_ = b;
   // Light band 4 px wide from 3 px outside the rectangle, dark 2 px on either side of it.
+  const Camera* cam = root->getComponent<Camera>();
   auto frame = [&](std::size_t first, float gap, float width) {
-    const Vec2 lo{a.x - gap - width - kScreenW / 2, a.y - gap - width - kScreenH / 2};
-    const Vec2 hi{b.x + gap + width - kScreenW / 2, b.y + gap + width - kScreenH / 2};
+    const Vec2 lo = cam->screenToWorld({a.x - gap - width, a.y - gap - width});
+    const Vec2 hi = cam->screenToWorld({b.x + gap + width, b.y + gap + width});
     const Vec2 size = hi - lo;
     const struct { Vec2 at, size; } sides[4] = {{lo, {size.x, width}},
                                                 {{lo.x, hi.y - width}, {size.x, width}},
@@ -137,17 +139,58 @@ bool Focus::screenRect(const GameObject& control, Vec2& min, Vec2& max) {
 }
 
 Focus::Layer Focus::modalLayer(bool& any) {
+  const std::uint64_t frame = engine().frameCount();
+  if (modalFrame_ != frame) {
+    modalFrame_ = frame;
+    modal_ = findModalLayer(anyModal_);
+  }
+  any = anyModal_;
+  return modal_;
+}
+
+GameObject* Focus::firstOf(const std::vector<Candidate>& list) {
+  for (const auto& c : list)
+    if (auto* m = c.obj->getComponent<FocusFirst>(); m && m->enabled()) return c.obj;
+  return list.empty() ? nullptr : list.front().obj;
+}
+
+bool Focus::isControl(const GameObject& obj) {
+  // Asked of every collider each frame: the answer is kept until the object's components change.
+  auto& entry = controls_[obj.id()];
+  if (entry.first != obj.components().size() + 1) {
+    bool control = false;
+    for (const auto& c : obj.components()) control = control || dynamic_cast<const Pressable*>(c.get()) != nullptr;
+    entry = {obj.components().size() + 1, control};
+  }
+  return entry.second;
+}
+
+Focus::Layer Focus::findModalLayer(bool& any) {
   any = false;
   Layer best{};
-  for (Collider* c : AwakeList<Collider>::of(engine())) {
+  // The colliders that are no control, found again whenever the scene's colliders change: a
+  // title's thousand picture buttons cost a pass over their ids a frame, nothing more.
+  const std::vector<Collider*> all = AwakeList<Collider>::of(engine());
+  std::uint64_t signature = all.size();
+  for (const Collider* c : all) signature = signature * 1099511628211ull + c->componentId();
+  if (signature != backdropSignature_) {
+    backdropSignature_ = signature;
+    backdrops_.clear();
+    for (Collider* c : all)
+      if (!isControl(c->gameObject())) backdrops_.emplace_back(c);
+  }
+  for (const ComponentRef<Collider>& ref : backdrops_) {
+    Collider* c = ref.get();
+    if (!c) continue;
     GameObject& obj = c->gameObject();
-    if (!c->enabled() || !live(obj)) continue;
+    if (!c->enabled() || isControl(obj) || !live(obj)) continue;
     Camera* cam = cameraOf(obj);
     if (!cam || !cam->enabled()) continue;
     Vec2 min, max;
     if (!colliderScreenRect(*c, min, max)) continue;
-    if (min.x > 0 || min.y > 0 || max.x < kScreenW || max.y < kScreenH) continue;
-    if (hasEnabledPressable(obj)) continue;
+    // The whole height and the middle 720 of the width (a dialog's backdrop on a wide screen).
+    const float half = std::min(screenW(), 720.f) / 2, mid = screenW() / 2;
+    if (min.x > mid - half || max.x < mid + half || min.y > 0 || max.y < screenH()) continue;
     const Layer l = layerOf(obj);
     if (!any || l > best) best = l;
     any = true;
@@ -156,21 +199,59 @@ Focus::Layer Focus::modalLayer(bool& any) {
 }
 
 std::vector<Focus::Candidate> Focus::candidates(Layer modal) {
+  // What an object's ancestors say (camera, layer, scroll view, panel opacity, world matrix) is
+  // worked out once per parent: a list's thousand buttons share one.
+  struct Above {
+    Camera* cam = nullptr;
+    const Panel* panel = nullptr;
+    ScrollView* sv = nullptr;
+    float alpha = 1;
+    Affine2 world;
+  };
+  std::unordered_map<const GameObject*, Above> above;
+  auto aboveOf = [&](const GameObject* parent) -> const Above& {
+    auto [it, fresh] = above.try_emplace(parent);
+    if (fresh && parent) {
+      Above& a = it->second;
+      a.cam = cameraOf(*parent);
+      a.panel = panelOf(*parent);
+      a.sv = scrollViewOf(*parent);
+      if (auto* own = parent->getComponent<ScrollView>()) a.sv = own->enabled() ? own : nullptr;
+      for (const GameObject* g = parent; g; g = g->transform.parent())
+        if (const auto* p = g->getComponent<Panel>()) a.alpha *= p->alpha;
+      a.world = parent->transform.worldMatrix();
+    }
+    return it->second;
+  };
   std::vector<Candidate> out;
   for (Collider* c : AwakeList<Collider>::of(engine())) {
     GameObject& obj = c->gameObject();
-    if (!c->enabled() || !live(obj) || !hasEnabledPressable(obj)) continue;
-    Camera* cam = cameraOf(obj);
-    if (!cam || !cam->enabled() || layerOf(obj) < modal) continue;
-    if (const auto* w = obj.getComponent<Widget>(); w && w->finalAlpha() <= 0.01f) continue;
-    Vec2 min, max;
-    if (!colliderScreenRect(*c, min, max)) continue;
+    if (!c->enabled() || !isControl(obj) || !hasEnabledPressable(obj) || !live(obj)) continue;
+    const Above& a = aboveOf(obj.transform.parent());
+    Camera* cam = obj.getComponent<Camera>();
+    if (!cam) cam = a.cam;
+    if (!cam || !cam->enabled()) continue;
+    const Panel* ownPanel = obj.getComponent<Panel>();
+    const Layer layer{cam->depth.get(), ownPanel ? ownPanel->depth.get() : a.panel ? a.panel->depth.get() : 0};
+    if (layer < modal) continue;
+    if (const auto* w = obj.getComponent<Widget>(); w && w->alpha() * a.alpha * (ownPanel ? ownPanel->alpha.get() : 1.f) <= 0.01f)
+      continue;
+    Vec2 lo, hi;
+    c->localRect(lo, hi);
+    const Affine2 m = obj.transform.parent() ? a.world * obj.transform.localMatrix() : obj.transform.worldMatrix();
+    if (m.a * m.d - m.b * m.c == 0) continue;
+    Vec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    for (Vec2 corner : {lo, hi, Vec2{lo.x, hi.y}, Vec2{hi.x, lo.y}}) {
+      const Vec2 sc = cam->worldToScreen(m.apply(corner));
+      min = {std::min(min.x, sc.x), std::min(min.y, sc.y)};
+      max = {std::max(max.x, sc.x), std::max(max.y, sc.y)};
+    }
     const Vec2 centre = (min + max) * 0.5f;
     bool reachable = false;
-    if (ScrollView* sv = scrollViewOf(obj)) {
-      reachable = sv->inColumns(centre);
+    if (a.sv) {
+      reachable = a.sv->inColumns(centre);
     } else {
-      const bool onScreen = centre.x >= 0 && centre.x <= kScreenW && centre.y >= 0 && centre.y <= kScreenH;
+      const bool onScreen = centre.x >= 0 && centre.x <= screenW() && centre.y >= 0 && centre.y <= screenH();
       reachable = onScreen && insideClips(obj, centre);
     }
     if (reachable) out.push_back({&obj, centre, min, max});
@@ -232,8 +313,9 @@ void Focus::refresh() {
     if (any && (!hadModal_ || modal > lastModal_)) {
       // A dialog opened: keep where the focus was, and start on the dialog's first control.
       saved_.push_back(focused_);
-      auto list = candidates(modal);
-      focused_ = list.empty() ? ObjectRef{} : ObjectRef{list.front().obj};
+      focused_ = firstOf(candidates(modal));
+      // Opened by a key (Escape, P): the player sees where the focus is at once.
+      visible_ = visible_ || keyboardUser_;
     } else if (!saved_.empty()) {
       focused_ = saved_.back();
       saved_.pop_back();
@@ -246,6 +328,15 @@ void Focus::refresh() {
     const auto* c = f->getComponent<Collider>();
     if (!live(*f) || !c || !c->enabled() || !hasEnabledPressable(*f) || (any && layerOf(*f) < modal)) focused_ = {};
   }
+  // A dialog whose controls come later (an advert's close control after its countdown) focuses the
+  // first that comes; a screen starts on its FocusFirst control.
+  if (!focused_.get() && (any || !started_)) {
+    auto list = candidates(any ? modal : Layer{-1000000, -1000000});
+    GameObject* first = firstOf(list);
+    if (any) focused_ = first;
+    else if (first && first->getComponent<FocusFirst>()) focused_ = first;
+  }
+  started_ = true;
 }
 
 void Focus::step(int by) {
@@ -321,7 +412,8 @@ void Focus::press() {
 
 void Focus::update() {
   InputState& in = engine().input();
-  if (in.mouseButtonDown(0)) visible_ = false;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k) keyboardUser_ = keyboardUser_ || in.keyDown(static_cast<Key>(k));
+  if (in.mouseButtonDown(0)) visible_ = keyboardUser_ = false;
   const bool mine = takesKeys();
   refresh();
   if (mine) {
@@ -341,8 +433,11 @@ void Focus::update() {
           move(a.dir);
         }
       if (in.keyDown(Key::Return) || in.keyDown(Key::Space)) {
+        // With nothing focused the first key shows where the focus starts.
+        if (!focused_.get()) step(1);
+        else press();
         visible_ = true;
-        press();
+        modalFrame_ = 0;  // what the press opened or closed counts from now
       }
     }
   }

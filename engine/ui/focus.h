@@ -6,9 +6,11 @@
 //     to right), wrapping around;
 //   - the arrows: the nearest control in that direction;
 //   - Return or Space: presses the focused control as a tap would (onPress, release, onClick).
-// A modal layer (a collider without a Pressable that covers the whole screen, the dim backdrop of
-// a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
-// the focus moves into it, and when it closes the focus goes back where it was. A control inside a
+// A modal layer (a collider without a Pressable that covers the whole screen, or on a wide screen
+// its whole height and middle 720 units: the dim backdrop of a dialog) keeps the focus to the controls at or above its camera and panel depth; when one opens
+// the focus moves into it (to its FocusFirst control, else its first; a dialog whose controls come
+// later gets the focus when they come), and when it closes the focus goes back where it was. A
+// screen starts on its FocusFirst control, if it has one. A control inside a
 // ScrollView counts while its column is in the viewport, and the view scrolls to show it.
 // The focus is drawn as a ring around the control, on an overlay camera above everything, from the
 // first navigation key until the pointer is pressed.
@@ -18,6 +20,8 @@
 // field) keeps every key but Tab. Dies with its scene.
 #include <cstdint>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -46,6 +50,12 @@ class FocusRing {
   bool shown_ = false;
   Vec2 min_, max_;
 };
+
+// Marks the control a screen or dialog starts its focus on (its way on, or the safe answer of a
+// question), in place of its first control in reading order.
+class FocusFirst : public Behaviour {};
+
+class Collider;
 
 class Focus : public Behaviour {
  public:
@@ -78,7 +88,16 @@ class Focus : public Behaviour {
     Vec2 centre, min, max;  // on the logical screen
   };
   std::vector<Candidate> candidates(Layer modal);
+  // The modal layer of this frame, worked out once a frame (and again after a key acted).
   Layer modalLayer(bool& any);
+  Layer findModalLayer(bool& any);
+  // The control to start on among these: a FocusFirst one, else the first.
+  static GameObject* firstOf(const std::vector<Candidate>& list);
+  // Whether the object carries a Pressable (a control, never a dialog's backdrop).
+  bool isControl(const GameObject& obj);
+  std::unordered_map<std::uint64_t, std::pair<std::size_t, bool>> controls_;  // by object id
+  std::vector<ComponentRef<Collider>> backdrops_;  // the colliders that are no control
+  std::uint64_t backdropSignature_ = 0;
   void refresh();
   void move(Vec2 dir);
   void step(int by);
@@ -92,6 +111,11 @@ class Focus : public Behaviour {
   std::uint64_t keysFrame_ = 0;
   bool keysTaken_ = false;
   bool visible_ = false;
+  bool keyboardUser_ = false;  // a key was used since the last pointer press
+  bool started_ = false;  // the screen's first frame has looked for a FocusFirst control
+  std::uint64_t modalFrame_ = 0;
+  Layer modal_{};
+  bool anyModal_ = false;
   std::unique_ptr<FocusRing> ring_;
 };
 

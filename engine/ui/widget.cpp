@@ -1,8 +1,11 @@
 #include "engine/ui/widget.h"
 
+#include "engine/core/input.h"
+
 #include <algorithm>
 #include <set>
 
+#include "engine/core/input.h"
 #include "engine/io/log.h"
 #include "engine/ui/atlas.h"
 
@@ -131,14 +134,18 @@ void TextureWidget::makePixelPerfect() {
   if (texture_) setSize(static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
 }
 
+// The camera's position sits at the logical screen's centre, as the renderer draws it, whatever
+// the screen's width.
 Vec2 Camera::screenToWorld(Vec2 screen) const {
   Vec3 p = gameObject().transform.position();
-  return {p.x + (screen.x - 360.0f) * orthographicSize, p.y + (screen.y - 640.0f) * orthographicSize};
+  const float cx = static_cast<float>(Screen::width()) / 2, cy = static_cast<float>(Screen::height()) / 2;
+  return {p.x + (screen.x - cx) * orthographicSize, p.y + (screen.y - cy) * orthographicSize};
 }
 
 Vec2 Camera::worldToScreen(Vec2 world) const {
   Vec3 p = gameObject().transform.position();
-  return {(world.x - p.x) / orthographicSize + 360.0f, (world.y - p.y) / orthographicSize + 640.0f};
+  const float cx = static_cast<float>(Screen::width()) / 2, cy = static_cast<float>(Screen::height()) / 2;
+  return {(world.x - p.x) / orthographicSize + cx, (world.y - p.y) / orthographicSize + cy};
 }
 
 }  // namespace engine

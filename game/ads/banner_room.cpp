@@ -4,6 +4,7 @@
 
 #include "engine/ui/widget.h"
 #include "game/ads/house_adverts.h"
+#include "game/state/storage_notice.h"
 
 namespace game {
 
@@ -11,6 +12,34 @@ void BannerRoom::keepBelow(engine::GameObject& item, float top, float floor) {
   const engine::Vec3 p = item.transform.localPosition;
   items_.push_back({&item, top, floor, p.y, item.transform.localScale.get().x});
   room_ = -1;
+}
+
+void BannerRoom::keepRowBelow(std::vector<engine::GameObject*> row, float top) {
+  Row r;
+  r.top = top;
+  for (engine::GameObject* o : row) {
+    if (!o) continue;
+    const float y = o->transform.localPosition.get().y;
+    r.items.push_back({o, y, y});
+  }
+  rows_.push_back(std::move(r));
+}
+
+void BannerRoom::placeRows(float limit) {
+  for (Row& r : rows_) {
+    const float shift = std::max(0.0f, r.top - limit);
+    for (RowItem& it : r.items) {
+      engine::GameObject* o = it.obj.get();
+      if (!o) continue;
+      engine::Vec3 p = o->transform.localPosition;
+      if (p.y != it.placed) it.base = p.y;  // moved by its screen's own layout
+      it.placed = it.base - shift;
+      if (p.y != it.placed) {
+        p.y = it.placed;
+        o->transform.localPosition = p;
+      }
+    }
+  }
 }
 
 void BannerRoom::addBay(engine::GameObject& bay) {
@@ -32,11 +61,12 @@ engine::GameObject& BannerRoom::makeBay(engine::GameObject& panel, int depth) {
 }
 
 void BannerRoom::update() {
-  const float room = bannerRoomAtTop();
-  if (room == room_) return;
-  room_ = room;
+  const float room = std::max(bannerRoomAtTop(), StorageNotice::reachFromTop());
   const float screenTop = static_cast<float>(engine::Screen::height()) / 2;
   const float limit = screenTop - room - (room > 0 ? kMargin : 0);
+  placeRows(limit);
+  if (room == room_) return;
+  room_ = room;
   for (const Item& it : items_) {
     engine::GameObject* o = it.obj.get();
     if (!o) continue;

@@ -21,6 +21,9 @@ class BannerRoom : public engine::Behaviour {
   // height like the UI camera) and which may reach down to `floor`. Its current position and
   // scale are its defaults.
   void keepBelow(engine::GameObject& item, float top, float floor);
+  // Controls side by side whose highest edge is at `top`: they move down by one amount, so that
+  // none lies under the band. Where other code moves one of them, its new place is its default.
+  void keepRowBelow(std::vector<engine::GameObject*> row, float top);
   // A backdrop strip (pivot at its top, placed at the screen's top edge) sized to the banners.
   void addBay(engine::GameObject& bay);
   // A bay for a full-screen panel centred on the screen, drawn at `depth` in it (above its
@@ -34,7 +37,17 @@ class BannerRoom : public engine::Behaviour {
     engine::ObjectRef obj;
     float top, floor, centre, scale;
   };
+  struct RowItem {
+    engine::ObjectRef obj;
+    float base = 0, placed = 0;  // default height, and where it was last put
+  };
+  struct Row {
+    std::vector<RowItem> items;
+    float top = 0;
+  };
+  void placeRows(float limit);
   std::vector<Item> items_;
+  std::vector<Row> rows_;
   std::vector<engine::ObjectRef> bays_;
   float room_ = -1;
 };

@@ -161,7 +161,7 @@ engine::GameObject* showCard(bool rewarded, std::function<void()> onCountdownEnd
   engine::GameObject* backdrop = e.createObject("Backdrop", root);
   auto* bg = backdrop->addComponent<engine::Sprite>();
   bg->setSpriteName("white");
-  bg->setColor({0.06f, 0.06f, 0.09f, 0.94f});
+  bg->setColor({0.06f, 0.06f, 0.09f, 1});  // opaque: nothing of the screen below shows through
   bg->setSize(4000, 4000);
   backdrop->addComponent<engine::Collider>();
 

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "game/services/theme.h"
+
 namespace game::board_sprites {
 
 namespace {
@@ -76,17 +78,26 @@ float relativeLuminance(const engine::Color& c) {
   auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
   return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
 }
-constexpr engine::Color kBoardPage{0.93f, 0.95f, 0.98f, 1};
+// What lies under a translucent cell: the board's page, light by day and dark by night.
+const engine::Color& boardPage() {
+  static constexpr engine::Color kDay{0.93f, 0.95f, 0.98f, 1};
+  return Theme::isNight() ? Theme::night().page : kDay;
+}
 }  // namespace
 
-engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light) {
-  const float a = std::clamp(under.a, 0.f, 1.f);
-  const engine::Color shown{kBoardPage.r + (under.r - kBoardPage.r) * a, kBoardPage.g + (under.g - kBoardPage.g) * a,
-                            kBoardPage.b + (under.b - kBoardPage.b) * a, 1};
+engine::Color betterInk(const engine::Color& shown, const engine::Color& dark, const engine::Color& light) {
   const float l = relativeLuminance(shown) + 0.05f;
   const float onDark = l / (relativeLuminance(dark) + 0.05f), onLight = (relativeLuminance(light) + 0.05f) / l;
   return onDark >= onLight ? dark : light;
 }
+
+engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light) {
+  const float a = std::clamp(under.a, 0.f, 1.f);
+  const engine::Color& page = boardPage();
+  const engine::Color shown{page.r + (under.r - page.r) * a, page.g + (under.g - page.g) * a, page.b + (under.b - page.b) * a, 1};
+  return betterInk(shown, dark, light);
+}
+
 
 engine::Color contrastInk(const engine::Color& under) {
   return contrastInk(under, {0.06f, 0.07f, 0.12f, 1}, {1, 1, 1, 1});
@@ -106,6 +117,17 @@ engine::Texture cellMark(int px) {
   return paint(px, [=](float u, float v) {
     if (u < frame || v < frame || u > 1 - frame || v > 1 - frame) return kWhite;
     return engine::Color{1, 1, 1, shade};
+  });
+}
+
+engine::Texture disc(int px) {
+  return paint(px, [](float u, float v) { return std::hypot(u - 0.5f, v - 0.5f) < 0.5f ? kWhite : kNone; });
+}
+
+engine::Texture ring(int px, float inner) {
+  return paint(px, [inner](float u, float v) {
+    const float r = 2 * std::hypot(u - 0.5f, v - 0.5f);
+    return r < 1 && r >= inner ? kWhite : kNone;
   });
 }
 

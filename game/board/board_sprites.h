@@ -23,6 +23,10 @@ engine::Texture wrongFlag(int px);
 // from twelve o'clock clockwise a solid arc over `progress` (0..1) of the turn.
 engine::Texture progressRing(int px, float progress);
 
+// A plain disc `px` across, and a ring of it from `inner` to the rim (shares of the radius).
+engine::Texture disc(int px);
+engine::Texture ring(int px, float inner);
+
 // A round badge `px` across with an arrow pointing right (+x): rotate the widget to aim it.
 engine::Texture edgeArrow(int px);
 
@@ -35,6 +39,8 @@ int markLevel(float px);
 // Ink for a mark or ring over a surface of colour `under` (its alpha over the board's light page):
 // of `dark` and `light`, the one of higher contrast, as the eye measures it.
 engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light);
+// Of `dark` and `light`, the one of higher contrast over the opaque colour `shown`.
+engine::Color betterInk(const engine::Color& shown, const engine::Color& dark, const engine::Color& light);
 // The same between the board's near-black ink and white.
 engine::Color contrastInk(const engine::Color& under);
 

@@ -58,21 +58,32 @@ void CellCursor::step(int dx, int dy) {
   place({std::clamp(cell_.x + dx, 0, m->pixels.width() - 1), std::clamp(cell_.y + dy, 0, m->pixels.height() - 1)});
 }
 
+engine::Vec2 CellCursor::uiCentre() const {
+  LevelManager* m = manager();
+  engine::GameObject* board = m ? m->parent.get() : nullptr;
+  if (!board || !cell_.isCell() || m->cameraSize <= 0) return {0, 0};
+  const engine::Vec2 centre{(static_cast<float>(cell_.x) + 0.5f) * m->pixelSize,
+                            (static_cast<float>(cell_.y) + 0.5f) * m->pixelSize};
+  return (centre + board->transform.localPosition.xy()) * (1.f / m->cameraSize);
+}
+
 void CellCursor::follow() {
   LevelManager* m = manager();
   engine::GameObject* board = m ? m->parent.get() : nullptr;
   if (!board || m->pixelSize <= 0 || m->isRestart) return;
-  // Where the cell's centre is on the UI now (the board's glide target, if it is gliding).
+  // Where the cell's centre is on the UI now.
   const engine::Vec2 at = board->transform.localPosition.xy();
-  const engine::Vec2 centre{(static_cast<float>(cell_.x) + 0.5f) * m->pixelSize,
-                            (static_cast<float>(cell_.y) + 0.5f) * m->pixelSize};
   const float cs = m->cameraSize;
-  const engine::Vec2 ui = (centre + at) * (1.f / cs);
+  const engine::Vec2 ui = uiCentre();
+  // On a wide screen the board area is the layout's, between the tool and palette columns.
+  const LevelLayout& l = m->layout;
+  const float left = l.wide ? l.markerMin.x : -kFollowX, right = l.wide ? l.markerMax.x : kFollowX;
+  const float top = l.wide ? l.markerMax.y : kFollowTop, bottom = l.wide ? l.markerMin.y : kFollowBottom;
   engine::Vec2 shift;
-  if (ui.x > kFollowX) shift.x = kFollowX - ui.x;
-  if (ui.x < -kFollowX) shift.x = -kFollowX - ui.x;
-  if (ui.y > kFollowTop) shift.y = kFollowTop - ui.y;
-  if (ui.y < kFollowBottom) shift.y = kFollowBottom - ui.y;
+  if (ui.x > right) shift.x = right - ui.x;
+  if (ui.x < left) shift.x = left - ui.x;
+  if (ui.y > top) shift.y = top - ui.y;
+  if (ui.y < bottom) shift.y = bottom - ui.y;
   if (shift == engine::Vec2{0, 0}) return;
   m->panBoardTo(at + shift * cs, kFollowSeconds);
 }

@@ -29,6 +29,8 @@ class CellCursor : public engine::Behaviour {
   void step(int dx, int dy);
   // A new board puts the cursor on its start cell; keeps the frame on the cell as the board moves.
   void sync();
+  // The centre of the cursor's cell in UI units, where the board is now.
+  engine::Vec2 uiCentre() const;
   // The cursor's screen rectangle, while shown.
   const engine::FocusRing* ring() const { return ring_.get(); }
 

@@ -4,10 +4,11 @@
 
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
+#include "game/board/board_sprites.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 
 namespace game {
 
@@ -16,6 +17,16 @@ namespace {
 constexpr int kSymbolPixels = 48;   // texture side; drawn smaller, smoothly
 constexpr float kCellShare = 0.3f;  // of the cell's side, in its top-left corner beside the number
 constexpr float kButtonSymbol = 34;  // units, on the palette button's upper right
+const engine::Vec2 kSymbolAt{26, 26};
+constexpr engine::Color kBadge{0.97f, 0.97f, 0.98f, 1};
+std::shared_ptr<engine::Texture> badgeTexture() {
+  static const std::shared_ptr<engine::Texture> t = [] {
+    auto p = std::make_shared<engine::Texture>(board_sprites::disc(48));
+    p->pointFilter = false;
+    return p;
+  }();
+  return t;
+}
 
 float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
@@ -44,7 +55,7 @@ std::shared_ptr<engine::Texture> ColourCues::symbol(std::size_t k, bool lightInk
   if (textures_.size() <= slot) textures_.resize(slot + 1);
   if (!textures_[slot]) {
     const Color ink = lightInk ? Color{1, 1, 1, 0.95f} : Color{0.1f, 0.1f, 0.12f, 0.9f};
-    textures_[slot] = std::make_shared<engine::Texture>(studio::makeSymbol(static_cast<int>(k), kSymbolPixels, ink));
+    textures_[slot] = std::make_shared<engine::Texture>(makeSymbol(static_cast<int>(k), kSymbolPixels, ink));
     textures_[slot]->pointFilter = false;
   }
   return textures_[slot];
@@ -69,24 +80,35 @@ void ColourCues::build() {
   option_ = optionOn();
   optionSeen_ = optionChanges_;
   // Palette buttons: a symbol in ink that shows on the button's own colour.
-  const auto confusable = studio::confusableColours(Vars::pickColor);
+  const auto confusable = confusableColours(Vars::pickColor);
   buttonShown_.assign(m->palletBtns.size(), false);
   for (std::size_t k = 0; k < m->palletBtns.size(); ++k) {
     engine::GameObject* b = m->palletBtns[k].get();
     if (!b || k >= Vars::pickColor.size()) continue;
     const bool on = option_ || (k < confusable.size() && confusable[k]);
     engine::GameObject* s = b->findChild("symbol");
+    engine::GameObject* badge = b->findChild("symbolBadge");
     if (!s && on) {
+      // On a light disc of its own: the symbol stands half on the button and half on the bar,
+      // and dark ink on the disc reads over any colour of either, by day and by night.
+      badge = engine().createObject("symbolBadge", b);
+      badge->transform.localPosition = {kSymbolAt.x, kSymbolAt.y, 0};
+      auto* d = badge->addComponent<engine::TextureWidget>();
+      d->setTexture(badgeTexture());
+      d->setSize(kButtonSymbol + 8, kButtonSymbol + 8);
+      d->setColor(kBadge);
+      d->setDepth(5);
       s = engine().createObject("symbol", b);
-      s->transform.localPosition = {26, 26, 0};
+      s->transform.localPosition = {kSymbolAt.x, kSymbolAt.y, 0};
       auto* w = s->addComponent<engine::TextureWidget>();
       w->setSize(kButtonSymbol, kButtonSymbol);
       w->setDepth(6);
     }
     if (s) {
-      if (auto* w = s->getComponent<engine::TextureWidget>()) w->setTexture(symbol(k, lightness(Vars::pickColor[k]) < 0.5f));
+      if (auto* w = s->getComponent<engine::TextureWidget>()) w->setTexture(symbol(k, false));
       s->setActive(on);
     }
+    if (badge) badge->setActive(on);
     buttonShown_[k] = on;
   }
 

@@ -34,7 +34,7 @@ void LevelManager::stepPalette(int step) {
     at = ((at + step) % n + n) % n;
     if (!usable(palletBtns[static_cast<std::size_t>(at)]) || checkCnt[static_cast<std::size_t>(at)] <= 0) continue;
     colorBtnClick(palletBtns[static_cast<std::size_t>(at)].get());
-    if (at / 10 != pageNum) {
+    if (layout.paged && at / 10 != pageNum) {
       pageNum = at / 10;
       moveDis = 0;
       colorMoveEnd();  // glides the strip to the page and lights its dot
@@ -67,7 +67,11 @@ void LevelManager::keyboardPlay() {
     if (auto* b = parent.get())
       placeBoard(b->transform.localPosition.xy() - stick * (kStickPan * cameraSize * engine::Time::deltaTime()), 0);
 
-  if (isRestart) return;
+  if (isRestart) {
+    // A look at the finished board: Return or Space brings the clear panel back.
+    if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(showCloseBtn)) hideImg();
+    return;
+  }
   // Arrows move the cursor one cell (Shift + arrows pan, in desktopKeys).
   if (!Input::shiftDown()) {
     int dx = 0, dy = 0;

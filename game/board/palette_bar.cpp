@@ -12,6 +12,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -20,10 +21,6 @@ namespace {
 
 constexpr Color kDotOn{1, 0.5f, 0, 1};
 
-void showChild(engine::GameObject* o, const char* name, bool on) {
-  if (!o) return;
-  if (auto* c = o->findChild(name)) c->setActive(on);
-}
 
 }  // namespace
 

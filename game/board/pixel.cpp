@@ -13,8 +13,6 @@ namespace {
 constexpr Color kHighlight{0.7f, 0.7f, 0.7f, 1};
 constexpr Color kInkDark{0.12f, 0.14f, 0.19f, 1}, kInkLight{1, 1, 1, 1};
 constexpr Color kGridLine{0.42f, 0.47f, 0.55f, 0.45f};
-// What lies under a translucent cell: the board's light page.
-constexpr Color kPage{0.93f, 0.95f, 0.98f, 1};
 Color withAlpha(Color c, float a) {
   c.a = a;
   return c;

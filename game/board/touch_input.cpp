@@ -204,8 +204,11 @@ void LevelManager::desktopKeys() {
   // A dialog up (or closed by a key this frame) has the keys.
   if (auto* f = engine::Focus::current(); f && f->takesKeys()) return;
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
-  if (Input::getKeyDown(engine::Key::Plus)) zoomIn();
-  if (Input::getKeyDown(engine::Key::Minus)) zoomOut();
+  // With the cell cursor in use the keys zoom about it, as the wheel does about the pointer.
+  CellCursor& cursor = CellCursor::of(*this);
+  const engine::Vec2 about = cursor.shown() ? cursor.uiCentre() : engine::Vec2{0, 0};
+  if (Input::getKeyDown(engine::Key::Plus)) zoomStep(1, about);
+  if (Input::getKeyDown(engine::Key::Minus)) zoomStep(-1, about);
   // Shift + an arrow shows more of the board on its side: the board moves the other way. The
   // arrows alone move the cell cursor (keyboardPlay).
   engine::Vec2 pan;

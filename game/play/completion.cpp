@@ -17,6 +17,7 @@
 #include "game/play/level_manager.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -51,10 +52,6 @@ const std::vector<std::int32_t>* groupList(int tapNum, std::int32_t& selectNum) 
   }
 }
 
-void showChild(engine::GameObject* o, const char* name, bool on) {
-  if (!o) return;
-  if (auto* c = o->findChild(name)) c->setActive(on);
-}
 
 // An even size: the clear panel's picture keeps whole pixels at its centre.
 float evenFloor(float v) {

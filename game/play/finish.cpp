@@ -10,7 +10,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
-#include "game/studio/celebration.h"
+#include "game/play/celebration.h"
 #include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
 
@@ -35,8 +35,8 @@ void LevelManager::openFillLog() {
   fillLog_.reset();
   if (pixels.width() <= 0 || pixels.height() <= 0) return;
   // Without a saved painting the picture starts over, and so does the order it is painted in.
-  if (!loadTex) studio::FillLog::remove(dataDir(), Vars::selectLevel);
-  fillLog_ = std::make_unique<studio::FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
+  if (!loadTex) FillLog::remove(dataDir(), Vars::selectLevel);
+  fillLog_ = std::make_unique<FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
 }
 
 void LevelManager::celebrate() {
@@ -52,7 +52,7 @@ void LevelManager::celebrate() {
   const engine::Vec2 boardMin{home.x, home.y};
   const engine::Vec2 boardMax{home.x + size * static_cast<float>(Vars::img->width()),
                               home.y + size * static_cast<float>(Vars::img->height())};
-  studio::Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
+  Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
                              static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
 }
 
@@ -63,7 +63,7 @@ void LevelManager::replayTimelapse() {
   if (!player || !Vars::img || Vars::img->empty()) return;
   auto target = std::make_shared<engine::Texture>();
   w->setTexture(target);
-  player->play(target, *Vars::img, studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
+  player->play(target, *Vars::img, timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
 }
 
 void LevelManager::exportPicture() {
@@ -71,7 +71,7 @@ void LevelManager::exportPicture() {
   if (exportJob_ && !exportJob_->done()) return;  // one at a time
   if (!Vars::img || Vars::img->empty()) return;
   exportJob_ = std::make_unique<studio::ExportJob>(Vars::selectLevel, *Vars::img,
-                                                   studio::timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
+                                                   timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
   stopRoutine("exportProgress");
   startRoutine(exportProgress(), "exportProgress");

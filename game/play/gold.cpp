@@ -8,19 +8,12 @@
 #include "game/ads/ad_mob_manager.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
 
 namespace {
-
-
-void hide(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(false);
-}
-void show(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(true);
-}
 
 void showAdvert() {
   if (AdMobManager* a = AdMobManager::Instance()) a->rewardAdsShow();

@@ -20,6 +20,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -30,16 +31,6 @@ constexpr float kPanelWithAdvert = 435;
 constexpr float kPanelWithoutAdvert = 320;
 const engine::Vec3 kSprayStart{-400, 450, 0};
 
-void hide(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(false);
-}
-void show(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(true);
-}
-void showChild(engine::GameObject* o, const char* name, bool on) {
-  if (!o) return;
-  if (auto* c = o->findChild(name)) c->setActive(on);
-}
 
 std::string lowerCountry() {
   std::string c = Vars::countryCode;

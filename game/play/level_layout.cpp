@@ -85,6 +85,7 @@ LevelLayout LevelLayout::forWidth(float width, int colours) {
   l.shop = {right - 100, 578};
   l.goldTxt = {right - 300, 575};
   l.goldIcon = {right - 385, 575};
+  l.notice = {l.pause.x + 48, l.goldIcon.x - 36};
 
   l.timer = {colX, 440};
   l.closeView = {colX, 440};

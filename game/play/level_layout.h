@@ -32,6 +32,9 @@ struct LevelLayout {
   engine::Vec2 bottomBarAt{0, -505}, bottomBarSize{2000, 270};
   engine::Vec2 sideBarAt{0, 0}, sideBarSize{0, 0};  // the tool column's bar (wide only)
   engine::Vec2 title{0, 575}, pause{-300, 575}, goldIcon{215, 575}, goldTxt{290, 575}, shop{250, 495};
+  // The stretch of the top bar (left and right x) where the storage notice lies: between the pause
+  // button (to -260) and the gold and shop (from 166), over the logo.
+  engine::Vec2 notice{-252, 160};
   // Tools.
   engine::Vec2 magic{-310, 330}, bomb{-310, 225}, spray{-310, 120};
   engine::Vec2 zoomIn{310, 330}, zoomOut{310, 225}, zoomReset{310, 120}, eraser{310, -110};
@@ -40,7 +43,7 @@ struct LevelLayout {
   engine::Vec2 count{30, -405}, find{150, -405};
 
   // The palette: the strip's origin, its page dots, and each button's place in the strip.
-  engine::Vec2 strip{0, -500}, pageDots{270, -405};  // dots: right of the count and the find control
+  engine::Vec2 strip{0, -500}, pageDots{270, -405};  // the dots on the count label's row, at its right
   bool paged = true;      // ten to a page, swiped (portrait); otherwise every colour shows
   int columns = 5;        // buttons in a row (wide: in the column's rows)
   engine::Vec2 paletteMin{-360, -640}, paletteMax{360, -450};  // presses here belong to the palette

@@ -27,7 +27,7 @@
 #include "game/play/level_layout.h"
 #include "game/play/item_payments.h"
 #include "game/state/picture.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 #include "game/studio/picture_export.h"
 
 namespace game {
@@ -221,6 +221,7 @@ class LevelManager : public engine::Behaviour {
   void reviewYesClick();
   void reviewNoClick();
   void home();
+  void toggleFullscreen();
   void backToMenu();
   void setLocale();
 
@@ -312,7 +313,7 @@ class LevelManager : public engine::Behaviour {
   void markPaintingChanged();
   bool paintingDirty_ = false;
   double dirtySince_ = 0, lastChange_ = 0;
-  std::unique_ptr<studio::FillLog> fillLog_;
+  std::unique_ptr<FillLog> fillLog_;
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
   struct BoardPayment {

@@ -20,16 +20,19 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/ads/banner_room.h"
+#include "game/board/board_sprites.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
 #include "game/play/items.h"
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"
+#include "game/state/storage_notice.h"
 #include "game/services/localised.h"
+#include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/studio/timelapse_player.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 
 namespace game {
 
@@ -111,6 +114,22 @@ GameObject* makeCell(GameObject* parent) {
   return o;
 }
 
+// The selection ring's dark rim would vanish on the night bar: a light ring over it there.
+void lightRingAtNight(GameObject& select, float size) {
+  if (!Theme::isNight()) return;
+  static const std::shared_ptr<engine::Texture> ring = [] {
+    auto t = std::make_shared<engine::Texture>(board_sprites::ring(96, 0.8f));
+    t->pointFilter = false;
+    return t;
+  }();
+  GameObject* o = engine::Engine::current().createObject("nightRing", &select);
+  auto* w = o->addComponent<engine::TextureWidget>();
+  w->setTexture(ring);
+  w->setSize(size, size);
+  w->setColor(Theme::night().ink);
+  w->setDepth(2);
+}
+
 GameObject* makeColorButton(GameObject* parent) {
   GameObject* o = engine::Engine::current().createObject("btn", parent);
   auto* s = o->addComponent<engine::Sprite>();
@@ -126,6 +145,7 @@ GameObject* makeColorButton(GameObject* parent) {
   GameObject* done = &sprite(o, "clear", "check", {0, 0}, {48, 48}, 4)->gameObject();
   done->setActive(false);
   GameObject* sel = &sprite(o, "select", "palette_selected", {0, 0}, {96, 96}, 2)->gameObject();
+  lightRingAtNight(*sel, 96);
   sel->setActive(false);
   return o;
 }
@@ -220,13 +240,17 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* shop = button(ui, "shopBtn", "shop_en", {250, 495}, lmObj, "openShop", {}, 1);
   shop->transform().localScale = {0.7f, 0.7f, 1};
   lm->shopBtnImg = shop;
+  // The storage notice lies in the top bar between the pause button and the gold, over the logo.
+  ui->addComponent<StorageNoticeSpan>()->place(LevelLayout{}.notice.x, LevelLayout{}.notice.y);
 
   // Zoom column and eraser, right of the board box.
   lm->zoomInBtn = &button(ui, "zoomInBtn", "icon_zoomin", {310, 330}, lmObj, "zoomIn", {88, 88})->gameObject();
   lm->zoomOutBtn = &button(ui, "zoomOutBtn", "icon_zoomout", {310, 225}, lmObj, "zoomOut", {88, 88})->gameObject();
   lm->zoomResetBtn = &button(ui, "zoomResetBtn", "icon_reset", {310, 120}, lmObj, "zoomReset", {88, 88})->gameObject();
   GameObject* eraser = &button(ui, "resetPixelBtn", "icon_eraser", {310, -110}, lmObj, "resetPixel", {88, 88})->gameObject();
-  sprite(eraser, "select", "palette_selected", {0, 0}, {104, 104}, 2)->gameObject().setActive(false);
+  GameObject* eraserSel = &sprite(eraser, "select", "palette_selected", {0, 0}, {104, 104}, 2)->gameObject();
+  lightRingAtNight(*eraserSel, 104);
+  eraserSel->setActive(false);
   lm->resetPixelBtn = eraser;
 
   // Item buttons, left of the board box. The magic pen comes with each board, the spray with a
@@ -310,6 +334,14 @@ void buildLevel(engine::Engine& e) {
   lm->continueImg = button(pause, "continueBtn", "continue_en", {0, 40}, lmObj, "resumeGame", {}, 2);
   lm->renewImg = button(pause, "renewBtn", "renew_en", {0, -75}, lmObj, "replayGame", {}, 2);
   lm->backImg = button(pause, "homeBtn", "home_en", {0, -190}, lmObj, "home", {}, 2);
+  // Full screen, as F11 does, beside the last control (the dialog's keys reach it last).
+  engine::Sprite* full = button(pause, "fullscreenBtn", "button_round", {195, -190}, lmObj, "toggleFullscreen", {72, 72}, 2);
+  full->setColor({0.3f, 0.55f, 0.9f, 1});
+  GameObject* fullIcon = node(&full->gameObject(), "icon");
+  auto* fullTex = fullIcon->addComponent<engine::TextureWidget>();
+  fullTex->setTexture(fullscreenIcon(64));
+  fullTex->setSize(44, 44);
+  fullTex->setDepth(3);
   room->addBay(BannerRoom::makeBay(*pause, 1));
   lm->pausePanel = pause;
 
@@ -349,6 +381,7 @@ void buildLevel(engine::Engine& e) {
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, lmObj, "nextGame", {}, 2);
   lm->nextImg = nextS;
   lm->nextBtn = &nextS->gameObject();
+  nextS->gameObject().addComponent<engine::FocusFirst>();  // on to the next picture, or home below
   lm->back2Img = button(clearP, "homeBtn", "home_en", {0, -478}, lmObj, "home", {}, 2);
   button(clearP, "viewBtn", "icon_zoomin", {250, 470}, lmObj, "showImg", {72, 72}, 2);
   lm->clearPanel = clearP;

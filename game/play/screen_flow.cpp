@@ -14,18 +14,12 @@
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
 #include "game/services/screen_shape.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
 
 namespace {
-
-void hide(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(false);
-}
-void show(const engine::ObjectRef& o) {
-  if (auto* g = o.get()) g->setActive(true);
-}
 
 AdMobManager* ads() { return AdMobManager::Instance(); }
 
@@ -61,6 +55,7 @@ LevelManager::LevelManager() {
   handles("reviewYesClick", &LevelManager::reviewYesClick);
   handles("reviewNoClick", &LevelManager::reviewNoClick);
   handles("home", &LevelManager::home);
+  handles("toggleFullscreen", &LevelManager::toggleFullscreen);
   handles("backToMenu", &LevelManager::backToMenu);
   declareItemHandlers();
   declareGoldHandlers();
@@ -124,6 +119,11 @@ void LevelManager::handBoardBack() {
   forEachCell([pool](PIXEL& c, int, int) {
     if (pool) pool->setItem(&c.gameObject());
   });
+}
+
+void LevelManager::toggleFullscreen() {
+  playSound("snd_btn");
+  game::toggleFullscreen();
 }
 
 void LevelManager::pauseGame() {

@@ -4,6 +4,8 @@
 #include "game/board/board_aids.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
+#include "game/services/screen_shape.h"
+#include "game/state/storage_notice.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -35,7 +37,9 @@ void LevelManager::applyLayout(float width) {
   layout = LevelLayout::forWidth(width, static_cast<int>(Vars::pickColor.size()));
   const LevelLayout& l = layout;
   engine::GameObject* ui = uiPanel.get();
-  if (ui) ui->transform.localScale = {l.uiScale, l.uiScale, 1};
+  // The controls and every panel beside them share the scale.
+  if (engine::GameObject* cam = ui ? ui->transform.parent() : nullptr)
+    for (engine::GameObject* o : cam->transform.children()) o->transform.localScale = {l.uiScale, l.uiScale, 1};
   auto child = [ui](const char* name) { return ui ? ui->findChild(name) : nullptr; };
   resize(child("topBar"), l.topBarAt, l.topBarSize);
   resize(child("bottomBar"), l.bottomBarAt, l.bottomBarSize);
@@ -45,6 +49,7 @@ void LevelManager::applyLayout(float width) {
   put(child("goldIcon"), l.goldIcon);
   put(goldTxt, l.goldTxt);
   put(shopBtnImg, l.shop);
+  if (auto* span = ui ? ui->getComponent<StorageNoticeSpan>() : nullptr) span->place(l.notice.x * l.uiScale, l.notice.y * l.uiScale);
   put(magicBtn, l.magic);
   put(bombBtn, l.bomb);
   put(sprayBtn, l.spray);
@@ -62,8 +67,9 @@ void LevelManager::applyLayout(float width) {
   if (!l.paged) pageNum = 0;
   put(pallet, l.strip - engine::Vec2{720.f * static_cast<float>(pageNum), 0});
   put(palletPage, l.pageDots);
-  if (auto* dots = palletPage.get()) dots->setActive(l.paged && palletPoints.size() >= 2);  // one page needs no dots
+  if (auto* dots = palletPage.get()) dots->setActive(l.paged && palletPoints.size() >= 2);
   BoardAids::of(*this).relayout();
+  coverScreen(width);
 
   if (!Vars::img || pixelSize <= 0) return;
   const engine::Vec2 oldBox = old.boxMax - old.boxMin, newBox = l.boxMax - l.boxMin;

@@ -94,12 +94,14 @@ void RBToast::stackShownLabels() {
   }
 }
 
+// Shown for two fade steps as ever, but opaque for most of it: a notice that is only ever half
+// there lets the picture show through its words. In and out take a third of a step each.
 engine::Routine RBToast::fade() {
-  const float d = m_fDuration;
-  engine::TweenAlpha::begin(gameObject(), d, 1);
-  co_await engine::seconds(d);
-  engine::TweenAlpha::begin(gameObject(), d, 0);
-  co_await engine::seconds(d);
+  const float d = m_fDuration, edge = d / 3;
+  engine::TweenAlpha::begin(gameObject(), edge, 1);
+  co_await engine::seconds(2 * d - edge);
+  engine::TweenAlpha::begin(gameObject(), edge, 0);
+  co_await engine::seconds(edge);
 }
 
 }  // namespace game

@@ -1,5 +1,5 @@
 #pragma once
-// The points notice on the game screen: fades in and straight out again, showing the points the
+// The points notice on the game screen: fades in quickly, stays opaque, fades out, showing the points the
 // reward service awarded and which limit, if any, was reached. Its object carries a Panel whose
 // alpha the fade drives, so every label below fades together.
 //

@@ -3,8 +3,10 @@
 // and Screen::width() units wide; shapes narrower than 3:4 keep the portrait layout (designed for
 // 720 x 1280), wider ones get a layout that uses the width.
 #include <functional>
+#include <memory>
 
 #include "engine/core/behaviour.h"
+#include "engine/gfx/texture.h"
 
 namespace game {
 
@@ -15,6 +17,15 @@ inline bool isWide(float width) { return width >= kWideFrom; }
 // The logical width now; also keeps Vars::screenWid (width / 720) in step with it once the run
 // has started (while it is 0 the run is not initialised, and it stays 0).
 float screenWidth();
+
+// Stretches every panel's dim backdrop (the objects named "dim") over the whole of a screen
+// `width` wide, so it covers and blocks all of it, whatever its panel's scale.
+void coverScreen(float width);
+
+// Asks the host for full screen if the window is not in it, for a window again if it is.
+void toggleFullscreen();
+// The full-screen control's icon: four white corners, `pixels` square.
+std::shared_ptr<engine::Texture> fullscreenIcon(int pixels);
 
 // Lays a screen out for the window's shape: `apply` runs with the logical width at once when set
 // and again in the first frame after the width changes (a resize, full screen). Dies with its

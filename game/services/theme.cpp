@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
+#include "engine/platform/desktop_appearance.h"
 #include "engine/ui/widget.h"
 
 namespace game {
@@ -149,6 +150,8 @@ std::optional<bool> Theme::desktopPrefersDark(const std::filesystem::path& confi
     const std::string theme = t;
     return theme.size() >= 5 && theme.compare(theme.size() - 5, 5, ":dark") == 0;
   }
+  if (auto scheme = engine::portalColorScheme(); scheme && *scheme != engine::ColorScheme::NoPreference)
+    return *scheme == engine::ColorScheme::Dark;
   for (const char* file : {"gtk-4.0/settings.ini", "gtk-3.0/settings.ini"}) {
     std::ifstream in(config / file);
     std::string line;
@@ -162,23 +165,34 @@ std::optional<bool> Theme::desktopPrefersDark(const std::filesystem::path& confi
   return std::nullopt;
 }
 
-void Theme::load() {
+Theme::Mode Theme::mode() {
   auto& prefs = engine::Engine::current().prefs();
   if (prefs.hasKey("nightMode")) {
-    night_ = prefs.getInt("nightMode") != 0;
-    return;
+    const int v = prefs.getInt("nightMode");
+    return v == 2 ? Mode::Auto : v != 0 ? Mode::On : Mode::Off;
   }
-  const std::string mode = engine::Settings::get("ui.night_mode", "auto");
-  if (mode == "on" || mode == "off") {
-    night_ = mode == "on";
-    return;
+  const std::string setting = engine::Settings::get("ui.night_mode", "auto");
+  return setting == "on" ? Mode::On : setting == "off" ? Mode::Off : Mode::Auto;
+}
+
+void Theme::load() {
+  switch (mode()) {
+    case Mode::On: night_ = true; break;
+    case Mode::Off: night_ = false; break;
+    case Mode::Auto: night_ = desktopPrefersDark(configHome()).value_or(false); break;
   }
-  night_ = desktopPrefersDark(configHome()).value_or(false);
 }
 
 void Theme::setNight(bool on) {
   night_ = on;
   engine::Engine::current().prefs().setInt("nightMode", on ? 1 : 0);
+}
+
+Theme::Mode Theme::cycleMode() {
+  const Mode next = mode() == Mode::Auto ? Mode::On : mode() == Mode::On ? Mode::Off : Mode::Auto;
+  engine::Engine::current().prefs().setInt("nightMode", next == Mode::Auto ? 2 : next == Mode::On ? 1 : 0);
+  load();
+  return next;
 }
 
 }  // namespace game

@@ -1,8 +1,8 @@
 #pragma once
 // Day and night looks for the game's own backgrounds, panels, bars and captions; pictures and
 // their colours never change with it. The choice is the player's ("nightMode" in the store: 1 on,
-// 0 off), else the setting ui.night_mode (on, off or auto), where auto follows the desktop's dark
-// preference when it can be read.
+// 0 off, 2 auto), else the setting ui.night_mode (on, off or auto), where auto follows the
+// desktop's dark preference when it can be read.
 #include <filesystem>
 #include <optional>
 
@@ -36,6 +36,11 @@ class Theme {
   static void load();
   // The player's choice, stored at once.
   static void setNight(bool on);
+  enum class Mode { Auto, On, Off };
+  // The mode in force: the player's, else the setting's.
+  static Mode mode();
+  // The title's control: auto, then on, then off, then auto again; stored at once.
+  static Mode cycleMode();
 
   // Gives the scene just built the night look: the clear colours and cached backgrounds become the
   // page, light bars the bar colour, cards the panel colour, dark captions light ones. Pictures,
@@ -46,8 +51,9 @@ class Theme {
   // One card or button background in the current look (level buttons are made after the build).
   static void tintSurface(engine::Sprite& s);
 
-  // The desktop's dark preference: GTK_THEME ending in ":dark", or
-  // gtk-application-prefer-dark-theme in the GTK 3/4 settings files. nullopt when nothing says.
+  // The desktop's dark preference: GTK_THEME (a theme named for this process) ending in ":dark",
+  // else the desktop portal's color-scheme (dark or light), else gtk-application-prefer-dark-theme
+  // in the GTK 3/4 settings files. nullopt when nothing says.
   static std::optional<bool> desktopPrefersDark(const std::filesystem::path& configHome);
 
  private:

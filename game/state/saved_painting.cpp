@@ -7,13 +7,14 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/log.h"
+#include "game/state/own_pictures.h"
 #include "game/state/vars.h"
 
 namespace game {
 
 std::string savedPaintingName(std::int32_t num) {
   // Built from the number alone, so nothing read from outside can reach the file name.
-  if (num < 1 || num > Vars::maxLevel) return {};
+  if ((num < 1 || num > Vars::maxLevel) && !isOwnPicture(num)) return {};
   return std::to_string(num) + ".PNG";
 }
 

@@ -13,7 +13,7 @@
 
 namespace game {
 
-// "12.PNG" for picture 12; empty for a number that names no picture.
+// "12.PNG" for picture 12 (an own picture's number too); empty for a number that names no picture.
 std::string savedPaintingName(std::int32_t num);
 
 // The largest file a saved painting of a width x height picture can be: the raw rows stored

@@ -10,7 +10,7 @@
 namespace game {
 namespace {
 
-constexpr float kStripHeight = 104;
+constexpr float kStripHeight = 88;
 // Room left above the strip for the top advert banner, which draws over every screen.
 constexpr float kBannerRoom = 50;
 
@@ -31,6 +31,8 @@ StorageNotice* StorageNotice::install() {
   auto& e = engine::Engine::current();
   if (auto* found = e.find(kObjectName))
     if (auto* n = found->getComponent<StorageNotice>()) {
+      current_ = n;
+      currentRun_ = e.serial();
       n->check();
       return n;
     }
@@ -43,12 +45,13 @@ StorageNotice* StorageNotice::install() {
   auto* panel = root->addComponent<engine::Panel>();
   panel->depth = 90;
   auto* notice = root->addComponent<StorageNotice>();
+  current_ = notice;
+  currentRun_ = e.serial();
 
   engine::GameObject* strip = e.createObject("strip", root);
   strip->transform.localPosition = {0, 640 - kBannerRoom - kStripHeight / 2, 0};
   auto* bg = strip->addComponent<engine::Sprite>();
   bg->setSpriteName("white");
-  bg->setSize(720 * std::max(1.0f, Vars::screenWid), kStripHeight);
   bg->setColor({0.55f, 0.12f, 0.12f, 1});
   bg->setDepth(0);
   auto line = [&](const char* name, float y, int size, bool bold) {
@@ -59,13 +62,13 @@ StorageNotice* StorageNotice::install() {
     l->setBold(bold);
     l->setColor(engine::Color::white());
     l->setDepth(1);
-    l->setSize(720 * std::max(1.0f, Vars::screenWid) - 40, static_cast<float>(size) + 10);
     return l;
   };
-  notice->heading_ = line("heading", 26, 26, true);
-  notice->reason_ = line("reason", -4, 21, false);
-  notice->hint_ = line("hint", -31, 21, false);
+  notice->heading_ = line("heading", 22, 24, true);
+  notice->reason_ = line("reason", -3, 19, false);
+  notice->hint_ = line("hint", -25, 19, false);
   notice->strip_ = strip;
+  notice->fitSpan();
   strip->setActive(false);
   // A folder that refuses new files (permissions, a read-only mount) shows no sign of it until
   // a save fails; one small write at start-up finds out before the player has painted anything.
@@ -73,6 +76,50 @@ StorageNotice* StorageNotice::install() {
   notice->check();
   return notice;
 }
+
+float StorageNotice::reachFromTop() {
+  if (currentRun_ != engine::Engine::current().serial() || span()) return 0;
+  const StorageNotice* n = current_.get();
+  return n && n->strip_ && n->strip_->activeInHierarchy() ? kBannerRoom + kStripHeight : 0;
+}
+
+void StorageNotice::fitSpan() {
+  if (!strip_) return;
+  const float half = 360 * std::max(1.0f, Vars::screenWid);
+  const StorageNoticeSpan* s = span();
+  const float left = s ? s->left : -half, right = s ? s->right : half;
+  strip_->transform.localPosition = {(left + right) / 2, 640 - kBannerRoom - kStripHeight / 2, 0};
+  // The strip reaches up to the screen's edge: a banner, where one shows, draws over that band.
+  if (auto* bg = strip_->getComponent<engine::Sprite>()) {
+    bg->setPivot({0.5f, kStripHeight / 2 / (kStripHeight + kBannerRoom)});
+    bg->setSize(right - left, kStripHeight + kBannerRoom);
+  }
+  for (const auto* ref : {&heading_, &reason_, &hint_})
+    if (auto* l = ref->get()) l->setSize(right - left - 24, static_cast<float>(l->fontSize()) + 8);
+}
+
+const StorageNoticeSpan* StorageNotice::span() {
+  return spanRun_ == engine::Engine::current().serial() ? span_.get() : nullptr;
+}
+
+void StorageNotice::useSpan(StorageNoticeSpan* span) {
+  span_ = span;
+  spanRun_ = engine::Engine::current().serial();
+  if (currentRun_ != engine::Engine::current().serial()) return;
+  if (auto* n = current_.get()) n->fitSpan();
+}
+
+void StorageNoticeSpan::place(float l, float r) {
+  left = l;
+  right = r;
+  if (gameObject().activeInHierarchy()) StorageNotice::useSpan(this);
+}
+
+void StorageNoticeSpan::onEnable() { StorageNotice::useSpan(this); }
+void StorageNoticeSpan::onDisable() {
+  if (StorageNotice::span() == this) StorageNotice::useSpan(nullptr);
+}
+void StorageNoticeSpan::onDestroy() { onDisable(); }
 
 void StorageNotice::update() {
   if (engine::storageEpoch() != seenEpoch_) check();

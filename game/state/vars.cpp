@@ -9,7 +9,7 @@
 #include "engine/io/log.h"
 #include "engine/io/resources.h"
 #include "game/state/saved_painting.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/state/storage_notice.h"
 
 namespace game {
@@ -26,7 +26,7 @@ void Vars::init() {
   smallSelectNum = prefs.getInt("smallSelect");
   middleSelectNum = prefs.getInt("middleSelect");
   largeSelectNum = prefs.getInt("largeSelect");
-  ownPictures = studio::OwnPictures(engine::Engine::current().dataFolder().root()).numbers();
+  ownPictures = OwnPictures(engine::Engine::current().dataFolder().root()).numbers();
   loadedImg.assign(static_cast<std::size_t>(pictureCount()), nullptr);
   clearLevels = parseClears(prefs.getString("clears"), maxLevel);
   const auto ownCleared = parseNumbers(prefs.getString("ownClears"));
@@ -139,8 +139,8 @@ std::int32_t Vars::indexOf(std::int32_t number) {
 }
 
 std::shared_ptr<engine::Texture> Vars::loadPicture(std::int32_t number) {
-  if (studio::isOwnPicture(number))
-    return studio::OwnPictures(engine::Engine::current().dataFolder().root()).load(number);
+  if (isOwnPicture(number))
+    return OwnPictures(engine::Engine::current().dataFolder().root()).load(number);
   return engine::Resources::loadTexture("LEVEL/" + std::to_string(number));
 }
 

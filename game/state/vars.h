@@ -43,7 +43,7 @@ struct Vars {
   static inline ColorGrid colors{1, 1};
   static inline std::vector<Color> pickColor;
 
-  // The player's own pictures (game/studio/own_pictures.h), listed after the built-in ones:
+  // The player's own pictures (game/state/own_pictures.h), listed after the built-in ones:
   // picture index maxLevel + k is the picture number ownPictures[k]. Their cleared marks are kept
   // under "ownClears" (their numbers, comma separated), so "clears" keeps its maxLevel entries.
   static inline std::vector<std::int32_t> ownPictures;

@@ -7,8 +7,8 @@
 #include "engine/io/resources.h"
 #include "game/state/picture.h"
 #include "game/state/vars.h"
-#include "game/studio/fill_log.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/fill_log.h"
+#include "game/state/own_pictures.h"
 #include "game/studio/picture_export.h"
 
 namespace game::studio {

@@ -1,4 +1,7 @@
 #pragma once
+// studio/ holds what makes pictures of the player's own images and shares finished ones, in the
+// game and on the command line: import, export, the time-lapse and the two commands.
+//
 // An export of a finished picture that runs beside the frame loop and says how it goes on a label:
 // its progress, then where the files went or why they could not be written (with one log line).
 // A component on the label's object; destroying it waits for an unfinished export.

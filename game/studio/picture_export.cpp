@@ -205,7 +205,8 @@ std::filesystem::path defaultExportFolder() {
     std::error_code ec;
     if (!dir.empty() && dir != homeDir && std::filesystem::is_directory(dir, ec)) return dir / "Tessera";
   }
-  return homeDir / "Tessera";
+  // The desktop's own default for pictures; the export makes it when it is missing.
+  return homeDir / "Pictures" / "Tessera";
 }
 
 ExportResult exportPicture(int number, const engine::Texture& picture, const std::vector<Index>& order,

@@ -1,4 +1,7 @@
 #pragma once
+// studio/ holds what makes pictures of the player's own images and shares finished ones, in the
+// game and on the command line: import, export, the time-lapse and the two commands.
+//
 // Export of a finished picture for sharing: a crisp upscaled PNG (each cell a square of at least
 // 16 px, no grid) and the painting's time-lapse as an animated GIF. Files are written to a
 // temporary name and renamed, so a half-written export never appears under the final name; the
@@ -33,7 +36,8 @@ bool writeTimelapseGif(const std::filesystem::path& path, const engine::Texture&
                        const std::vector<Index>& order, std::atomic<float>* progress, std::string& error);
 bool writeUpscaledPng(const std::filesystem::path& path, const engine::Texture& picture, std::string& error);
 
-// "$XDG_PICTURES_DIR/Tessera" as the user-dirs file names it, else "~/Tessera".
+// "$XDG_PICTURES_DIR/Tessera" as the user-dirs file names it, else "~/Pictures/Tessera" (the
+// XDG default, made by the export when missing).
 std::filesystem::path defaultExportFolder();
 
 struct ExportResult {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/gfx/png.h"
-#include "game/studio/colour_science.h"
+#include "game/state/colour_science.h"
 
 namespace game::studio {
 

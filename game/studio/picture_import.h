@@ -1,4 +1,7 @@
 #pragma once
+// studio/ holds what makes pictures of the player's own images and shares finished ones, in the
+// game and on the command line: import, export, the time-lapse and the two commands.
+//
 // A player's own image made into a picture: decoded (PNG or JPEG, checked for size before it is
 // decoded), cropped to what is not transparent, sampled onto a board of the chosen size and reduced
 // in CIE Lab to at most 24 colours with the merge rules of the built-in pictures.

@@ -1,4 +1,7 @@
 #pragma once
+// studio/ holds what makes pictures of the player's own images and shares finished ones, in the
+// game and on the command line: import, export, the time-lapse and the two commands.
+//
 // Plays a painting's time-lapse into a texture shown by a TextureWidget: every cell starts light
 // grey (holes stay clear) and takes its colour in the order given, all within a few seconds
 // whatever the picture's size. Dies with its object.

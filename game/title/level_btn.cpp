@@ -8,7 +8,7 @@
 #include "game/services/theme.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/ui_build.h"
 
 namespace game {
@@ -54,7 +54,7 @@ LEVEL_BTN::LEVEL_BTN() { handles("selectLevel", &LEVEL_BTN::selectLevel); }
 
 void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   if (auto* s = savedImg.get()) s->gameObject().setActive(false);
-  if (auto* m = ownMark.get()) m->gameObject().setActive(studio::isOwnPicture(num));
+  if (auto* m = ownMark.get()) m->gameObject().setActive(isOwnPicture(num));
   if (Vars::indexOf(num) < 0) {
     engine::log("setImg: no picture " + std::to_string(num));
     return;

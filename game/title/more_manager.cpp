@@ -88,6 +88,7 @@ void MoreManager::setLocale() {
 }
 
 void MoreManager::layout(int W, int H) {
+  laidOutW_ = W;
   const float a = 1.7777778f / (static_cast<float>(H) / static_cast<float>(W));
   if (auto* cb = closeBtn.get())
     cb->transform.localPosition = {a * 720.0f / static_cast<float>(W) * static_cast<float>(W / 2),
@@ -169,6 +170,8 @@ void MoreManager::more() {
 void MoreManager::next() { engine::Engine::current().loadScene(1); }
 
 void MoreManager::update() {
+  // A new window shape: the corner control and the page follow at once.
+  if (engine::Screen::width() != laidOutW_) layout(engine::Screen::width(), engine::Screen::height());
   if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) next();
 }
 

@@ -53,6 +53,7 @@ class MoreManager : public engine::Behaviour {
   static std::string appWord(const std::string& id);
 
  private:
+  int laidOutW_ = 0;
   engine::Routine askInstalledApps();
   std::mt19937 rng_ = engine::RunSeed::generator("cross-promotion shuffle");
 };

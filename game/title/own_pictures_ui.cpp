@@ -10,9 +10,9 @@
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
+#include "game/state/fill_log.h"
+#include "game/state/own_pictures.h"
 #include "game/studio/export_runner.h"
-#include "game/studio/fill_log.h"
-#include "game/studio/own_pictures.h"
 #include "game/studio/picture_import.h"
 #include "game/studio/timelapse_player.h"
 #include "game/title/level_btn.h"
@@ -76,7 +76,7 @@ void StageManager::importDropped(const std::string& file) {
     return;
   }
   std::string error;
-  const auto number = studio::OwnPictures(dataDir()).add(*r.picture, error);
+  const auto number = OwnPictures(dataDir()).add(*r.picture, error);
   if (!number) {
     engine::log("import of a dropped file failed: " + error);
     showNotice(localised(kNotSaved));
@@ -112,14 +112,14 @@ void StageManager::armDelete(bool armed) {
 void StageManager::deleteOwnPicture() {
   playSound("snd_btn");
   const std::int32_t num = continueNum_;
-  if (!studio::isOwnPicture(num)) return;
+  if (!isOwnPicture(num)) return;
   if (!deleteArmed_) {
     armDelete(true);
     return;
   }
   armDelete(false);
   const std::int32_t index = Vars::indexOf(num);
-  if (!studio::OwnPictures(dataDir()).remove(num)) engine::log("deleting own picture " + std::to_string(num) + " left files behind");
+  if (!OwnPictures(dataDir()).remove(num)) engine::log("deleting own picture " + std::to_string(num) + " left files behind");
   if (index >= 0 && static_cast<std::size_t>(index) < btnObj.size()) {
     if (engine::GameObject* b = btnObj[static_cast<std::size_t>(index)].get()) engine::Engine::current().destroy(b);
     btnObj.erase(btnObj.begin() + index);
@@ -134,7 +134,7 @@ void StageManager::deleteOwnPicture() {
 void StageManager::syncOwnPictures() {
   // Pictures imported from the command line while the game ran, or removed by hand, since the run
   // read the folder: the list follows the folder.
-  const auto inFolder = studio::OwnPictures(dataDir()).numbers();
+  const auto inFolder = OwnPictures(dataDir()).numbers();
   const auto known = Vars::ownPictures;
   for (std::int32_t n : known)
     if (std::find(inFolder.begin(), inFolder.end(), n) == inFolder.end()) {
@@ -158,7 +158,7 @@ void StageManager::replayTimelapse() {
   w->setTexture(target);
   if (auto* base = continueBaseTexture.get()) w->setSize(base->width(), base->height());
   w->gameObject().setActive(true);
-  player->play(target, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture));
+  player->play(target, *picture, timelapseOf(dataDir(), continueNum_, *picture));
 }
 
 void StageManager::exportPicture() {
@@ -167,7 +167,7 @@ void StageManager::exportPicture() {
   auto* runner = t ? t->gameObject().getComponent<studio::ExportRunner>() : nullptr;
   const auto picture = Vars::loadPicture(continueNum_);
   if (!runner || !picture || picture->empty()) return;
-  runner->start(continueNum_, *picture, studio::timelapseOf(dataDir(), continueNum_, *picture), studio::defaultExportFolder());
+  runner->start(continueNum_, *picture, timelapseOf(dataDir(), continueNum_, *picture), studio::defaultExportFolder());
 }
 
 }  // namespace game

@@ -1,4 +1,6 @@
+#include "game/services/show_hide.h"
 #include "game/title/stage_manager.h"
+#include "game/title/picture_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,7 +25,7 @@
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 
 namespace game {
@@ -33,9 +35,6 @@ namespace {
 // The reward client takes part on the phone in Korea, whatever language the captions are in.
 bool isKr() { return language::rewardCountry(); }
 
-void show(const engine::ObjectRef& o, bool on) {
-  if (auto* g = o.get()) g->setActive(on);
-}
 
 template <class T>
 void show(const engine::ComponentRef<T>& w, bool on) {
@@ -101,6 +100,7 @@ StageManager::StageManager() {
   handles("exportPicture", &StageManager::exportPicture);
   handles("toggleNight", &StageManager::toggleNight);
   handles("toggleSymbols", &StageManager::toggleSymbols);
+  handles("toggleFullscreen", &StageManager::toggleFullscreen);
   handles("toggleLanguage", &StageManager::toggleLanguage);
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
@@ -334,7 +334,7 @@ void StageManager::selectLevel(const std::string& num) {
     return;
   }
   Vars::selectLevel = n;
-  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || studio::isOwnPicture(n)) {
+  if (flagAt(Vars::clearLevels, static_cast<std::size_t>(Vars::indexOf(n))) == 1 || isOwnPicture(n)) {
     showContinue(n);
     return;
   }
@@ -404,7 +404,7 @@ void StageManager::showContinue(std::int32_t num) {
   // The row under the picture: the shown pills side by side, centred.
   std::vector<engine::GameObject*> row;
   for (auto [ref, on] : {std::pair{&timelapseBtn, finished}, std::pair{&exportBtn, finished},
-                         std::pair{&deleteBtn, studio::isOwnPicture(num)}}) {
+                         std::pair{&deleteBtn, isOwnPicture(num)}}) {
     show(*ref, on);
     if (on && ref->get()) row.push_back(ref->get());
   }
@@ -421,6 +421,11 @@ void StageManager::showContinue(std::int32_t num) {
   static constexpr Localised kNewPicture{"New picture", "새 그림", "新しい絵"};
   static constexpr Localised kKeepPainting{"Keep painting", "이어서 칠하기", "続きをぬる"};
   show(clearImg, finished);
+  if (auto* t = continueName.get()) {
+    const std::string name = picture_names::nameOf(num, Vars::countryCode);
+    t->setText(name);
+    t->gameObject().setActive(!name.empty());
+  }
   if (auto* h = continueHeading.get()) {
     h->gameObject().setActive(!finished);
     h->setText(localised(folder.exists(savedFile_) ? kKeepPainting : kNewPicture));

@@ -78,7 +78,7 @@ class StageManager : public engine::Behaviour {
   engine::RoutineHandle coShake;
 
   // ---- the look: night mode and colour symbols (title_options.cpp)
-  engine::ObjectRef nightBtn, symbolsBtn, languageBtn;
+  engine::ObjectRef nightBtn, symbolsBtn, languageBtn, fullscreenBtn;
   // The captions' language: System, English, 한국어, 日本語 in turn, kept for later runs; the title
   // is built again in the new language.
   void toggleLanguage();
@@ -88,12 +88,14 @@ class StageManager : public engine::Behaviour {
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.
   void toggleSymbols();
+  void toggleFullscreen();
   void showOptionStates();
 
   // ---- the player's own pictures and the time-lapse of a finished one (own_pictures_ui.cpp)
   engine::ObjectRef timelapseBtn, exportBtn, deleteBtn;
   engine::ComponentRef<engine::Label> exportTxt;         // how the export goes (an ExportRunner)
   engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
+  engine::ComponentRef<engine::Label> continueName;     // the picture's name
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);

@@ -41,6 +41,8 @@ void StageManager::applyLayout(float width) {
   engine::ScrollView* sv = scroll.get();
   engine::GameObject* root = sv ? sv->gameObject().transform.parent() : nullptr;
   if (engine::GameObject* top = root ? root->findChild("Top") : nullptr) top->transform.localScale = {s, s, 1};
+  for (auto* panel : {&continuePanel, &howtoPanel, &exitPanel, &rbPannel_on, &rbPannel_off})
+    if (auto* p = panel->get()) p->transform.localScale = {s, s, 1};
 
   put(sndImg, 40 - h, 465);
   put(moreBtn, h - 45, 465);
@@ -49,6 +51,7 @@ void StageManager::applyLayout(float width) {
   put(howtoBtn, 100 - h, 465);
   put(nightBtn.get(), 160 - h, 465);
   put(symbolsBtn.get(), 220 - h, 465);
+  put(fullscreenBtn.get(), h - 195, 465);  // clear of the reward icon (h - 120) in Korea
   put(languageBtn.get(), 280 - h, 465);
 
   if (sv)
@@ -69,6 +72,8 @@ void StageManager::applyLayout(float width) {
       put(bar->findChild("adBtn"), edge - 140, 0);
     }
   }
+
+  coverScreen(width);
 
   if (columns == oldColumns || !listShown_) return;
   // The picture at the top of the view stays at the top, in its new row.

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "engine/ui/widget.h"
+#include "game/board/board_sprites.h"
 #include "game/board/colour_cues.h"
 #include "game/services/audio_manager.h"
 #include "game/services/language.h"
 #include "game/services/localised.h"
+#include "game/services/screen_shape.h"
 #include "game/services/theme.h"
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 #include "game/title/stage_manager.h"
 #include "game/title/ui_build.h"
 
@@ -19,12 +21,17 @@ namespace {
 
 constexpr int kIconPixels = 64;
 
+// In the words the bundled CJK font covers.
+const Localised kNightOn{"Night mode on", "나이트 모드 켜짐", "ナイト オン"};
+const Localised kNightOff{"Night mode off", "나이트 모드 꺼짐", "ナイト オフ"};
+const Localised kNightAuto{"Night mode follows the desktop", "나이트 모드 자동", "ナイト 自動"};
 const Localised kSymbolsOn{"Colour symbols on", "색 기호 켜짐", "色の記号オン"};
 const Localised kSymbolsOff{"Colour symbols off", "색 기호 꺼짐", "色の記号オフ"};
 const Localised kLanguageShort{"EN", "한", "日"};
 const Localised kLanguageCaption{"Language", "언어", "言語"};
-// Said on the title the language control builds anew.
-std::string languageNotice;
+constexpr engine::Color kLanguageTeal{0.1f, 0.42f, 0.45f, 1};
+// Said on the title that the language or night control builds anew.
+std::string noticeAfterRebuild;
 
 // A crescent moon, white, anti-aliased.
 std::shared_ptr<engine::Texture> moonIcon() {
@@ -48,7 +55,7 @@ std::shared_ptr<engine::Texture> symbolsIcon() {
   const int half = kIconPixels / 2;
   const int kinds[4] = {0, 2, 1, 6};  // disc, triangle, square, plus
   for (int q = 0; q < 4; ++q) {
-    const engine::Texture s = studio::makeSymbol(kinds[q], half - 6, {1, 1, 1, 1});
+    const engine::Texture s = makeSymbol(kinds[q], half - 6, {1, 1, 1, 1});
     const int ox = (q % 2) * half + 3, oy = (q / 2) * half + 3;
     for (int y = 0; y < s.height(); ++y)
       for (int x = 0; x < s.width(); ++x)
@@ -76,12 +83,18 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   sm.symbolsBtn = roundControl("symbolsBtn", top, mgr, "toggleSymbols", {0.55f, 0.36f, 0.85f, 1}, symbolsIcon());
   // The language: its short name on a round button.
   auto* lang = ui::sprite("languageBtn", top, "button_round", {}, {60, 60}, 1);
-  lang->setColor({0.2f, 0.55f, 0.55f, 1});
+  lang->setColor(kLanguageTeal);
   ui::button(lang->gameObject(), mgr, "toggleLanguage");
   auto* text = ui::label("Label", &lang->gameObject(), "", {}, 26, {1, 1, 1, 1}, 2);
   text->setSize(60, 36);
   text->setBold(true);
   sm.languageBtn = &lang->gameObject();
+  sm.fullscreenBtn = roundControl("fullscreenBtn", top, mgr, "toggleFullscreen", {0.3f, 0.55f, 0.9f, 1}, fullscreenIcon(kIconPixels));
+}
+
+void StageManager::toggleFullscreen() {
+  playSound("snd_btn");
+  game::toggleFullscreen();
 }
 
 void StageManager::showOptionStates() {
@@ -92,13 +105,20 @@ void StageManager::showOptionStates() {
     if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(Theme::isNight() ? 1.0f : 0.45f);
   // The language shown, faded while it follows the system.
   if (auto* b = languageBtn.get()) {
-    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(language::choice() == "system" ? 0.45f : 1.0f);
+    const float alpha = language::choice() == "system" ? 0.45f : 1.0f;
+    if (auto* s = b->getComponent<engine::Sprite>()) s->setAlpha(alpha);
+    // Its letters in the ink that reads on the button as drawn, faded or not, on either page.
+    const engine::Color page = Theme::colours().page, t = kLanguageTeal;
+    const engine::Color shown{page.r + (t.r - page.r) * alpha, page.g + (t.g - page.g) * alpha, page.b + (t.b - page.b) * alpha, 1};
     if (engine::GameObject* l = b->findChild("Label"))
-      if (auto* t = l->getComponent<engine::Label>()) t->setText(localised(kLanguageShort));
+      if (auto* text = l->getComponent<engine::Label>()) {
+        text->setText(localised(kLanguageShort));
+        text->setColor(board_sprites::betterInk(shown, {0.1f, 0.12f, 0.16f, 1}, {1, 1, 1, 1}));
+      }
   }
-  if (!languageNotice.empty()) {
-    showNotice(languageNotice);
-    languageNotice.clear();
+  if (!noticeAfterRebuild.empty()) {
+    showNotice(noticeAfterRebuild);
+    noticeAfterRebuild.clear();
   }
 }
 
@@ -106,14 +126,16 @@ void StageManager::toggleLanguage() {
   playSound("snd_btn");
   const std::string c = language::next(language::choice());
   language::choose(c);
-  languageNotice = localised(kLanguageCaption) + std::string(": ") + language::name(c);
+  noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(c);
   focusAfterRebuild = "languageBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 
 void StageManager::toggleNight() {
   playSound("snd_btn");
-  Theme::setNight(!Theme::isNight());
+  const Theme::Mode m = Theme::cycleMode();
+  noticeAfterRebuild = localised(m == Theme::Mode::On ? kNightOn : m == Theme::Mode::Off ? kNightOff : kNightAuto);
+  focusAfterRebuild = "nightBtn";
   engine::Engine::current().loadScene("MAIN");
 }
 

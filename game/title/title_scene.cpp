@@ -8,7 +8,7 @@
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
 #include "game/title/level_btn.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 #include "game/title/more_manager.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
@@ -29,6 +29,9 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr Color kInk{0.30f, 0.27f, 0.35f, 1};
+// The corner controls' highest edge: the more-games badge, 128 high at 0.6 on the row at 465.
+constexpr float kCornerControlsTop = 504;
+constexpr float kContinueNameY = 330;  // the continue panel's picture name, over the picture
 const Localised kReplayCaption{"Replay", "다시 보기", "リプレイ"};
 const Localised kDeleteCaption{"Delete", "삭제", "削除"};
 const Localised kExportCaption{"Export", "내보내기", "書き出す"};
@@ -124,7 +127,12 @@ void buildMainScene(engine::Engine& e) {
   for (engine::Sprite* corner : {sm->sndImg.get(), sm->howtoBtn.get(), sm->rbBtn_on.get(), sm->rbBtn_off.get()})
     corner->transform().localScale = {0.625f, 0.625f, 1};
   sm->moreBtn->transform().localScale = {0.6f, 0.6f, 1};
+  Theme::backLogo(*sm->moreBtn.get());  // its caption is dark lettering in the picture
   buildTitleOptions(top, mgrObj, *sm);
+  // The corner controls move down together under the storage notice.
+  room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                     kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
   engine::ComponentRef<engine::Sprite>* tabs[] = {&sm->tapBtn1, &sm->tapBtn2, &sm->tapBtn3};
@@ -177,6 +185,8 @@ void buildMainScene(engine::Engine& e) {
   // What the picture is, in words, where it is not finished yet (a finished one has the heading).
   sm->continueHeading = ui::label("headingTxt", cont, "", {0, 390, 0}, 44, kInk, 1);
   sm->continueHeading->setBold(true);
+  // The picture's name in the player's language, under the heading.
+  sm->continueName = ui::label("nameTxt", cont, "", {0, kContinueNameY, 0}, 30, kInk, 1);
   // A finished picture's time-lapse and export, as on the clear panel, and, for the player's own
   // pictures, their deletion: one row under the picture, centred on what shows.
   for (auto [name, method, text, colour] :
@@ -216,6 +226,8 @@ void buildMainScene(engine::Engine& e) {
   sm->exitImg = ui::sprite("exitImg", exitP, "exit the game_en", {0, 180, 0}, {}, 1);
   sm->exitYesImg = spriteButton("exitYesImg", exitP, "yes_en", {-140, 30, 0}, mgrObj, "exitYes");
   sm->exitNoImg = spriteButton("exitNoImg", exitP, "no_en", {140, 30, 0}, mgrObj, "exitNo");
+  // Escape then Return must not quit: the focus starts on staying.
+  sm->exitNoImg->gameObject().addComponent<engine::FocusFirst>();
   sm->exitMoreImg = spriteButton("exitMoreImg", exitP, "moregame_en", {0, -150, 0}, mgrObj, "moreGame");
   sm->exitPanel = exitP;
 
@@ -285,7 +297,7 @@ void buildMoreScene(engine::Engine& e) {
   GameObject* buttons = ui::node("btnPanel", root, {0, -520, 0});
   ui::panel(*buttons, 1, false);
   spriteButton("moreBtn", buttons, "moregame_en", {-160, 0, 0}, mgrObj, "more");
-  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next");
+  spriteButton("nextBtn", buttons, "next_en", {160, 0, 0}, mgrObj, "next")->gameObject().addComponent<engine::FocusFirst>();
   mm->btnPanel = buttons;
 
   GameObject* top = ui::node("Top", root);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/renderer.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
@@ -130,6 +131,29 @@ TEST_F(HouseAdvertsTest, OnLinuxARewardedVideoCanBeWatchedToItsEndAndClosed) {
   EXPECT_TRUE(m.isRewardAdsReady()) << "the next video has loaded";
   host.click({360, 640});
   EXPECT_EQ(gameClicks, 1) << "the game gets its clicks back";
+}
+
+// What the card covers stays covered: a bright control of the screen below does not show through.
+TEST_F(HouseAdvertsTest, TheCardIsOpaqueOverTheScreenBelow) {
+  engine::GameObject* bright = host.engine().createObject("Bright", host.engine().find("UI Root"));
+  bright->transform.localPosition = {0, -500, 0};
+  auto* s = bright->addComponent<engine::Sprite>();
+  s->setSpriteName("white");
+  s->setSize(300, 100);
+  AdMobManager& m = started("linux");
+  host.advance(1);
+  ASSERT_TRUE(m.isRewardAdsReady());
+  auto renderer = engine::Renderer::createHeadless();
+  renderer->render(host.engine());
+  ASSERT_GT(renderer->readPixels()->getPixel(360, 140).r, 0.9f) << "the control below, before the card";
+  m.rewardAdsShow();
+  host.frame();
+  renderer->render(host.engine());
+  const engine::Color p = renderer->readPixels()->getPixel(360, 140);
+  const engine::Color backdrop = card()->findChild("Backdrop")->getComponent<engine::Sprite>()->color();
+  EXPECT_NEAR(p.r, backdrop.r, 0.01f);
+  EXPECT_NEAR(p.g, backdrop.g, 0.01f);
+  EXPECT_NEAR(p.b, backdrop.b, 0.01f);
 }
 
 TEST_F(HouseAdvertsTest, OnAndroidBothNetworksServeAndBannersAreStripsAtTheTop) {

@@ -17,7 +17,7 @@ TEST(CommandLine, HelpListsOptionsControlsEnvironmentAndExitCodes) {
   for (const char* part :
        {"--data-dir DIR", "--fullscreen", "--scene NAME", "--headless", "--frames N", "--screenshot FILE",
         "--settings FILE", "--set KEY=VALUE", "--record FILE", "--replay FILE", "--seed N", "'--opt=VALUE'",
-        "'--' ends", "docs/settings.md", "Controls", "wheel", "Escape", "F11", "1-9, 0", "Environment",
+        "'--' ends", "settings.md", "Controls", "wheel", "Escape", "F11", "1-9, 0", "Environment",
         "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TESSERA_RB_KEY", "LANG", "Exit status", "  0  ", "  1  ",
         "  2  "})
     EXPECT_NE(run.output.find(part), std::string::npos) << part;

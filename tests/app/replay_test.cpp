@@ -163,7 +163,14 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
                {5, K::Input, {T::FingerMove, 7, {5.5f, 6}}},         {6, K::Input, {T::FingerUp, 7, {5.5f, 6}}},
                {7, K::Input, {T::Wheel, 0, {10, 20}, -1.5f}},        {8, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Digit0}},
                {8, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Home}}, {9, K::Pause, {}, true},
-               {9, K::Focus, {}, false}};
+               {9, K::Focus, {}, false},
+               // Keys held and let go, with Shift; the pan stick; a controller coming.
+               {10, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Return, false, true}},
+               {10, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Tab, true}},
+               {11, K::Input, {T::KeyUp, 0, {}, 0, engine::Key::Return}},
+               {11, K::Input, {T::Pan, 0, {0.5f, -1}}},
+               {11, K::Input, {T::Controllers, 1, {}}},
+               {11, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::S}}};
   r.endFrame = 12;
   std::string error;
   auto back = engine::Recording::parse(r.text(), error);
@@ -173,6 +180,12 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
   EXPECT_EQ(back->entries[0].event.position.x, 1.25f);
   EXPECT_EQ(back->entries[6].event.wheel, -1.5f);
   EXPECT_EQ(back->entries[7].event.key, engine::Key::Digit0);
+  EXPECT_TRUE(back->entries[11].event.held);
+  EXPECT_TRUE(back->entries[12].event.shift);
+  EXPECT_EQ(back->entries[13].event.type, T::KeyUp);
+  EXPECT_EQ(back->entries[14].event.position.y, -1);
+  EXPECT_EQ(back->entries[15].event.id, 1);
+  EXPECT_EQ(back->entries[16].event.key, engine::Key::S);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(RunEnd, AHeadlessRunOfSetFramesSavesTheCellsOfItsLastSecond) {
     game::installHouseAdverts();
     std::string error;
     auto recorder =
-        engine::InputRecorder::start(host.engine(), file, {engine::RunSeed::value(), host.frameSeconds(), "LEVEL"}, error);
+        engine::InputRecorder::start(host.engine(), file, {engine::RunSeed::value(), host.frameSeconds(), "LEVEL", std::nullopt}, error);
     ASSERT_TRUE(recorder) << error;
     ASSERT_TRUE(host.engine().loadSceneNow("LEVEL"));
     host.frames(30);

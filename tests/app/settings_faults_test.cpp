@@ -44,6 +44,10 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
       {"device.country = Korea\n", "1: device.country: expected a two-letter country code"},
       {"ads.laod_delay = 2\n", "1: unknown key 'ads.laod_delay'"},
       {"ads.load_delay = 2\nthis line has no equals sign\n", "2: expected 'key = value', got 'this line has no equals sign'"},
+      // Bytes that are not text reach the terminal escaped, never as they are; text stays text.
+      {"device.country = \xff\x1b[31mKR\n", "1: device.country: expected a two-letter country code, got '\\xFF\\x1B[31mKR'"},
+      {"ads.\xc3\x28 = 1\n", "1: expected 'key = value', got 'ads.\\xC3( = 1'"},
+      {"device.country = K\xc3\xb6\n", "1: device.country: expected a two-letter country code, got 'K\xc3\xb6'"},
   };
   for (const auto& c : cases) {
     XdgTree xdg;
@@ -52,6 +56,7 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
     EXPECT_EQ(run.exitCode, 0) << c.text << run.output;
     const std::string expected = "settings: " + (xdg.root() / "config/tessera/settings.ini").string() + ":" + c.line;
     EXPECT_EQ(countOf(run.output, expected), 1) << c.text << "\n" << run.output;
+    EXPECT_EQ(run.output.find_first_of("\x1b\xff"), std::string::npos) << run.output;
     // Read before the log opened, still in it once.
     EXPECT_EQ(countOf(xdg.readLog(), expected), 1) << c.text << "\n" << xdg.readLog();
   }
@@ -87,10 +92,14 @@ TEST(SettingsFaults, AMissingOrFolderSettingsFileGivenByThePlayerIsAnErrorAtStar
   run = runGame(quickRun(xdg, {"--settings=" + xdg.root().string()}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_EQ(countOf(run.output, xdg.root().string() + " is a folder, not a settings file"), 1) << run.output;
-  // A device that never ends is not read.
+  // A device that never ends is not read to its end.
   run = runGame(quickRun(xdg, {"--settings", "/dev/zero"}));
   EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_EQ(countOf(run.output, "/dev/zero is not a regular file"), 1) << run.output;
+  EXPECT_EQ(countOf(run.output, "/dev/zero is larger than 1048576 bytes"), 1) << run.output;
+  // /dev/null is the usual way to say "no settings": read, and nothing in it.
+  run = runGame(quickRun(xdg, {"--settings", "/dev/null"}));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("settings:"), std::string::npos) << run.output;
 
   // The default file may be missing: no word about it.
   run = runGame(quickRun(xdg));
@@ -108,6 +117,18 @@ TEST(SettingsFaults, TheRewardKeyIsRefusedOnTheCommandLineAndNeverEchoed) {
     EXPECT_NE(run.output.find("reward.key is not taken from the command line"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TESSERA_RB_KEY"), std::string::npos);
     EXPECT_NE(run.output.find((xdg.root() / "config/tessera/settings.ini").string()), std::string::npos);
+    EXPECT_EQ(run.output.find(secret), std::string::npos);
+  }
+  // With --settings, before or after the --set, the message names that file.
+  const auto named = xdg.root() / "mine.ini";
+  std::ofstream(named) << "ads.load_delay = 2\n";
+  for (auto args : {std::vector<std::string>{"--settings", named.string(), "--set", "reward.key=" + secret},
+                    std::vector<std::string>{"--set", "reward.key=" + secret, "--settings=" + named.string()}}) {
+    auto run = runGame(quickRun(xdg, args));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("put it in the settings file (" + named.string() + ", chmod 600)"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("config/tessera/settings.ini"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(secret), std::string::npos);
   }
 }
@@ -146,8 +167,8 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   ASSERT_EQ(p.warnings.size(), 4u);
   EXPECT_EQ(p.warnings[0], "settings: s.ini:1: ads.load_delay: expected a number of seconds, 0 or more, got '-1'; using "
                            "the default (1)");
-  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see "
-                           "docs/settings.md)");
+  EXPECT_EQ(p.warnings[1], "settings: s.ini:6: unknown key 'device.future_key' (not one this version reads; see " +
+                               engine::Settings::referenceFile().string() + ")");
   EXPECT_EQ(p.warnings[2], "settings: s.ini:7: section 'bad section!' is not a name; its keys are ignored");
   EXPECT_EQ(p.warnings[3], "settings: s.ini:11: reward.csn: expected a whole number, got '12x'; using the default (1)");
 

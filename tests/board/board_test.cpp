@@ -4,6 +4,7 @@
 #include "engine/ui/widget.h"
 #include "game/board/board_aids.h"
 #include "game/board/object_pool.h"
+#include "game/state/own_pictures.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {
@@ -133,6 +134,22 @@ TEST_F(BoardTest, SavedPaintingRestoresCorrectCellsAndSelectsFirstOpenColour) {
   EXPECT_EQ(m.selectColor, 1);
   EXPECT_EQ(m.mistakeTxt->text(), "2");
   EXPECT_FALSE(m.isRestart);
+}
+
+TEST_F(BoardTest, AnOwnPictureKeepsItsPaintingBetweenVisits) {
+  std::string error;
+  const auto n = OwnPictures(host_->dataDir()).add(picture(2, 3, [](int x, int) { return x == 0 ? kRed : kBlue; }), error);
+  ASSERT_TRUE(n) << error;
+  open(*n);
+  tapCell(0, 0);
+  tapCell(0, 1);
+  lm().home();
+  host_->frames(2);
+  ASSERT_TRUE(readSaved(*n)) << "saved on the way home";
+  LevelManager& m = open(*n);
+  EXPECT_TRUE(cell(0, 0)->correct);
+  EXPECT_TRUE(cell(0, 1)->correct);
+  EXPECT_EQ(m.checkCnt, (std::vector<std::int32_t>{1, 3}));
 }
 
 TEST_F(BoardTest, UnreadableOrMisfitSavedPaintingsAreReadSafely) {

@@ -63,3 +63,52 @@ TEST(Input, SecondaryButtonKeysAndWheelAreEdges) {
   EXPECT_EQ(s.wheelDelta(), 0);
   EXPECT_TRUE(s.mouseButton(1));
 }
+
+// A held key acts at once, repeats on the game clock after the delay, and stops at its release;
+// a release queued in the press's frame still leaves it held for that frame.
+TEST(Input, HeldKeysRepeatOnTheClockAndAQuickReleaseStillHoldsOneFrame) {
+  InputQueue q;
+  InputState s;
+  double t = 0;
+  auto frame = [&] {
+    t += 1.0 / 60;
+    s.beginFrame(q, t);
+  };
+  q.keyPress(engine::Key::Right, true);
+  frame();
+  EXPECT_TRUE(s.keyDown(engine::Key::Right));
+  EXPECT_TRUE(s.shiftDown());
+  EXPECT_TRUE(s.keyHeld(engine::Key::Right));
+  EXPECT_TRUE(s.wantsFrames()) << "a repeating key keeps the frames coming";
+  int downs = 0;
+  for (int i = 0; i < 60; ++i) {  // one second held
+    frame();
+    downs += s.keyDown(engine::Key::Right) ? 1 : 0;
+  }
+  // Repeats from REPEAT_DELAY on, every REPEAT_EVERY: (1 - 0.35) / 0.07, give or take a frame.
+  EXPECT_GE(downs, 8);
+  EXPECT_LE(downs, 11);
+  q.keyUp(engine::Key::Right);
+  frame();
+  EXPECT_FALSE(s.keyHeld(engine::Key::Right));
+  for (int i = 0; i < 60; ++i) {
+    frame();
+    EXPECT_FALSE(s.keyDown(engine::Key::Right));
+  }
+  EXPECT_FALSE(s.wantsFrames());
+
+  q.keyPress(engine::Key::Return);
+  q.keyUp(engine::Key::Return);
+  frame();
+  EXPECT_TRUE(s.keyDown(engine::Key::Return));
+  EXPECT_TRUE(s.keyHeld(engine::Key::Return));
+  frame();
+  EXPECT_FALSE(s.keyHeld(engine::Key::Return));
+  // A key that does not repeat acts once however long it is held.
+  q.keyPress(engine::Key::Return);
+  frame();
+  for (int i = 0; i < 60; ++i) {
+    frame();
+    EXPECT_FALSE(s.keyDown(engine::Key::Return));
+  }
+}

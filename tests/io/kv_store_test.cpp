@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 #include "support/small_disk.h"
 #include "engine/io/storage_fault.h"
@@ -279,6 +280,41 @@ TEST_F(KeyValueStoreTest, AnUnopenablePathMovesNothingSaysSoAndRetries) {
 
 // A healthy store on a disk that misbehaves: the file is never moved aside or replaced, what it
 // holds is read, the store says why writes fail, and writes reach the file once the disk heals.
+TEST_F(KeyValueStoreTest, AnotherUsersFolderIsCalledTheirsNotReadOnly) {
+  // A data folder of someone else's that this user cannot open: the store and the data folder
+  // say so (as the player reads it on the notice), where they used to call it read-only.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  const fs::path theirs = dir_ / "theirs";
+  fs::create_directories(theirs);
+  fs::permissions(dir_, fs::perms(0755));
+  fs::permissions(theirs, fs::perms(0700));
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(said[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    auto kv = KeyValueStore::open(theirs / "prefs.sqlite3");
+    engine::DataFolder folder(theirs);
+    static constexpr std::uint8_t kByte[] = {1};
+    folder.replaceAtomically("1.PNG", kByte);
+    const std::string text = (kv ? kv->problem() : "no store") + "\n" + folder.problem();
+    (void)!::write(said[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(said[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(said[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(said[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second user could not be taken";
+  EXPECT_EQ(text, "the data folder belongs to another user and cannot be opened\n"
+                  "the data folder belongs to another user and cannot be opened");
+}
+
 TEST_F(KeyValueStoreTest, DiskFaultsKeepTheStoreAndItsProgress) {
   struct Case {
     const char* name;

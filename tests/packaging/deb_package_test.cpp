@@ -59,9 +59,17 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
         fs::path("usr/share/applications") / (id + ".desktop"), fs::path("usr/share/metainfo") / (id + ".metainfo.xml"),
         fs::path("usr/share/icons/hicolor/scalable/apps") / (id + ".svg"),
         fs::path("usr/share/icons/hicolor/256x256/apps") / (id + ".png"), fs::path("usr/share/man/man6/tessera.6.gz"),
-        fs::path("usr/share/doc/tessera/settings.md.gz"), fs::path("usr/share/doc/tessera/copyright")})
+        fs::path("usr/share/doc/tessera/settings.md"), fs::path("usr/share/doc/tessera/copyright")})
     EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
   EXPECT_FALSE(fs::exists(root / "usr/bin")) << "games live in /usr/games";
+
+  // The packaged desktop entry and AppStream file, as a software centre reads them.
+  auto desktop = run({"desktop-file-validate", (root / "usr/share/applications" / (id + ".desktop")).string()}, scratch);
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
+  auto metainfo = run({"appstreamcli", "validate", "--pedantic", "--no-net",
+                       (root / "usr/share/metainfo" / (id + ".metainfo.xml")).string()},
+                      scratch);
+  EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out << metainfo.err;
 
   std::ifstream copyrightFile(root / "usr/share/doc/tessera/copyright");
   std::stringstream copyright;
@@ -78,6 +86,9 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
                   (scratch / "data").string(), "--settings", (scratch / "empty.ini").string(), "--screenshot", "shot.png"},
                  scratch / "elsewhere");
   ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+  auto help = run({(root / "usr/games/tessera").string(), "--help"}, scratch / "elsewhere");
+  EXPECT_NE(help.out.find((root / "usr/share/doc/tessera/settings.md").string()), std::string::npos)
+      << "--help names the packaged settings reference: " << help.out;
   auto shot = engine::loadPngFile(scratch / "elsewhere" / "shot.png");
   ASSERT_TRUE(shot);
   std::set<std::uint32_t> colours;

@@ -115,6 +115,10 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
     colours.insert(std::uint32_t(b[i]) << 16 | std::uint32_t(b[i + 1]) << 8 | b[i + 2]);
   EXPECT_GT(colours.size(), 50u) << "the first screen is drawn, not a blank frame";
 
+  // Help and warnings point at the settings reference where it was installed.
+  auto help = run({game, "--help"}, scratch / "elsewhere", scratch);
+  EXPECT_NE(help.out.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << help.out;
+
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
   auto missing = run(args, scratch / "elsewhere", scratch);
   EXPECT_EQ(missing.exitCode, 1);

@@ -46,6 +46,10 @@ TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
   std::vector<std::string> argv{"env", "-u", "SDL_VIDEO_X11_WMCLASS", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
                                 "SDL_AUDIODRIVER=dummy"};
   for (const auto& [k, v] : xdg.env()) argv.push_back(k + "=" + v);
+  // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
+  // already unloaded; leaks are checked on the headless runs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  argv.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
   for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
                               std::string("--settings"), (xdg.root() / "empty.ini").string()})
     argv.push_back(a);

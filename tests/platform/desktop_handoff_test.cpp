@@ -107,7 +107,11 @@ TEST_F(HandoffTest, ALongAddressIsShortenedOnTheCardNotInTheOpen) {
   openMore();
   clickObject("moreBtn");
   ASSERT_EQ(opened, std::vector<std::string>{page});
-  const std::string shown = notice()->detail->text();
+  // Asserted first: a missing notice fails this test, not the whole test binary.
+  AddressNotice* n = notice();
+  ASSERT_NE(n, nullptr);
+  ASSERT_TRUE(n->detail.get());
+  const std::string shown = n->detail->text();
   EXPECT_LT(shown.size(), 70u);
   EXPECT_EQ(shown.rfind("https://tarnwick.games/", 0), 0u);
   EXPECT_EQ(shown.substr(shown.size() - 4), "/end") << "the query stays off the screen";

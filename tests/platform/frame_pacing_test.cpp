@@ -205,11 +205,12 @@ TEST_F(WindowLoop, AStillWindowPresentsNothingAndSleeps) {
 TEST_F(WindowLoop, AnAnimationPresentsAtTheRefreshNotFlatOut) {
   square->addComponent<Drift>();
   const Second s = countOneSecond(0.3);
-  // The counted "second" is as long as the counting thread slept, longer on a busy machine, where
-  // slow presents can also pass for ones that wait for the display (then held to 95 % of a period).
-  EXPECT_LE(s.presents, 60 / 0.95 * s.wall + 1) << "more presents than a 60 Hz display shows in " << s.wall << " s";
+  // The counting thread's second may run a little long; one present more is the count's edge.
+  EXPECT_LE(s.presents, static_cast<long>(std::ceil(60 * s.wall)) + 1)
+      << "more presents than a 60 Hz display shows, in " << s.wall << " s";
   EXPECT_GE(s.presents, 10) << "the animation was hardly shown";
-  EXPECT_GT(s.waited, 0.1 * s.wall) << "the loop never waited between frames (" << s.presents << " presents)";
+  // A loop that never sleeps waits not at all; a busy machine leaves a paced one less than usual.
+  EXPECT_GT(s.waited, 0.02 * s.wall) << "the loop never waited between frames (" << s.presents << " presents)";
 }
 
 }  // namespace

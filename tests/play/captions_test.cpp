@@ -62,5 +62,33 @@ TEST_F(CaptionsTest, ItemAndShopCaptionsAreLocalisedAndTheGoldCaptionFitsItsRow)
   }
 }
 
+// The game screen as a run's first screen on a Korean or Japanese desktop: its captions follow the
+// locale's language.
+TEST_F(CaptionsTest, TheGameScreenFollowsTheDesktopsLanguage) {
+  writePicture(1, solid(4, 4));
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
+    unsetenv(v);
+  }
+  // One run: the advert manager sets the language once per run (the title's test has Korean).
+  for (const auto& [lang, cc] : {std::pair{"ja_JP.UTF-8", "jp"}}) {
+    SCOPED_TRACE(lang);
+    setenv("LANG", lang, 1);
+    Vars::reset();
+    Vars::selectLevel = 1;
+    Vars::tapNum = 2;
+    ASSERT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+    host_->frame();
+    LevelManager& m = lm();
+    EXPECT_EQ(Vars::countryCode, cc);
+    EXPECT_EQ(m.pauseImg->spriteName(), std::string("pause_") + cc);
+    EXPECT_EQ(m.titleImg->spriteName(), std::string("title_") + cc);
+    EXPECT_EQ(m.nextImg->spriteName(), std::string("next_") + cc);
+  }
+  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
+  for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "engine/gfx/png.h"
-#include "game/studio/celebration.h"
-#include "game/studio/fill_log.h"
-#include "game/studio/own_pictures.h"
+#include "game/play/celebration.h"
+#include "game/state/fill_log.h"
+#include "game/state/own_pictures.h"
 #include "game/studio/timelapse_player.h"
 #include "tests/play/level_fixture.h"
 
@@ -35,11 +35,11 @@ class FinishTest : public LevelTest {
 TEST_F(FinishTest, RightPaintIsLoggedInOrderAndARestartStartsANewLog) {
   open(1);
   paint({{1, 1}, {0, 0}, {1, 0}});
-  EXPECT_EQ(studio::FillLog::read(data(), 1, 2, 2), (std::vector<Index>{{1, 1}, {0, 0}, {1, 0}}));
+  EXPECT_EQ(FillLog::read(data(), 1, 2, 2), (std::vector<Index>{{1, 1}, {0, 0}, {1, 0}}));
   lm().saveTexture();
   lm().replayGame();
   host_->advance(1);
-  EXPECT_TRUE(studio::FillLog::read(data(), 1, 2, 2).empty()) << "a restart begins a new painting";
+  EXPECT_TRUE(FillLog::read(data(), 1, 2, 2).empty()) << "a restart begins a new painting";
 }
 
 TEST_F(FinishTest, FinishShowsTheCleanPictureWithConfettiThenTheClearPanel) {
@@ -50,11 +50,11 @@ TEST_F(FinishTest, FinishShowsTheCleanPictureWithConfettiThenTheClearPanel) {
   ASSERT_TRUE(m.img.get());
   EXPECT_EQ(m.img->color(), Color::white());
   EXPECT_GT(m.img->depth(), 1);
-  EXPECT_FALSE(host_->engine().findObjectsOfType<studio::Celebration>().empty());
+  EXPECT_FALSE(host_->engine().findObjectsOfType<Celebration>().empty());
   host_->advance(1.1);
   EXPECT_TRUE(m.clearPanel->activeSelf());
-  host_->advance(studio::Celebration::kSeconds);
-  EXPECT_TRUE(host_->engine().findObjectsOfType<studio::Celebration>().empty()) << "the confetti cleans up";
+  host_->advance(Celebration::kSeconds);
+  EXPECT_TRUE(host_->engine().findObjectsOfType<Celebration>().empty()) << "the confetti cleans up";
   // The next picture's board has its backdrop back under the cells.
   m.replayGame();
   host_->advance(1);
@@ -94,14 +94,16 @@ TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
     host_->frame();
   }
   ::setenv("HOME", oldHome.c_str(), 1);
-  EXPECT_EQ(m.exportTxt->text(), "Saved in " + (home / "Tessera").string());
-  EXPECT_TRUE(engine::loadPngFile(home / "Tessera" / "tessera-1.png"));
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / "tessera-1.gif"));
+  // No user-dirs file: the desktop's default pictures folder, made for the export.
+  const auto folder = home / "Pictures" / "Tessera";
+  EXPECT_EQ(m.exportTxt->text(), "Saved in " + folder.string());
+  EXPECT_TRUE(engine::loadPngFile(folder / "tessera-1.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "tessera-1.gif"));
 }
 
 TEST_F(FinishTest, OwnPicturePlaysAndFinishesLikeAShippedOne) {
   std::string error;
-  const auto n = studio::OwnPictures(data()).add(picture(2, 2, [](int x, int) { return x == 0 ? kRed : kBlue; }), error);
+  const auto n = OwnPictures(data()).add(picture(2, 2, [](int x, int) { return x == 0 ? kRed : kBlue; }), error);
   ASSERT_TRUE(n) << error;
   const int gold = Vars::gold;
   LevelManager& m = open(*n, 1);

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/text_raster.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"
@@ -21,7 +24,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
 
 namespace {
@@ -62,6 +65,29 @@ std::vector<Box> controls(engine::GameObject& root) {
     for (auto* k : o->transform.children()) todo.push_back(k);
   }
   return out;
+}
+
+// Every caption shown under `root` is no wider than its label's box, drawn in the shipped font;
+// how many there were.
+int expectCaptionsFit(engine::GameObject& root) {
+  static engine::TextRaster raster;
+  std::vector<engine::GameObject*> todo{&root};
+  int seen = 0;
+  while (!todo.empty()) {
+    engine::GameObject* o = todo.back();
+    todo.pop_back();
+    if (!o->activeSelf() || o->destroyed()) continue;
+    for (auto* k : o->transform.children()) todo.push_back(k);
+    auto* l = o->getComponent<engine::Label>();
+    if (!l || l->text().empty()) continue;
+    SDL_Surface* drawn = raster.render(l->text(), {l->fontSize()}, 0);
+    EXPECT_NE(drawn, nullptr) << o->name;
+    if (!drawn) continue;
+    EXPECT_LE(static_cast<float>(drawn->w), l->width() + 2) << o->name << " \"" << l->text() << "\"";
+    SDL_FreeSurface(drawn);
+    ++seen;
+  }
+  return seen;
 }
 
 class LayoutShapes : public ::testing::TestWithParam<Shape> {
@@ -116,6 +142,31 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         EXPECT_FALSE(overlap) << a.name << " and " << b.name;
       }
   }
+  // A click on the middle of a control, where the screen shows it.
+  void clickOn(engine::GameObject* o) {
+    ASSERT_NE(o, nullptr);
+    const Box b = boxOf(*o);
+    host_->click({(b.min.x + b.max.x) / 2 + width() / 2, (b.min.y + b.max.y) / 2 + 640});
+    host_->frames(2);
+  }
+  // A panel opened: its controls on screen and apart, its dim backdrop over the whole screen so
+  // nothing under the panel takes a touch.
+  void expectPanelFits(engine::GameObject* p) {
+    ASSERT_NE(p, nullptr);
+    SCOPED_TRACE(p->name);
+    p->setActive(true);
+    frame(p->name);
+    expectOnScreenAndApart(controls(*p));
+    expectCaptionsFit(*p);
+    engine::GameObject* dim = p->findChild("dim");
+    ASSERT_NE(dim, nullptr);
+    const Box d = boxOf(*dim);
+    EXPECT_LE(d.min.x, -width() / 2);
+    EXPECT_GE(d.max.x, width() / 2);
+    EXPECT_LE(d.min.y, -640);
+    EXPECT_GE(d.max.y, 640);
+    p->setActive(false);
+  }
   std::unique_ptr<engine::HeadlessHost> host_;
   std::unique_ptr<engine::Renderer> renderer_;
 };
@@ -127,7 +178,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     for (int y = 0; y < 30; ++y)
       pic.setPixel(x, y, {static_cast<float>(x % 5) / 4, static_cast<float>(x / 5) / 4, static_cast<float>((x * 7) % 11) / 10, 1});
   std::string error;
-  const auto number = game::studio::OwnPictures(host_->dataDir()).add(pic, error);
+  const auto number = game::OwnPictures(host_->dataDir()).add(pic, error);
   ASSERT_TRUE(number) << error;
   game::LevelManager& m = open(*number);
   frame();
@@ -137,6 +188,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   ASSERT_NE(ui, nullptr);
   std::vector<Box> boxes = controls(*ui);
   ASSERT_GE(boxes.size(), 10u);
+  EXPECT_GT(expectCaptionsFit(*ui), 2);  // the gold, the count, the palette's numbers
   if (m.layout.paged) {
     // The palette's other pages wait beside the screen, wholly outside it.
     std::erase_if(boxes, [&](const Box& b) {
@@ -177,15 +229,22 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     EXPECT_NEAR(seen.g, want.g, 0.08f);
     EXPECT_NEAR(seen.b, want.b, 0.08f);
   }
+  // A click where a colour is drawn chooses it (the last one where every colour shows).
+  const std::size_t pick = l.wide ? m.palletBtns.size() - 1 : 1;
+  const Vec2 at = m.palletBtns[pick]->transform.worldMatrix().apply({0, 0});
+  host_->click({at.x + width() / 2, at.y + 640});
+  host_->frames(2);
+  EXPECT_EQ(m.selectColor, static_cast<int>(pick));
+  // So does a tool's.
+  clickOn(m.resetPixelBtn.get());
+  EXPECT_EQ(m.selectColor, 100);
   // The open panels are centred and on screen too.
-  for (auto* panel : {&m.pausePanel, &m.shopPanel}) {
-    engine::GameObject* p = panel->get();
-    ASSERT_NE(p, nullptr);
-    p->setActive(true);
-    frame(p->name);
-    expectOnScreenAndApart(controls(*p));
-    p->setActive(false);
-  }
+  for (auto* panel : {&m.pausePanel, &m.shopPanel}) expectPanelFits(panel->get());
+  // The pause panel's full-screen control asks the host for full screen, as F11 does.
+  m.pauseGame();
+  frame();
+  clickOn(m.pausePanel->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
 }
 
 TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
@@ -212,6 +271,17 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   engine::GameObject* top = host_->engine().find("Top");
   ASSERT_NE(top, nullptr);
   expectOnScreenAndApart(controls(*top));
+  EXPECT_GE(expectCaptionsFit(*top), 3);  // the tabs' counts
+  // So does the toolbar's full-screen control, and again it ends full screen.
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_TRUE(host_->engine().fullscreen());
+  clickOn(top->findChild("fullscreenBtn"));
+  EXPECT_FALSE(host_->engine().fullscreen());
+  // Its panels: centred at their size, on screen, their dim over the whole screen; the continue
+  // panel as a finished picture opens it, with Replay and Export under the picture.
+  game::Vars::clearLevels[static_cast<std::size_t>(game::Vars::indexOf(1))] = 1;
+  sm->showContinue(1);
+  for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {

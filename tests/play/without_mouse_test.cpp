@@ -195,6 +195,39 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   EXPECT_EQ(host.engine().activeScene(), "MAIN");
 }
 
+// On a wide screen a dialog's backdrop covers the middle of the width only: it still holds the keys.
+TEST_F(WithoutMouseTest, OnAWideScreenTheDialogsHoldTheKeys) {
+  prefs().setInt("firstPlayCheck", 2);
+  prefs().setInt("tapNum", 1);
+  host.engine().setScreenShape(1920, 1080);
+  ASSERT_GT(engine::Screen::width(), 2000);
+  openTitle(12);
+  press(Key::Return);
+  host.frames(3);
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  press(Key::P);
+  ASSERT_TRUE(m.isPause);
+  EXPECT_TRUE(focus().takesKeys());
+  EXPECT_EQ(focusedName(), "continueBtn");
+  press(Key::Return);
+  host.advance(0.5);
+  EXPECT_FALSE(m.isPause);
+}
+
+// Escape asks whether to leave; the focus starts on staying, so Return right after keeps the game.
+TEST_F(WithoutMouseTest, EscapeThenReturnOnTheTitleStays) {
+  StageManager& sm = openTitle(12);
+  press(Key::Back);
+  ASSERT_TRUE(sm.isExit);
+  EXPECT_EQ(focusedName(), "exitNoImg");
+  press(Key::Return);
+  EXPECT_FALSE(sm.isExit);
+  EXPECT_FALSE(host.engine().quitRequested());
+  EXPECT_EQ(focus().focused(), sm.btnObj[static_cast<std::size_t>(Vars::middleList[0])].get()) << "back on the picture";
+}
+
 TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStroke) {
   prefs().setInt("firstPlayCheck", 2);
   prefs().setInt("tapNum", 1);
@@ -258,6 +291,7 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
   ASSERT_TRUE(m.isPause);
   EXPECT_TRUE(m.pausePanel->activeInHierarchy());
   EXPECT_EQ(focusedName(), "continueBtn");
+  EXPECT_TRUE(focus().ringShown()) << "opened by a key: the ring shows where the focus is";
   const game::Index before = cursor.cell();
   press(Key::Up);
   EXPECT_EQ(cursor.cell(), before) << "the arrows move the dialog's focus, not the cursor";

@@ -110,5 +110,31 @@ TEST_F(PointsNoticeTest, EachResultShowsItsCaptionsInThePlayersLanguageLegiblyAn
   }
 }
 
+// Over a dark picture the notice's card stays its own colour for most of its time on screen: the
+// picture never shows through its words, from a second in to a second before it goes.
+TEST_F(PointsNoticeTest, TheNoticeIsOpaqueOverThePicture) {
+  // Navy, painted but for one cell in the corner away from the notice.
+  const Color navy = rgb(20, 30, 90);
+  writePicture(1, solid(6, 6, navy));
+  writeSaved(1, picture(6, 6, [&](int x, int y) { return x == 0 && y == 0 ? Color::clear() : navy; }));
+  Vars::countryCode = "kr";
+  LevelManager& m = open(1);
+  engine::GameObject* toast = m.rbToast.get();
+  const Rect card = rectOf(*toast->findChild("card")->getComponent<engine::Widget>());
+  const engine::Color behind = shot().getPixel(static_cast<int>(card.l + 360 + 30), static_cast<int>(card.b + 640 + 30));
+  ASSERT_LT(behind.r, 0.2f) << "the painted picture lies under the notice";
+  result(3, 0);
+  host_->frame();
+  double elapsed = 0;
+  for (double t : {1.2, 2.0, 3.0, 4.0, 4.8}) {
+    SCOPED_TRACE(t);
+    host_->advance(t - elapsed);
+    elapsed = t;
+    const engine::Color paper = shot().getPixel(static_cast<int>(card.l + 360 + 30), static_cast<int>(card.b + 640 + 30));
+    EXPECT_GT(paper.r, 0.9f) << "the card's light colour, none of the navy (" << behind.r << ") behind";
+    EXPECT_GT(paper.g, 0.9f);
+  }
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -77,17 +77,21 @@ TEST(RBToastText, PointsInThePlayersLanguage) {
   EXPECT_EQ(game::RBToast::pointsText(2, "en"), "2 points");
 }
 
-TEST_F(RBToastTest, FadesInThenStraightOut) {
+// Two fade steps of 3 s on screen, opaque in between: in over the first second, out over the last.
+TEST_F(RBToastTest, FadesInQuicklyStaysOpaqueAndFadesOut) {
   toast->StartRBTost(3, 0);
-  host.advance(1.5);
+  host.advance(0.5);
   EXPECT_GT(panel->alpha, 0.2f);
   EXPECT_LT(panel->alpha, 0.8f);
-  host.advance(1.5);
-  EXPECT_FLOAT_EQ(panel->alpha, 1.0f) << "full opacity exactly when the fade-in ends";
-  host.frame();
-  EXPECT_LT(panel->alpha, 1.0f) << "and no pause there";
-  host.advance(3.0);
-  EXPECT_FLOAT_EQ(panel->alpha, 0.0f);
+  host.advance(0.6);
+  EXPECT_FLOAT_EQ(panel->alpha, 1.0f) << "opaque after a third of the step";
+  host.advance(3.8);
+  EXPECT_FLOAT_EQ(panel->alpha, 1.0f) << "and so until the last second";
+  host.advance(0.5);
+  EXPECT_GT(panel->alpha, 0.2f);
+  EXPECT_LT(panel->alpha, 0.8f);
+  host.advance(0.7);
+  EXPECT_FLOAT_EQ(panel->alpha, 0.0f) << "gone after the two steps";
 }
 
 }  // namespace

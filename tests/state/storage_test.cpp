@@ -17,6 +17,7 @@
 #include "game/state/saved_painting.h"
 #include "game/state/storage_notice.h"
 #include "support/small_disk.h"
+#include "support/ui_rect.h"
 
 namespace fs = std::filesystem;
 
@@ -235,7 +236,61 @@ TEST_F(StorageTitleTest, TheNoticeIsOnScreen) {
   EXPECT_LT(top.b, 0.25f);
 }
 
+// The strip's rectangle on screen, in UI units.
+testsupport::Rect noticeStrip(engine::Engine& e) {
+  engine::GameObject* strip = e.find(game::StorageNotice::kObjectName)->findChild("strip");
+  return testsupport::rectOf(*strip->getComponent<engine::Sprite>());
+}
+
+// The notice keeps the title's corner controls clear, as a banner does, and they come back when
+// it goes.
+TEST_F(StorageTitleTest, TheNoticeLeavesTheCornerControlsRoom) {
+  newRun();
+  openTitle(1);
+  const float before = manager().sndImg->transform().localPosition.get().y;
+  {
+    engine::ScopedStorageFault fault(engine::StorageFault::DiskFull);
+    newRun();
+    openTitle(1);
+    ASSERT_NE(noticeText(host.engine()), "");
+    host.frame();
+    game::StageManager& sm = manager();
+    const testsupport::Rect strip = noticeStrip(host.engine());
+    for (engine::Widget* w : {static_cast<engine::Widget*>(sm.sndImg.get()), static_cast<engine::Widget*>(sm.howtoBtn.get()),
+                              static_cast<engine::Widget*>(sm.moreBtn.get())}) {
+      SCOPED_TRACE(w->gameObject().name);
+      EXPECT_FALSE(testsupport::rectOf(*w).overlaps(strip));
+    }
+  }
+  host.advance(game::StorageNotice::kCheckSeconds * 2);
+  host.frame();
+  EXPECT_EQ(noticeText(host.engine()), "");
+  EXPECT_FLOAT_EQ(manager().sndImg->transform().localPosition.get().y, before) << "back in place";
+}
+
 namespace game::testing {
+
+// The game screen's pause button, gold and shop button stay usable under the notice: clear of
+// its strip, on screen, and a click on the pause button pauses.
+TEST_F(LevelTest, TheNoticeLeavesTheTopControlsRoom) {
+  writePicture(1, solid(3, 3));
+  engine::ScopedStorageFault fault(engine::StorageFault::DiskFull);
+  LevelManager& m = open(1);
+  host_->advance(StorageNotice::kCheckSeconds * 2);
+  ASSERT_NE(noticeText(host_->engine()), "");
+  host_->frame();
+  const testsupport::Rect strip = noticeStrip(host_->engine());
+  engine::GameObject* ui = m.uiPanel.get();
+  for (const char* name : {"pauseBtn", "goldIcon", "goldTxt", "shopBtn"}) {
+    SCOPED_TRACE(name);
+    const testsupport::Rect r = testsupport::rectOf(*ui->findChild(name)->getComponent<engine::Widget>());
+    EXPECT_FALSE(r.overlaps(strip));
+    EXPECT_GT(r.b, -640);
+  }
+  const testsupport::Rect pause = testsupport::rectOf(*ui->findChild("pauseBtn")->getComponent<engine::Widget>());
+  tap(screenOf({(pause.l + pause.r) / 2, (pause.b + pause.t) / 2}));
+  EXPECT_TRUE(m.isPause);
+}
 
 // An unreadable saved painting is set aside before the next save writes a new one in its place.
 TEST_F(LevelTest, AnUnreadableSavedPaintingIsSetAsideBeforeANewOneIsSaved) {

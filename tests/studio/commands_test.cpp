@@ -6,7 +6,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
 #include "game/state/vars.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "tests/studio/studio_fixture.h"
 
 namespace game::testing {
@@ -47,17 +47,17 @@ TEST_F(CommandsTest, ImportedPictureIsExportableOnceItsPaintingIsComplete) {
   }
   ASSERT_EQ(studio::importCommand(file, studio::BoardSize::Small, dir_, out_, err_), 0) << err_.str();
   EXPECT_NE(out_.str().find("20 x 10 cells, 2 colours) in the small list"), std::string::npos) << out_.str();
-  const int n = studio::OwnPictures(dir_).numbers().at(0);
+  const int n = OwnPictures(dir_).numbers().at(0);
 
   EXPECT_EQ(exportPicture(n), 1);
   // The saved painting now holds every cell.
-  const auto bytes = engine::encodePng(*studio::OwnPictures(dir_).load(n));
+  const auto bytes = engine::encodePng(*OwnPictures(dir_).load(n));
   std::ofstream(dir_ / (std::to_string(n) + ".PNG"), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   EXPECT_EQ(exportPicture(n), 0) << err_.str();
 
   EXPECT_EQ(studio::importCommand(dir_ / "absent.png", studio::BoardSize::Small, dir_, out_, err_), 1);
-  EXPECT_EQ(studio::OwnPictures(dir_).numbers().size(), 1u);
+  EXPECT_EQ(OwnPictures(dir_).numbers().size(), 1u);
 }
 
 }  // namespace

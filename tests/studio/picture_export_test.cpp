@@ -13,7 +13,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/resources.h"
 #include "engine/io/storage_fault.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 #include "game/state/picture.h"
 #include "tests/studio/studio_fixture.h"
 
@@ -28,7 +28,7 @@ class ExportTest : public TempDirTest {
     auto t = engine::loadPngFile(std::filesystem::path(TESSERA_ASSETS_DIR) / "LEVEL" / "16.png");
     ASSERT_TRUE(t);
     picture_ = *t;
-    order_ = studio::timelapseOrder(scanPicture(picture_).colors, {});
+    order_ = timelapseOrder(scanPicture(picture_).colors, {});
   }
   engine::Texture picture_;
   std::vector<Index> order_;
@@ -167,7 +167,12 @@ TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   const std::string saved = oldHome ? oldHome : "";
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(studio::defaultExportFolder(), home / "Tessera");
+  // No user-dirs file: the XDG default, ~/Pictures, made by the export.
+  EXPECT_EQ(studio::defaultExportFolder(), home / "Pictures" / "Tessera");
+  const auto made = studio::exportPicture(16, picture_, order_, studio::defaultExportFolder());
+  EXPECT_TRUE(made.ok) << made.error;
+  EXPECT_EQ(made.png.parent_path(), home / "Pictures" / "Tessera");
+  EXPECT_TRUE(std::filesystem::exists(made.png));
   std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(studio::defaultExportFolder(), home / "Bilder" / "Tessera");
   ::setenv("HOME", saved.c_str(), 1);

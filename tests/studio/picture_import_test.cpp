@@ -9,7 +9,7 @@
 
 #include "engine/gfx/png.h"
 #include "game/state/picture.h"
-#include "game/studio/colour_science.h"
+#include "game/state/colour_science.h"
 #include "tests/studio/studio_fixture.h"
 
 namespace game::testing {
@@ -45,10 +45,10 @@ void expectPlayable(const engine::Texture& t) {
   for (std::size_t i = 0; i < m.palette.size(); ++i)
     for (std::size_t j = i + 1; j < m.palette.size(); ++j) {
       auto lab = [](const engine::Color& c) {
-        return studio::toLab({static_cast<std::uint8_t>(c.r * 255 + 0.5f), static_cast<std::uint8_t>(c.g * 255 + 0.5f),
+        return toLab({static_cast<std::uint8_t>(c.r * 255 + 0.5f), static_cast<std::uint8_t>(c.g * 255 + 0.5f),
                               static_cast<std::uint8_t>(c.b * 255 + 0.5f)});
       };
-      EXPECT_GE(studio::deltaE(lab(m.palette[i]), lab(m.palette[j])), studio::kMergeDeGrey) << i << " " << j;
+      EXPECT_GE(deltaE(lab(m.palette[i]), lab(m.palette[j])), kMergeDeGrey) << i << " " << j;
     }
   for (std::size_t k = 3; k < t.bytes().size(); k += 4) ASSERT_TRUE(t.bytes()[k] == 0 || t.bytes()[k] == 255);
 }

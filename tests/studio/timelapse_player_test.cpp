@@ -4,7 +4,7 @@
 
 #include "engine/platform/headless_host.h"
 #include "engine/ui/widget.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 
 namespace game::testing {
 namespace {
@@ -15,7 +15,7 @@ TEST(TimelapsePlayer, PaintsCellsInOrderWithinItsTimeWhateverTheSize) {
     engine::Texture picture(side, side);
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) picture.setPixel(x, y, x == 0 && y == 0 ? engine::Color{} : engine::Color{1, 0, 0, 1});
-    const auto order = studio::timelapseOrder(scanPicture(picture).colors, {});
+    const auto order = timelapseOrder(scanPicture(picture).colors, {});
     auto* obj = host.engine().createObject("Replay");
     auto* widget = obj->addComponent<engine::TextureWidget>();
     auto* player = obj->addComponent<studio::TimelapsePlayer>();

@@ -6,7 +6,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/ui/widget.h"
 #include "game/ads/ad_networks.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "title/title_fixture.h"
 
 namespace title_test {
@@ -61,7 +61,7 @@ TEST_F(CaptionFit, EveryCaptionFitsItsBoxInEveryLanguage) {
     openTitle();
     host.dropFile(drawing().string());
     host.frame();
-    const int n = game::studio::kOwnPictureBase + 1;
+    const int n = game::kOwnPictureBase + 1;
     manager().selectLevel(std::to_string(n));
     host.frame();
     manager().deleteOwnPicture();  // armed: its caption asks for a second press

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/renderer.h"
 #include "engine/ui/widget.h"
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 #include "support/ui_rect.h"
 #include "title/title_fixture.h"
@@ -29,7 +29,7 @@ class ContinuePanel : public TitleTest {
   int dropOwn() {
     host.dropFile(drawing().string());
     host.frame();
-    return game::studio::kOwnPictureBase + static_cast<int>(game::Vars::ownPictures.size());
+    return game::kOwnPictureBase + static_cast<int>(game::Vars::ownPictures.size());
   }
   // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
   void shot(const std::string& name) {
@@ -132,9 +132,9 @@ TEST_F(ContinuePanel, ExportFromTheTitleWritesThePictureAndSaysWhere) {
     host.frame();
   }
   ::setenv("HOME", oldHome.c_str(), 1);
-  EXPECT_EQ(status->text(), "Saved in " + (home / "Tessera").string());
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
-  EXPECT_TRUE(std::filesystem::exists(home / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));
+  EXPECT_EQ(status->text(), "Saved in " + (home / "Pictures" / "Tessera").string());
+  EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
+  EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));
 }
 
 TEST_F(ContinuePanel, TheListAndItsCountsFollowTheOwnPicturesInTheFolder) {
@@ -155,7 +155,7 @@ TEST_F(ContinuePanel, TheListAndItsCountsFollowTheOwnPicturesInTheFolder) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 12; ++x) t.setPixel(x, y, x < 6 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
   std::string error;
-  const auto added = game::studio::OwnPictures(data().root()).add(t, error);
+  const auto added = game::OwnPictures(data().root()).add(t, error);
   ASSERT_TRUE(added) << error;
   EXPECT_TRUE(host.engine().loadSceneNow("MAIN"));
   host.advance(1);
@@ -165,7 +165,7 @@ TEST_F(ContinuePanel, TheListAndItsCountsFollowTheOwnPicturesInTheFolder) {
             game::Vars::smallList.end());
 
   // Removed from the folder by hand: gone from the list at the next visit.
-  ASSERT_TRUE(game::studio::OwnPictures(data().root()).remove(*added));
+  ASSERT_TRUE(game::OwnPictures(data().root()).remove(*added));
   EXPECT_TRUE(host.engine().loadSceneNow("MAIN"));
   host.advance(1);
   EXPECT_EQ(smallTab(), before);

@@ -2,7 +2,7 @@
 // fifth of a second while their overlay is up.
 #include <cmath>
 
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {

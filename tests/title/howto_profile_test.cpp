@@ -1,6 +1,8 @@
 // The how-to pages by device profile: on linux they show the mouse and keys (the linux variants
 // shipped in assets/textures), on android the touch pages.
+#include "engine/io/kv_store.h"
 #include "engine/ui/widget.h"
+#include "game/services/language.h"
 #include "title/title_fixture.h"
 
 namespace title_test {
@@ -24,19 +26,27 @@ class HowToByProfile : public TitleTest {
 TEST_F(HowToByProfile, LinuxPagesSpeakOfTheMouseAndKeysAndroidOnesOfFingers) {
   struct Case {
     const char* platform;
+    const char* language;  // the player's choice
     // Expected picture and text of pages 1..3.
     std::array<const char*, 3> pictures, texts;
   };
   const Case cases[] = {
-      {"linux",
+      {"linux", "en",
        {"howto01", "howto02", "howto03_linux"},
        {"howtotext01_linux_en", "howtotext02_linux_en", "howtotext03_linux_en"}},
-      {"android", {"howto01", "howto02", "howto03"}, {"howtotext01_en", "howtotext02_en", "howtotext03_en"}},
+      {"linux", "kr",
+       {"howto01", "howto02", "howto03_linux"},
+       {"howtotext01_linux_kr", "howtotext02_linux_kr", "howtotext03_linux_kr"}},
+      {"linux", "jp",
+       {"howto01", "howto02", "howto03_linux"},
+       {"howtotext01_linux_jp", "howtotext02_linux_jp", "howtotext03_linux_jp"}},
+      {"android", "en", {"howto01", "howto02", "howto03"}, {"howtotext01_en", "howtotext02_en", "howtotext03_en"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.platform);
+    SCOPED_TRACE(std::string(c.platform) + " " + c.language);
     newRun();
     engine::Settings::set("device.platform", c.platform);
+    prefs().setString(game::language::KEY, c.language);
     game::StageManager& sm = openTitle();
     sm.showHowTo();
     for (int page = 0; page < 3; ++page) {

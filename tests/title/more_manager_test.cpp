@@ -9,7 +9,7 @@
 #include "engine/io/log.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 #include "title_fixture.h"
 
 using game::MoreManager;

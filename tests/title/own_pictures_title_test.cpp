@@ -1,6 +1,6 @@
 // The player's own pictures on the title: a dropped image joins the list of the group shown with
 // its mark, lasts into the next run, opens, finishes like any picture, and can be deleted.
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 #include "engine/ui/widget.h"
 #include "game/title/level_btn.h"
 #include "tests/title/title_fixture.h"
@@ -21,7 +21,7 @@ TEST_F(OwnPicturesTitleTest, DroppedImageJoinsItsGroupWithItsMarkAndStaysNextRun
   openTitle();
   host.dropFile(drawing().string());
   host.frame();
-  const int n = game::studio::kOwnPictureBase + 1;
+  const int n = game::kOwnPictureBase + 1;
   EXPECT_EQ(notice(), "Your picture joined the list");
   ASSERT_NE(button(n), nullptr);
   EXPECT_TRUE(button(n)->getComponent<game::LEVEL_BTN>()->ownMark->gameObject().activeSelf());
@@ -45,7 +45,7 @@ TEST_F(OwnPicturesTitleTest, ADroppedFileThatIsNoPictureChangesNothingAndSaysWhy
   host.frame();
   EXPECT_EQ(notice(), "Only PNG and JPEG images can become pictures");
   EXPECT_EQ(game::Vars::smallList, before);
-  EXPECT_TRUE(game::studio::OwnPictures(data().root()).numbers().empty());
+  EXPECT_TRUE(game::OwnPictures(data().root()).numbers().empty());
   host.advance(5);
   EXPECT_EQ(notice(), "") << "the notice goes by itself";
 }
@@ -54,7 +54,7 @@ TEST_F(OwnPicturesTitleTest, DeletingNeedsTwoPressesAndTakesThePaintingAlong) {
   openTitle();
   host.dropFile(drawing().string());
   host.frame();
-  const int n = game::studio::kOwnPictureBase + 1;
+  const int n = game::kOwnPictureBase + 1;
   savePainting(n, engine::Texture(20, 12));
   manager().selectLevel(std::to_string(n));
   host.frame();
@@ -67,7 +67,7 @@ TEST_F(OwnPicturesTitleTest, DeletingNeedsTwoPressesAndTakesThePaintingAlong) {
   host.frame();
   EXPECT_EQ(button(n), nullptr);
   EXPECT_FALSE(manager().continuePanel->activeSelf());
-  EXPECT_TRUE(game::studio::OwnPictures(data().root()).numbers().empty());
+  EXPECT_TRUE(game::OwnPictures(data().root()).numbers().empty());
   EXPECT_FALSE(data().exists(std::to_string(n) + ".PNG"));
   for (auto i : game::Vars::smallList) EXPECT_LT(i, game::Vars::pictureCount());
 }

@@ -334,4 +334,20 @@ TEST(HitTestList, ANewEngineStartsWithNoColliders) {
   EXPECT_EQ(engine::UiInput::hitTest(screenOf({0, 0})), nullptr);
 }
 
+// On a screen wider than 9:16 a camera's position is at the screen's centre, where the renderer
+// draws it: a tap where a control is drawn reaches it.
+TEST(Camera, ItsPositionIsTheCentreOfAWideScreenForTouchAsForDrawing) {
+  UiScene s;
+  s.engine().setScreenWidth(2276);
+  auto centre = s.touchable("centre", nullptr, {0, 0});
+  auto right = s.touchable("right", nullptr, {900, 0});
+  EXPECT_EQ(s.camera->worldToScreen({0, 0}), (Vec2{1138, 640}));
+  EXPECT_EQ(s.camera->screenToWorld({1138 + 900, 640}), (Vec2{900, 0}));
+  s.host.click({1138, 640});
+  s.host.click({1138 + 900, 640});
+  s.host.frame();
+  EXPECT_EQ(centre->clicks, 1);
+  EXPECT_EQ(right->clicks, 1);
+}
+
 }  // namespace

@@ -71,12 +71,18 @@ HOWTO = {
         "jp": "2本指でズームと移動。\nアイテムで大きな絵もかんたん！"},
 }
 
-# The how-to texts of the linux profile (howtotext0N_linux_en): the mouse and keys the desktop
-# game has. The linux profile always speaks English.
+# The how-to texts of the linux profile (howtotext0N_linux_<lang>): the mouse and keys the desktop
+# game has; the keys without a mouse are listed under the pages at run time.
 HOWTO_LINUX = {
-    1: "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
-    2: "Hold the mouse button still, then drag\nto paint many cells at once.",
-    3: "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+    1: {"en": "Pick a colour below (or press its digit key),\nthen click the cells with its number.",
+        "kr": "아래에서 색을 고르고 (숫자 키로도 돼요)\n같은 번호 칸을 클릭하세요.",
+        "jp": "下で色を選んで（数字キーでも）、\n同じ番号のマスをクリック。"},
+    2: {"en": "Hold the mouse button still, then drag\nto paint many cells at once.",
+        "kr": "마우스 버튼을 잠깐 누른 채 끌면\n여러 칸을 한 번에 칠해요.",
+        "jp": "マウスのボタンを少し押したまま動かすと\nまとめてぬれます。"},
+    3: {"en": "Wheel to zoom, a quick drag to move.\nHome shows it all, Escape pauses.",
+        "kr": "휠로 확대하고 빠르게 끌어서 움직여요.\nHome은 전체 보기, Esc는 일시 정지.",
+        "jp": "ホイールでズーム、すばやくドラッグで移動。\nHomeで全体、Escで一時停止。"},
 }
 
 # Words the runtime labels may show besides digits and ASCII.
@@ -140,5 +146,7 @@ def all_text():
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():
+        parts.extend(t.values())
+    for t in HOWTO_LINUX.values():
         parts.extend(t.values())
     return "".join(parts)

@@ -3,8 +3,8 @@
 
 ui.ttf      Quicksand Bold (fonts-quicksand): ASCII and a few symbols, runtime labels.
 ui_cjk.otf  Noto Sans CJK JP Bold (fonts-noto-cjk): ASCII plus every Hangul, kana and kanji
-            character of the captions, how-to texts and a few common words.
-Needs python3-fonttools. Rerun after changing captions.py.
+            character of the captions, how-to texts, picture names and a few common words.
+Needs python3-fonttools. Rerun after changing captions.py or the picture names (make_names.py).
 """
 import os
 import shutil
@@ -14,6 +14,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import captions  # noqa: E402
+import make_names  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 OUT = os.path.join(ROOT, "assets", "fonts")
@@ -33,7 +34,7 @@ def subset(src, dst, text, extra=()):
 def main():
     os.makedirs(OUT, exist_ok=True)
     subset(QUICKSAND, os.path.join(OUT, "ui.ttf"), ASCII)
-    chars = "".join(sorted(set(captions.all_text() + ASCII + "0123456789")))
+    chars = "".join(sorted(set(captions.all_text() + make_names.all_text() + ASCII + "0123456789")))
     subset(NOTO_CJK, os.path.join(OUT, "ui_cjk.otf"), chars, ["--font-number=0"])
     # licences
     with open("/usr/share/doc/fonts-quicksand/copyright") as f:

@@ -4,7 +4,7 @@ pinch-zoom with the items) and howtotext0N_<lang> (their texts), plus the effect
 fx_bomb and fx_spray. Uses the drawing helpers and fonts of make_atlas.py.
 
 --linux draws only the linux profile's variants (howto03_linux, the mouse and keys, and
-howtotext0N_linux_en); it needs neither the twemoji sources nor the atlas.
+howtotext0N_linux_<lang>); it needs neither the twemoji sources nor the atlas.
 """
 import os
 import sys
@@ -142,9 +142,11 @@ def page3_linux():
 def main_linux():
     os.makedirs(OUT, exist_ok=True)
     page3_linux().save(os.path.join(OUT, "howto03_linux.png"), optimize=True)
-    for n, text in cap.HOWTO_LINUX.items():
-        img = A.draw_text_block(text, 40, 640, A.INK, f"howtotext0{n}_linux_en", line_gap=1.35, min_w=640)
-        img.save(os.path.join(OUT, f"howtotext0{n}_linux_en.png"), optimize=True)
+    for n, texts in cap.HOWTO_LINUX.items():
+        for lang, text in texts.items():
+            name = f"howtotext0{n}_linux_{lang}"
+            img = A.draw_text_block(text, 40, 640, A.INK, name, line_gap=1.35, min_w=640)
+            img.save(os.path.join(OUT, name + ".png"), optimize=True)
     for w in A.WARNINGS:
         print("warning:", w)
     print("linux how-to pages written to", OUT)

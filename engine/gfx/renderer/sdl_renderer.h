@@ -282,7 +282,7 @@ class SdlRenderer final : public Renderer {
     SDL_RenderClear(r_);
     SDL_SetRenderTarget(r_, nullptr);
     if (!surface_ && bareTex_) {
-      // A window shows it as it shows a frame: the letterbox cleared, the frame copied.
+      // A window shows it as it shows a frame: the window cleared, the frame copied over it.
       SDL_RenderSetClipRect(r_, nullptr);
       SDL_RenderClear(r_);
       SDL_RenderCopy(r_, bareTex_, nullptr, nullptr);

@@ -1,4 +1,4 @@
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/log.h"
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 
-namespace game::studio {
+namespace game {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool OwnPictures::remove(int number) const {
   return engine::DataFolder(folder_).remove(fileOf(number)) && painting;
 }
 
-}  // namespace game::studio
+}  // namespace game

@@ -1,4 +1,4 @@
-#include "game/studio/own_pictures.h"
+#include "game/state/own_pictures.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 #include "tests/studio/studio_fixture.h"
 
 namespace game::testing {
@@ -22,13 +22,13 @@ engine::Texture twoColours() {
 }
 
 TEST_F(OwnPicturesTest, AddedPicturesGetNumbersOutsideTheShippedSetAndLoadBack) {
-  const studio::OwnPictures own(dir_);
+  const OwnPictures own(dir_);
   std::string error;
   const auto a = own.add(twoColours(), error);
   const auto b = own.add(twoColours(), error);
   ASSERT_TRUE(a && b) << error;
-  EXPECT_EQ(*a, studio::kOwnPictureBase + 1);
-  EXPECT_EQ(*b, studio::kOwnPictureBase + 2);
+  EXPECT_EQ(*a, kOwnPictureBase + 1);
+  EXPECT_EQ(*b, kOwnPictureBase + 2);
   EXPECT_EQ(own.numbers(), (std::vector<int>{*a, *b}));
   const auto t = own.load(*b);
   ASSERT_TRUE(t);
@@ -37,25 +37,25 @@ TEST_F(OwnPicturesTest, AddedPicturesGetNumbersOutsideTheShippedSetAndLoadBack) 
 }
 
 TEST_F(OwnPicturesTest, DeletingRemovesThePaintingAndFillLogToo) {
-  const studio::OwnPictures own(dir_);
+  const OwnPictures own(dir_);
   std::string error;
   const int n = *own.add(twoColours(), error);
   std::ofstream(dir_ / (std::to_string(n) + ".PNG")) << "painting";
-  { studio::FillLog(dir_, n, 4, 3).append({1, 1}); }
+  { FillLog(dir_, n, 4, 3).append({1, 1}); }
   ASSERT_TRUE(own.remove(n));
   EXPECT_TRUE(own.numbers().empty());
   EXPECT_FALSE(std::filesystem::exists(dir_ / (std::to_string(n) + ".PNG")));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / studio::FillLog::fileName(n)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / FillLog::fileName(n)));
 }
 
 TEST_F(OwnPicturesTest, StrayAndOversizedFilesAreNotPictures) {
-  const studio::OwnPictures own(dir_);
+  const OwnPictures own(dir_);
   std::filesystem::create_directories(dir_ / "own");
   for (const char* name : {"x.png", "3.jpg", "-1.png", "0.png", "12a.png"}) std::ofstream(dir_ / "own" / name) << "x";
   std::ofstream(dir_ / "own" / "5.png") << "x";
   std::filesystem::resize_file(dir_ / "own" / "5.png", 64u << 20);
-  EXPECT_EQ(own.numbers(), (std::vector<int>{studio::kOwnPictureBase + 5}));
-  EXPECT_FALSE(own.load(studio::kOwnPictureBase + 5));
+  EXPECT_EQ(own.numbers(), (std::vector<int>{kOwnPictureBase + 5}));
+  EXPECT_FALSE(own.load(kOwnPictureBase + 5));
 }
 
 TEST_F(OwnPicturesTest, ImportsAtOnceEachGetTheirOwnNumberAndFile) {
@@ -79,7 +79,7 @@ TEST_F(OwnPicturesTest, ImportsAtOnceEachGetTheirOwnNumberAndFile) {
       char c;
       (void)!::read(go[0], &c, 1);  // returns once the parent lets every import go
       std::string error;
-      const auto n = studio::OwnPictures(dir_).add(pictureOf(i), error);
+      const auto n = OwnPictures(dir_).add(pictureOf(i), error);
       const int said[2] = {i, n ? *n : -1};
       (void)!::write(results[1], said, sizeof said);
       ::_exit(0);
@@ -100,7 +100,7 @@ TEST_F(OwnPicturesTest, ImportsAtOnceEachGetTheirOwnNumberAndFile) {
   ::close(results[0]);
   for (pid_t pid : imports) ::waitpid(pid, nullptr, 0);
   ASSERT_EQ(answers, kImports);
-  const studio::OwnPictures own(dir_);
+  const OwnPictures own(dir_);
   EXPECT_EQ(own.numbers().size(), static_cast<std::size_t>(kImports));
   for (auto [number, i] : importOf) {
     const auto t = own.load(number);

@@ -1,4 +1,4 @@
-#include "game/title/loader.h"
+#include "game/services/loader.h"
 
 namespace game {
 

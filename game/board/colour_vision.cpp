@@ -1,12 +1,12 @@
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "game/studio/colour_science.h"
+#include "game/state/colour_science.h"
 
-namespace game::studio {
+namespace game {
 
 namespace {
 
@@ -100,4 +100,4 @@ engine::Texture makeSymbol(int index, int size, engine::Color ink) {
   return t;
 }
 
-}  // namespace game::studio
+}  // namespace game

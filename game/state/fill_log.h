@@ -12,7 +12,7 @@
 
 #include "game/state/picture.h"
 
-namespace game::studio {
+namespace game {
 
 class FillLog {
  public:
@@ -46,4 +46,4 @@ std::vector<Index> timelapseOrder(const ColorGrid& target, const std::vector<Ind
 // The time-lapse order of `picture` (its texture) from its fill log in `folder`.
 std::vector<Index> timelapseOf(const std::filesystem::path& folder, int number, const engine::Texture& picture);
 
-}  // namespace game::studio
+}  // namespace game

@@ -10,7 +10,7 @@
 
 #include "engine/gfx/texture.h"
 
-namespace game::studio {
+namespace game {
 
 inline constexpr int kOwnPictureBase = 100000;
 inline constexpr int kMaxOwnPictures = 999;
@@ -36,4 +36,4 @@ class OwnPictures {
   std::filesystem::path dataDir_, folder_;
 };
 
-}  // namespace game::studio
+}  // namespace game

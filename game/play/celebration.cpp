@@ -1,4 +1,4 @@
-#include "game/studio/celebration.h"
+#include "game/play/celebration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widget.h"
 
-namespace game::studio {
+namespace game {
 
 namespace {
 
@@ -103,4 +103,4 @@ void Celebration::update() {
   sweep_->setActive(t < 1);
 }
 
-}  // namespace game::studio
+}  // namespace game

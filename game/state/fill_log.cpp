@@ -1,4 +1,4 @@
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/log.h"
 
-namespace game::studio {
+namespace game {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::vector<Index> timelapseOf(const std::filesystem::path& folder, int number, 
   return timelapseOrder(scanPicture(picture).colors, FillLog::read(folder, number, picture.width(), picture.height()));
 }
 
-}  // namespace game::studio
+}  // namespace game

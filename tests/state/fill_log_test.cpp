@@ -1,4 +1,4 @@
-#include "game/studio/fill_log.h"
+#include "game/state/fill_log.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,8 +9,6 @@
 
 namespace game::testing {
 namespace {
-
-using studio::FillLog;
 
 class FillLogTest : public TempDirTest {};
 
@@ -75,9 +73,9 @@ TEST(TimelapseOrder, LoggedCellsFirstThenTheRestInReadingOrder) {
   ColorGrid g(3, 2);
   for (int x = 0; x < 3; ++x)
     for (int y = 0; y < 2; ++y) g.at(x, y) = x == 1 && y == 0 ? Color{} : Color{1, 0, 0, 1};
-  const auto order = studio::timelapseOrder(g, {{2, 0}, {1, 0}, {2, 0}, {0, 1}});
+  const auto order = timelapseOrder(g, {{2, 0}, {1, 0}, {2, 0}, {0, 1}});
   EXPECT_EQ(order, (std::vector<Index>{{2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 0}}));
-  EXPECT_EQ(studio::timelapseOrder(g, {}).front(), (Index{0, 1}));
+  EXPECT_EQ(timelapseOrder(g, {}).front(), (Index{0, 1}));
 }
 
 }  // namespace

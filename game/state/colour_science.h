@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace game::studio {
+namespace game {
 
 struct Rgb8 {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -37,4 +37,4 @@ inline constexpr std::array<Deficiency, 3> kDeficiencies = {Deficiency::Protanop
                                                              Deficiency::Tritanopia};
 Rgb8 simulate(Deficiency d, Rgb8 c);
 
-}  // namespace game::studio
+}  // namespace game

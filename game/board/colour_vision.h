@@ -6,7 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/gfx/texture.h"
 
-namespace game::studio {
+namespace game {
 
 // Two colours whose simulated appearance under protanopia, deuteranopia or tritanopia is closer
 // than this (ΔE76) are hard to tell apart for such a player.
@@ -23,4 +23,4 @@ inline constexpr int kSymbolCount = 24;
 // anti-aliased on a transparent ground.
 engine::Texture makeSymbol(int index, int size, engine::Color ink);
 
-}  // namespace game::studio
+}  // namespace game

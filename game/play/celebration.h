@@ -14,7 +14,7 @@ class Sprite;
 class TextureWidget;
 }  // namespace engine
 
-namespace game::studio {
+namespace game {
 
 class Celebration : public engine::Behaviour {
  public:
@@ -42,4 +42,4 @@ class Celebration : public engine::Behaviour {
   float elapsed_ = 0;
 };
 
-}  // namespace game::studio
+}  // namespace game

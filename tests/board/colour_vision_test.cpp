@@ -1,4 +1,4 @@
-#include "game/studio/colour_vision.h"
+#include "game/board/colour_vision.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@ engine::Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f
 
 TEST(ColourVision, MarksOnlyColoursADeficiencyWouldConfuse) {
   // A brick red and an olive green: far apart for most players, nearly one colour under deuteranopia.
-  const auto marks = studio::confusableColours({rgb(200, 60, 50), rgb(0, 0, 0), rgb(110, 130, 40), rgb(255, 255, 255)});
+  const auto marks = confusableColours({rgb(200, 60, 50), rgb(0, 0, 0), rgb(110, 130, 40), rgb(255, 255, 255)});
   EXPECT_EQ(marks, (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(studio::confusableColours({rgb(0, 0, 0), rgb(128, 128, 128), rgb(255, 255, 255)}),
+  EXPECT_EQ(confusableColours({rgb(0, 0, 0), rgb(128, 128, 128), rgb(255, 255, 255)}),
             (std::vector<bool>(3, false)));
 }
 
 TEST(ColourVision, EverySymbolHasItsOwnShape) {
   constexpr int size = 24;
   std::vector<std::vector<bool>> masks;
-  for (int i = 0; i < studio::kSymbolCount; ++i) {
-    const auto t = studio::makeSymbol(i, size, {0, 0, 0, 1});
+  for (int i = 0; i < kSymbolCount; ++i) {
+    const auto t = makeSymbol(i, size, {0, 0, 0, 1});
     std::vector<bool> m;
     int ink = 0;
     for (int y = 0; y < size; ++y)

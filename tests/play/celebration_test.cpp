@@ -1,4 +1,4 @@
-#include "game/studio/celebration.h"
+#include "game/play/celebration.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@ TEST(Celebration, ConfettiInThePicturesColoursFallsThenCleansUp) {
   engine::HeadlessHost host;
   engine::GameObject* root = host.engine().createObject("UI");
   const std::vector<engine::Color> colours = {{1, 0, 0, 1}, {0, 0, 1, 1}};
-  auto* c = studio::Celebration::start(root, colours, {720, 1280}, {-300, -300}, {300, 300}, 7, 50);
+  auto* c = Celebration::start(root, colours, {720, 1280}, {-300, -300}, {300, 300}, 7, 50);
   const engine::GameObject* obj = &c->gameObject();
   const auto pieces = obj->getComponentsInChildren<engine::TextureWidget>();
-  ASSERT_GE(pieces.size(), static_cast<std::size_t>(studio::Celebration::kPieces));
+  ASSERT_GE(pieces.size(), static_cast<std::size_t>(Celebration::kPieces));
   int red = 0, blue = 0;
   for (auto* w : pieces) red += w->color() == colours[0], blue += w->color() == colours[1];
   EXPECT_GT(red, 10);
@@ -23,7 +23,7 @@ TEST(Celebration, ConfettiInThePicturesColoursFallsThenCleansUp) {
   const engine::Vec3 before = pieces.front()->gameObject().transform.position();
   host.advance(0.5);
   EXPECT_NE(pieces.front()->gameObject().transform.position(), before);
-  host.advance(studio::Celebration::kSeconds);
+  host.advance(Celebration::kSeconds);
   EXPECT_TRUE(root->transform.children().empty()) << "the celebration removes itself";
 }
 

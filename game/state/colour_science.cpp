@@ -1,9 +1,9 @@
-#include "game/studio/colour_science.h"
+#include "game/state/colour_science.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace game::studio {
+namespace game {
 
 namespace {
 
@@ -71,4 +71,4 @@ Rgb8 simulate(Deficiency d, Rgb8 c) {
   return {fromLinear(out[0]), fromLinear(out[1]), fromLinear(out[2])};
 }
 
-}  // namespace game::studio
+}  // namespace game

@@ -1,0 +1,268 @@
+#include "engine/platform/browser/web_host.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <deque>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/io/data_folder.h"
+#include "engine/io/kv_store.h"
+#include "engine/io/log.h"
+#include "engine/io/storage_fault.h"
+#include "engine/platform/device.h"
+#include "engine/platform/sdl_host.h"
+#include "engine/ui/widget.h"
+
+namespace engine {
+namespace {
+
+WebHost* gCurrent = nullptr;
+
+// Addresses open in a new tab; the browser decides about pop-ups.
+bool openInBrowser(const std::string& address) {
+  return EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") !== null ? 1 : 0; },
+                    address.c_str()) != 0;
+}
+
+}  // namespace
+
+WebHost* WebHost::current() { return gCurrent; }
+
+std::unique_ptr<WebHost> WebHost::create(const Options& options) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    log(std::string("browser: no canvas (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  // The page's style sizes the canvas to the whole page; SDL follows that size (and the pixel
+  // ratio) on every resize.
+  double cssW = 360, cssH = 640;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  std::unique_ptr<WebHost> host(new WebHost());
+  host->window_ = SDL_CreateWindow("Tessera", 0, 0, std::max(1, static_cast<int>(cssW)), std::max(1, static_cast<int>(cssH)),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!host->window_) {
+    log(std::string("browser: the canvas could not be used (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  // The browser paces presents to the display itself (one frame per animation frame).
+  host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!host->sdlRenderer_) host->sdlRenderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!host->sdlRenderer_) {
+    log(std::string("browser: no renderer (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  int pw = 0, ph = 0;
+  SDL_GetRendererOutputSize(host->sdlRenderer_, &pw, &ph);
+  if (SDL_GetRendererInfo(host->sdlRenderer_, &info) == 0)
+    log("browser: canvas " + std::to_string(static_cast<int>(cssW)) + "x" + std::to_string(static_cast<int>(cssH)) +
+        " (" + std::to_string(pw) + "x" + std::to_string(ph) + " pixels), renderer " + info.name);
+  host->renderer_ = Renderer::create(host->sdlRenderer_);
+  host->engine_ = std::make_unique<Engine>();
+  host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
+  host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  // Work spread over frames gets half a 60 Hz frame, as in the desktop window.
+  host->engine_->setFrameWork({0.008});
+  host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
+  host->syncShape();
+  Device::setOpener(openInBrowser);
+  gCurrent = host.get();
+  return host;
+}
+
+WebHost::~WebHost() {
+  if (gCurrent == this) gCurrent = nullptr;
+  input_.reset();
+  engine_.reset();
+  renderer_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+// The page's shape is the screen's: the logical screen follows the canvas as the window host's
+// follows its window.
+void WebHost::syncShape() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  input_->setWindowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
+    pw = ww;
+    ph = wh;
+  }
+  engine_->setScreenShape(pw, ph);
+}
+
+void WebHost::run() {
+  last_ = emscripten_get_now() / 1000.0;
+  emscripten_set_main_loop_arg([](void* self) { static_cast<WebHost*>(self)->frame(); }, this, 0, 1);
+  __builtin_unreachable();
+}
+
+void WebHost::frame() {
+  const double now = emscripten_get_now() / 1000.0;
+  bool any = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    any = true;
+    const auto a = input_->handle(ev);
+    if (a == SdlInputMapper::Action::Redraw) renderer_->invalidate();
+    if (a == SdlInputMapper::Action::Resized) {
+      renderer_->invalidate();
+      syncShape();
+    }
+  }
+  // Still: wait (skipping animation frames) until input arrives or timed work is due.
+  if (idle_ && !any && engine_->inputQueue().empty() && now - idleSince_ < engine_->secondsUntilDue()) return;
+  const double started = emscripten_get_now();
+  const double slept = idle_ ? now - idleSince_ : 0;
+  const double dt = std::clamp(now - last_, 0.0, 0.1 + slept);
+  last_ = now;
+  engine_->frame(dt > 0 ? dt : 1.0 / 60.0);
+  renderer_->render(*engine_);
+  renderer_->present();
+  const bool presented = renderer_->stats().presented;
+  if (presented) {
+    recentFrameMs_.push_back(emscripten_get_now() - started);
+    if (recentFrameMs_.size() > 120) recentFrameMs_.pop_front();
+  }
+  idle_ = !presented && !renderer_->wantsFrame() && engine_->secondsUntilDue() > 0;
+  idleSince_ = now;
+}
+
+double WebHost::bareFrameMs(int n) {
+  n = std::max(1, n);
+  const double t0 = emscripten_get_now();
+  for (int i = 0; i < n; ++i) {
+    renderer_->renderBare();
+    renderer_->present();
+  }
+  const double ms = (emscripten_get_now() - t0) / n;
+  renderer_->invalidate();  // the next frame draws the whole picture again
+  return ms;
+}
+
+void WebHost::pageShown(bool shown) {
+  if (pageAway_ == !shown) return;
+  pageAway_ = !shown;
+  engine_->sendApplicationPause(!shown);
+}
+
+std::string WebHost::probe(const std::string& name) const {
+  auto num = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::string(buf);
+  };
+  auto quoted = [](const std::string& t) {
+    std::string out = "\"";
+    for (char c : t) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+  };
+  std::string out = "{\"scene\":" + quoted(engine_->activeScene()) + ",\"frame\":" + std::to_string(engine_->frameCount()) +
+                    ",\"frameMs\":[";
+  for (std::size_t i = 0; i < recentFrameMs_.size(); ++i) out += (i ? "," : "") + num(recentFrameMs_[i]);
+  out += "],\"objects\":[";
+  bool first = true;
+  // "parent/" asks for the active children of the first active object named parent.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float k = static_cast<float>(wh) / static_cast<float>(Screen::height());
+  const bool children = !name.empty() && name.back() == '/';
+  const GameObject* parent = children ? engine_->find(name.substr(0, name.size() - 1)) : nullptr;
+  if (children && !parent) return out + "]}";
+  auto add = [&](const GameObject& o) {
+    if (o.destroyed() || !o.activeInHierarchy()) return;
+    const Camera* cam = nullptr;
+    for (const GameObject* g = &o; g && !cam; g = g->transform.parent()) cam = g->getComponent<Camera>();
+    if (!cam) return;
+    const Widget* w = o.getComponent<Widget>();
+    const Vec2 mn = w ? w->localMin() : Vec2{}, mx = w ? w->localMax() : Vec2{};
+    const Affine2 m = o.transform.worldMatrix();
+    // Logical pixels (y up, the screen 1280 high and as wide as the page's shape) to the page's
+    // CSS pixels (y down).
+    auto css = [&](Vec2 local) {
+      const Vec2 s = cam->worldToScreen(m.apply(local));
+      return Vec2{s.x * k, (static_cast<float>(Screen::height()) - s.y) * k};
+    };
+    const Vec2 a = css(mn), b = css(mx), c = css({(mn.x + mx.x) / 2, (mn.y + mx.y) / 2});
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"name\":" + quoted(o.name) + ",\"x\":" + num(c.x) + ",\"y\":" + num(c.y) + ",\"w\":" + num(std::abs(b.x - a.x)) + ",\"h\":" +
+           num(std::abs(b.y - a.y));
+    if (w) {
+      const Color& k = w->color();
+      out += ",\"color\":[" + num(k.r) + "," + num(k.g) + "," + num(k.b) + "," + num(k.a) + "]";
+    }
+    if (const auto* l = o.getComponent<Label>()) out += ",\"text\":" + quoted(l->text());
+    out += "}";
+  };
+  if (children) {
+    for (const GameObject* c : parent->transform.children()) add(*c);
+  } else {
+    // "prefix*" asks for every active object whose name starts so.
+    const bool prefix = !name.empty() && name.back() == '*';
+    const std::string stem = prefix ? name.substr(0, name.size() - 1) : name;
+    engine_->forEachObject([&](const GameObject& o) {
+      if (prefix ? o.name.rfind(stem, 0) == 0 : o.name == name) add(o);
+    });
+  }
+  return out + "]}";
+}
+
+}  // namespace engine
+
+// ---- called by the page (web/shell.js)
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tessera_web_back() {
+  if (auto* h = engine::WebHost::current()) h->engine().inputQueue().keyDown(engine::Key::Back);
+}
+
+// A file the player dropped on the page or picked, already written into the file system.
+EMSCRIPTEN_KEEPALIVE void tessera_web_file(const char* path) {
+  if (auto* h = engine::WebHost::current(); h && path) h->engine().inputQueue().fileDropped(path);
+}
+
+EMSCRIPTEN_KEEPALIVE void tessera_web_page_shown(int shown) {
+  if (auto* h = engine::WebHost::current()) h->pageShown(shown != 0);
+}
+
+// The browser's storage refused to keep the data folder (quota), or takes it again. A refusal is
+// acted out as a full disk, so the player sees the same notice and the saves wait in memory until
+// the storage takes them.
+EMSCRIPTEN_KEEPALIVE void tessera_web_storage_refused(int refused) {
+  const auto want = refused ? engine::StorageFault::DiskFull : engine::StorageFault::None;
+  if (engine::storageFault() == want) return;
+  engine::log(refused ? "browser storage: the browser refuses to store more (quota); saves wait in memory"
+                      : "browser storage: the browser stores the data folder again");
+  engine::setStorageFault(want);
+  engine::bumpStorageEpoch();
+}
+
+// For the browser tests' measurements: the milliseconds of a bare frame (clear and present, the
+// frame drawn last kept), the mean of n.
+EMSCRIPTEN_KEEPALIVE double tessera_web_bare_frame_ms(int n) {
+  auto* h = engine::WebHost::current();
+  return h ? h->bareFrameMs(n) : 0;
+}
+
+// For the browser tests: the active objects of that name with their rectangles in the page's CSS
+// pixels, colours and texts, as JSON. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tessera_web_probe(const char* name) {
+  static std::string answer;
+  auto* h = engine::WebHost::current();
+  answer = h && name ? h->probe(name) : "{}";
+  return answer.c_str();
+}
+
+}

@@ -1,0 +1,92 @@
+// The window's place between runs: the file's round trip, a broken file ignored with a line, a
+// place moved back onto a smaller display, and a real window that opens where the last run left
+// it (its size, so its screen's shape, and full screen) and keeps what the game asked for.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/log.h"
+#include "engine/platform/sdl_host.h"
+#include "engine/platform/window_state.h"
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tessera-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    file = dir / "state" / "window.ini";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir, file;
+};
+
+TEST_F(WindowStateTest, TheFileKeepsThePlaceAndABrokenOneIsIgnoredWithALine) {
+  const engine::WindowState s{120, 80, 1536, 864, true};
+  ASSERT_TRUE(engine::saveWindowState(file, s));
+  EXPECT_EQ(engine::loadWindowState(file), s);
+  for (const char* text : {"x = 1\ny = 2\nw = 300\n", "x = 1\ny = 2\nw = -5\nh = 10\nfullscreen = 0\n", "w = big\n"}) {
+    std::ofstream(file) << text;
+    engine::LogCapture log;
+    EXPECT_FALSE(engine::loadWindowState(file)) << text;
+    EXPECT_TRUE(log.contains("is not usable")) << text;
+  }
+  EXPECT_FALSE(engine::loadWindowState(dir / "absent.ini"));
+}
+
+TEST_F(WindowStateTest, APlaceOffTheDisplayComesBackOntoIt) {
+  struct Case {
+    engine::WindowState saved, want;
+  };
+  for (const Case& c : {Case{{100, 50, 800, 600, false}, {100, 50, 800, 600, false}},       // fits: kept
+                        Case{{3000, 900, 800, 600, false}, {1120, 480, 800, 600, false}},   // off to the right and below
+                        Case{{-400, -30, 2500, 1400, true}, {0, 0, 1920, 1080, true}},      // larger than the display
+                        Case{{10, 10, 200, 100, false}, {10, 10, 640, 480, false}}}) {     // under the smallest
+    EXPECT_EQ(engine::fitWindowState(c.saved, 0, 0, 1920, 1080, 640, 480), c.want);
+  }
+}
+
+TEST_F(WindowStateTest, ARealWindowOpensWhereTheLastRunLeftIt) {
+  testsupport::Xvfb x;
+  if (!x.error().empty()) GTEST_SKIP() << x.error();
+  ASSERT_TRUE(engine::saveWindowState(file, {20, 30, 800, 1000, false}));
+  engine::SdlHost::Options o;
+  o.dataDir = dir / "data";
+  o.windowStateFile = file;
+  {
+    auto host = engine::SdlHost::create(o);
+    ASSERT_TRUE(host) << "no window on " << x.display();
+    // 800 x 1000: a portrait screen 1024 units wide.
+    EXPECT_EQ(host->engine().screenWidth(), 1024);
+    EXPECT_FALSE(host->engine().fullscreen());
+    host->engine().requestFullscreen(true);
+    host->run(3);
+    EXPECT_TRUE(host->engine().fullscreen());
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);  // each host's start takes the video subsystem once
+  const auto kept = engine::loadWindowState(file);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->fullscreen);
+  EXPECT_EQ(kept->w, 800) << "the windowed size, for when full screen ends";
+  EXPECT_EQ(kept->h, 1000);
+  {
+    auto host = engine::SdlHost::create(o);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->engine().fullscreen()) << "full screen again";
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
