@@ -27,6 +27,7 @@
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
+#include "game/title/search_field.h"
 
 namespace game {
 
@@ -236,13 +237,13 @@ void StageManager::makeBtns() {
   }
   switch (Vars::tapNum) {
     case 1:
-      layOut(Vars::smallList, Vars::smallSelectNum, tapBtn1.get(), "small2_");
+      layOut(searched(Vars::smallList), Vars::smallSelectNum, tapBtn1.get(), "small2_");
       break;
     case 3:
-      layOut(Vars::largeList, Vars::largeSelectNum, tapBtn3.get(), "large2_");
+      layOut(searched(Vars::largeList), Vars::largeSelectNum, tapBtn3.get(), "large2_");
       break;
     default:
-      layOut(Vars::middleList, Vars::middleSelectNum, tapBtn2.get(), "middle2_");
+      layOut(searched(Vars::middleList), Vars::middleSelectNum, tapBtn2.get(), "middle2_");
       break;
   }
   engine::Engine::current().prefs().setInt("tapNum", Vars::tapNum);
@@ -287,7 +288,7 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
   // Return opens a picture at once: the last-opened one of the group where the list scrolls to,
   // else the first. The spring shows it, so the focus does not scroll.
-  if (auto* f = engine::Focus::current(); f && !list.empty()) {
+  if (auto* f = engine::Focus::current(); f && !list.empty() && !searching_) {
     const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
     if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
   }
@@ -296,6 +297,27 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
     if (engine::GameObject* o = engine::Engine::current().find(focusAfterRebuild)) f->focus(o, false);
     focusAfterRebuild.clear();
   }
+}
+
+std::vector<std::int32_t> StageManager::searched(const std::vector<std::int32_t>& group) const {
+  if (searchQuery.empty() && searchCategory.empty()) return group;
+  std::vector<std::int32_t> out;
+  for (std::int32_t i : group) {
+    const std::int32_t n = Vars::numberAt(i);
+    if (!searchCategory.empty() && picture_names::categoryOf(n) != searchCategory) continue;
+    if (!searchQuery.empty() && !picture_names::nameHolds(n, searchQuery, Vars::countryCode)) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+void StageManager::setSearch(const std::string& query) {
+  if (query == searchQuery) return;
+  searchQuery = query;
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
 }
 
 void StageManager::resetTapBtn() {
@@ -689,7 +711,12 @@ void StageManager::update() {
   updateRewardIcons();
   for (const std::string& file : engine::Input::droppedFiles()) importDropped(file);
   if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) {
-    if (isHowTo)
+    SearchField* field = searchField.get();
+    if (field && !anyPanelOpen() && field->focused()) {
+      // In the field, the back key empties it, then lets it go.
+      if (!field->clear())
+        if (auto* f = engine::Focus::current()) f->focus(nullptr);
+    } else if (isHowTo)
       hideHowTo();
     else if (isContinue)
       continueClose();

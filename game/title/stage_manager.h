@@ -21,6 +21,8 @@
 
 namespace game {
 
+class SearchField;
+
 class StageManager : public engine::Behaviour {
  public:
   // Grid of the picture list, in the list content's units: two columns 300 apart on a portrait
@@ -110,6 +112,15 @@ class StageManager : public engine::Behaviour {
   void hideNotice();
   void showNotice(const std::string& text);
 
+  // ---- search: the list of the group shown keeps the pictures whose name in the player's
+  // language holds the query (all for an empty one), of the chosen category (all for "")
+  engine::ComponentRef<SearchField> searchField;
+  static constexpr float kSearchWidth = 300, kSearchHeight = 50;
+  std::string searchQuery, searchCategory;
+  void setSearch(const std::string& query);
+  // The pictures of a group that the search lets through, in their order.
+  std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
+
   // ---- rewarded advert and gold
   engine::ObjectRef adBtn;
   engine::ComponentRef<engine::Label> goldTxt;
@@ -182,6 +193,7 @@ class StageManager : public engine::Behaviour {
  private:
   std::optional<float> keepScroll_;  // while the list is laid out again for a new shape
   bool listShown_ = false;
+  bool searching_ = false;  // laid out again for a new query: the focus stays in the field
   void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
               const std::string& tabSprite);
   void updateRewardIcons();
