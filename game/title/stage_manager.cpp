@@ -106,6 +106,7 @@ StageManager::StageManager() {
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
+  handles("cycleCategory", &StageManager::cycleCategory);
 }
 
 // ---------------------------------------------------------------- start-up and the list
@@ -120,6 +121,7 @@ void StageManager::start() {
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
+  showCategory();
   show(tapBtn1, false);
   show(tapBtn2, false);
   show(tapBtn3, false);
@@ -318,6 +320,28 @@ void StageManager::setSearch(const std::string& query) {
   searching_ = true;
   makeBtns();
   searching_ = false;
+}
+
+void StageManager::cycleCategory() {
+  clickSound();
+  const auto& keys = picture_names::categories();
+  auto it = std::find(keys.begin(), keys.end(), searchCategory);
+  searchCategory = keys.empty() ? "" : searchCategory.empty() ? keys.front() : it == keys.end() || it + 1 == keys.end() ? "" : *(it + 1);
+  showCategory();
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
+}
+
+void StageManager::showCategory() {
+  engine::GameObject* b = categoryBtn.get();
+  engine::GameObject* l = b ? b->findChild("Label") : nullptr;
+  if (auto* text = l ? l->getComponent<engine::Label>() : nullptr) {
+    const std::string& cc = Vars::countryCode;
+    const std::string all = cc == "kr" ? "전체" : cc == "jp" ? "すべて" : "All";
+    text->setText(searchCategory.empty() ? all : picture_names::categoryCaption(searchCategory, cc));
+  }
 }
 
 void StageManager::resetTapBtn() {

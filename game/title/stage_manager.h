@@ -118,6 +118,11 @@ class StageManager : public engine::Behaviour {
   static constexpr float kSearchWidth = 300, kSearchHeight = 50;
   std::string searchQuery, searchCategory;
   void setSearch(const std::string& query);
+  // The category control: All, then each category in the art's order, then All again.
+  engine::ObjectRef categoryBtn;
+  static constexpr float kCategoryWidth = 180;
+  void cycleCategory();
+  void showCategory();
   // The pictures of a group that the search lets through, in their order.
   std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
 

@@ -68,6 +68,11 @@ void StageManager::applyLayout(float width) {
       }
     put(box.findChild("clearBtn"), w / 2 - 20, 0);
     put(&box, left + w / 2, 465);
+    // The category pill: after the field where the row has room, else left of the logo.
+    if (right - left >= kSearchWidth + 10 + kCategoryWidth)
+      put(categoryBtn.get(), left + kSearchWidth + 10 + kCategoryWidth / 2, 465);
+    else
+      put(categoryBtn.get(), 16 + kCategoryWidth / 2 - h, 560);
   }
 
   if (sv)

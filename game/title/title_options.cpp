@@ -119,6 +119,13 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
     if (auto* m = smRef.get()) m->setSearch(q);
   };
   sm.searchField = field;
+
+  // The category filter beside it: a pill naming the category shown, a click the next one.
+  auto* cat = ui::sprite("categoryBtn", top, "white", {}, {StageManager::kCategoryWidth, StageManager::kSearchHeight}, 1);
+  cat->setColor(Theme::isNight() ? engine::Color{0.22f, 0.24f, 0.30f, 1} : engine::Color{1, 1, 1, 0.92f});
+  ui::button(cat->gameObject(), mgr, "cycleCategory");
+  ui::label("Label", &cat->gameObject(), "", {}, 20, ink, 2)->setSize(StageManager::kCategoryWidth - 12, 30);
+  sm.categoryBtn = &cat->gameObject();
 }
 
 void StageManager::toggleFullscreen() {

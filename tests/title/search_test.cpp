@@ -136,6 +136,46 @@ TEST_F(SearchTest, TheClearMarkEmptiesTheFieldAndOtherGroupsAreFilteredToo) {
   EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(SearchTest, TheCategoryControlCyclesThroughTheCategoriesAndCombinesWithTheText) {
+  openTitle();
+  engine::GameObject* cat = manager().categoryBtn.get();
+  ASSERT_NE(cat, nullptr);
+  auto caption = [&] { return cat->findChild("Label")->getComponent<engine::Label>()->text(); };
+  EXPECT_EQ(caption(), "All");
+  const struct {
+    const char* typed;  // then erased as many times as `erase`
+    int erase;
+    const char* category;
+    std::vector<std::int32_t> shown;
+  } steps[] = {
+      {"", 0, "Animals & Nature", {8, 11, 17}},
+      {"fox", 0, "Animals & Nature", {8, 11}},
+      {"", 0, "Food & Drink", {}},
+      {"", 3, "Food & Drink", {2, 14}},
+      {"", 0, "All", kMiddle},
+  };
+  bool first = true;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.category);
+    if (std::string(s.typed).empty() && s.erase == 0) {
+      press(cat);
+    } else {
+      if (first) press(field());
+      first = false;
+      host.type(s.typed);
+      host.frame();
+      for (int i = 0; i < s.erase; ++i) {
+        host.erase();
+        host.frame();
+      }
+      host.frames(2);
+    }
+    EXPECT_EQ(caption(), s.category);
+    EXPECT_EQ(shown(), s.shown);
+    expectPacked();
+  }
+}
+
 TEST_F(SearchTest, NamesAreSearchedInThePlayersLanguage) {
   engine::Settings::set("device.platform", "android");
   engine::Settings::set("device.country", "KR");
