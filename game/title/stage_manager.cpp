@@ -121,6 +121,11 @@ void StageManager::start() {
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
+  if (searchAfterRebuild) {
+    searchCategory = searchAfterRebuild->second;
+    if (auto* f = searchField.get()) f->setQuery(searchAfterRebuild->first);  // the list is not built yet
+    searchAfterRebuild.reset();
+  }
   showCategory();
   show(tapBtn1, false);
   show(tapBtn2, false);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -86,6 +87,8 @@ class StageManager : public engine::Behaviour {
   void toggleLanguage();
   // The control that rebuilt the title, focused again once the list is laid out.
   static inline std::string focusAfterRebuild;
+  // The search (query, category) the rebuilt title starts with.
+  static inline std::optional<std::pair<std::string, std::string>> searchAfterRebuild;
   // Night mode on or off, kept for later runs; the title is built again in the new look.
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.

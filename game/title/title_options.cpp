@@ -164,6 +164,7 @@ void StageManager::toggleLanguage() {
   language::choose(c);
   noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(c);
   focusAfterRebuild = "languageBtn";
+  searchAfterRebuild = {searchQuery, searchCategory};
   engine::Engine::current().loadScene("MAIN");
 }
 
@@ -172,6 +173,7 @@ void StageManager::toggleNight() {
   const Theme::Mode m = Theme::cycleMode();
   noticeAfterRebuild = localised(m == Theme::Mode::On ? kNightOn : m == Theme::Mode::Off ? kNightOff : kNightAuto);
   focusAfterRebuild = "nightBtn";
+  searchAfterRebuild = {searchQuery, searchCategory};
   engine::Engine::current().loadScene("MAIN");
 }
 

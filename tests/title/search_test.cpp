@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui/focus.h"
+#include "game/services/theme.h"
 #include "tests/title/title_fixture.h"
 
 namespace title_test {
@@ -174,6 +175,22 @@ TEST_F(SearchTest, TheCategoryControlCyclesThroughTheCategoriesAndCombinesWithTh
     EXPECT_EQ(shown(), s.shown);
     expectPacked();
   }
+}
+
+TEST_F(SearchTest, TheSearchLastsWhenNightModeBuildsTheTitleAgain) {
+  openTitle();
+  press(manager().categoryBtn.get());
+  press(field());
+  host.type("fox");
+  host.frames(2);
+  ASSERT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  press(manager().nightBtn.get());
+  host.advance(1);
+  EXPECT_EQ(manager().searchQuery, "fox");
+  EXPECT_EQ(manager().searchField->query(), "fox");
+  EXPECT_EQ(manager().searchCategory, "Animals & Nature");
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  game::Theme::setNight(false);
 }
 
 TEST_F(SearchTest, NamesAreSearchedInThePlayersLanguage) {
