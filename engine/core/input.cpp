@@ -43,6 +43,7 @@ void InputState::beginFrame(InputQueue& queue, double now) {
     h.next = std::max(h.next + REPEAT_EVERY, now);
   }
   wheel_ = 0;
+  text_.clear();
   dropped_.clear();
   dropped_.swap(queue.drops_);
   mousePrev_ = mouse_;
@@ -101,6 +102,7 @@ void InputState::beginFrame(InputQueue& queue, double now) {
         const int k = static_cast<int>(e.key);
         if (k >= static_cast<int>(Key::Count)) break;
         if (keys_[k] && !held_[k].down) { stop = true; break; }  // a second press: next frame
+        if (e.key == Key::Erase && !text_.empty()) { stop = true; break; }  // erases after the text: next frame
         keys_[k] = true;
         shift_ = shift_ || e.shift;
         if (e.held) held_[k] = {true, e.shift, now + REPEAT_DELAY};
@@ -119,6 +121,10 @@ void InputState::beginFrame(InputQueue& queue, double now) {
       case InputEvent::Type::Controllers:
         controllers_ = std::max(0, e.id);
         if (controllers_ == 0) pan_ = {};
+        break;
+      case InputEvent::Type::Text:
+        if (keys_[static_cast<int>(Key::Erase)]) { stop = true; break; }  // typed after an erase: next frame
+        text_ += e.text;
         break;
     }
     if (stop) break;
@@ -174,6 +180,7 @@ Vec2 Input::panAxis() { return cur().panAxis(); }
 int Input::controllersConnected() { return cur().controllersConnected(); }
 float Input::wheelDelta() { return cur().wheelDelta(); }
 const std::vector<std::string>& Input::droppedFiles() { return cur().droppedFiles(); }
+const std::string& Input::typedText() { return cur().typedText(); }
 
 int Screen::widthFor(int w, int h) {
   if (w <= 0 || h <= 0) return 720;

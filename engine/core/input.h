@@ -25,6 +25,7 @@ enum class Key : std::uint8_t {
   Space, Plus, Minus, Left, Right, Up, Down,
   Tab, Return, PageUp, PageDown,
   B, E, M, P, S,  // letters the game screen uses: bomb, eraser, magic pen, pause, spray
+  Erase,  // Backspace while a text field takes the keyboard (else it is Back)
   Count
 };
 
@@ -46,8 +47,10 @@ struct InputEvent {
   // KeyDown / KeyUp: a key goes down or up (a press without its release acts once and never holds).
   // Pan: the right stick's deflection in position (-1..1 each way, y up), until the next Pan.
   // Controllers: id controllers are now connected.
+  // Text: characters typed (UTF-8 in text), as the keyboard and its input method give them.
   enum class Type : std::uint8_t {
-    PointerDown, PointerMove, PointerUp, FingerDown, FingerMove, FingerUp, Wheel, KeyDown, KeyUp, Pan, Controllers
+    PointerDown, PointerMove, PointerUp, FingerDown, FingerMove, FingerUp, Wheel, KeyDown, KeyUp, Pan, Controllers,
+    Text
   };
   Type type;
   int id = 0;      // mouse button (0 primary, 1 secondary), finger id, or controllers connected
@@ -56,6 +59,7 @@ struct InputEvent {
   Key key = Key::Back;
   bool shift = false;  // KeyDown with Shift held
   bool held = false;   // KeyDown that stays down until its KeyUp
+  std::string text{};  // Text: what was typed
 };
 
 // Where recording and replay (engine/core/input_record.h) listen; empty otherwise.
@@ -85,6 +89,13 @@ class InputQueue {
   void keyUp(Key k) { push({InputEvent::Type::KeyUp, 0, {}, 0, k}); }
   void pan(Vec2 axis) { push({InputEvent::Type::Pan, 0, axis}); }
   void controllers(int connected) { push({InputEvent::Type::Controllers, connected, {}}); }
+  // Characters typed (UTF-8); nothing is queued for an empty string.
+  void text(std::string typed) {
+    if (typed.empty()) return;
+    InputEvent e{InputEvent::Type::Text, 0, {}};
+    e.text = std::move(typed);
+    push(e);
+  }
   // A file dropped onto the window (its path), for the next frame.
   void fileDropped(std::string path) { drops_.push_back(std::move(path)); }
   bool empty() const { return events_.empty(); }
@@ -131,6 +142,13 @@ class InputState {
   // Files dropped onto the window since the last frame.
   const std::vector<std::string>& droppedFiles() const { return dropped_; }
   Vec2 wheelPosition() const { return wheelPos_; }
+  // The characters typed this frame (UTF-8), in order.
+  const std::string& typedText() const { return text_; }
+
+  // Whether a text field has the keyboard: the host then takes typed text and sends Backspace as
+  // Key::Erase. The field says so each frame it holds the focus.
+  void wantText(bool on) { wantText_ = on; }
+  bool wantsText() const { return wantText_; }
 
  private:
   static bool valid(int b) { return b == 0 || b == 1; }
@@ -153,6 +171,8 @@ class InputState {
   float wheel_ = 0;
   Vec2 wheelPos_;
   std::vector<std::string> dropped_;
+  std::string text_;
+  bool wantText_ = false;
 };
 
 // Read-only access for game code; reads the running engine's state.
@@ -170,6 +190,7 @@ struct Input {
   static int controllersConnected();
   static float wheelDelta();
   static const std::vector<std::string>& droppedFiles();
+  static const std::string& typedText();
 };
 
 // The logical screen: 1280 units high and 1280 x (width / height) of the output wide, so one

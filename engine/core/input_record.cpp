@@ -23,7 +23,7 @@ std::string number(double v) {
 
 constexpr const char* kKeyNames[] = {"back", "home", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
                                      "space", "plus", "minus", "left", "right", "up", "down", "tab", "return",
-                                     "pageup", "pagedown", "b", "e", "m", "p", "s"};
+                                     "pageup", "pagedown", "b", "e", "m", "p", "s", "erase"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count), "a name for every key");
 
 const char* keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }
@@ -63,6 +63,42 @@ bool parseNumber(std::string_view s, T& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// Typed text on one word of a line: spaces, '%', '#' and control bytes as %XX; the rest (UTF-8 too)
+// as it is.
+std::string escapeText(std::string_view t) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : t) {
+    if (c <= 0x20 || c == 0x7f || c == '%' || c == '#') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool unescapeText(std::string_view s, std::string& out) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  out.clear();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return false;
+    const int a = hex(s[i + 1]), b = hex(s[i + 2]);
+    if (a < 0 || b < 0) return false;
+    out += static_cast<char>(a * 16 + b);
+    i += 2;
+  }
+  return !out.empty() && out.size() <= 256;
+}
+
 bool parseFloat(std::string_view s, float& out) {
   double d = 0;
   if (!parseNumber(s, d) || !(d > -1e7 && d < 1e7)) return false;
@@ -81,6 +117,7 @@ std::string recordingLine(const Recording::Entry& e) {
   if (ev.type == Type::KeyUp) return std::string("release ") + keyName(ev.key);
   if (ev.type == Type::Pan) return "pan " + number(ev.position.x) + ' ' + number(ev.position.y);
   if (ev.type == Type::Controllers) return "controllers " + std::to_string(ev.id);
+  if (ev.type == Type::Text) return "text " + escapeText(ev.text);
   for (const auto& w : kWords) {
     if (w.type != ev.type) continue;
     std::string s = w.name;
@@ -154,7 +191,7 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
         const bool up = what == "release";
         const bool shifted = !up && w.size() == 4 && w[3] == "shift";
         auto k = w.size() == 3 || shifted ? keyFromName(w[2]) : std::nullopt;
-        if (!k) return fail(std::string(what) + " KEY" + (up ? "" : " [shift]") + " (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s)");
+        if (!k) return fail(std::string(what) + " KEY" + (up ? "" : " [shift]") + " (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s, erase)");
         e.event.type = up ? Type::KeyUp : Type::KeyDown;
         e.event.key = *k;
         e.event.shift = shifted;
@@ -163,6 +200,11 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
         if (w.size() != 4 || !parseFloat(w[2], e.event.position.x) || !parseFloat(w[3], e.event.position.y))
           return fail("pan X Y");
         e.event.type = Type::Pan;
+      } else if (what == "text") {
+        std::string typed;
+        if (w.size() != 3 || !unescapeText(w[2], typed)) return fail("text CHARACTERS (%XX for a space, % or control byte)");
+        e.event.type = Type::Text;
+        e.event.text = std::move(typed);
       } else if (what == "controllers") {
         if (w.size() != 3 || !parseNumber(w[2], e.event.id) || e.event.id < 0 || e.event.id > 16)
           return fail("controllers N (0 to 16)");

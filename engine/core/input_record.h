@@ -14,7 +14,8 @@
 //   13 move 0 362.5 641
 //   14 up 0 362.5 641
 //   20 key back               (a key pressed once: back, home, 0-9, space, plus, minus, the arrows,
-//                              tab, return, pageup, pagedown, b, e, m, p, s; "shift" after it)
+//                              tab, return, pageup, pagedown, b, e, m, p, s, erase; "shift" after it)
+//   22 text red%20fox         (typed text, UTF-8: a space, '%', '#' or control byte as %XX)
 //   21 press return           (a key that stays down until its "release return")
 //   25 pan 0.5 -1             (the right stick's deflection; "controllers N" when one comes or goes)
 //   30 wheel 1 360 640

@@ -45,6 +45,9 @@ class HeadlessHost {
   // A key held down from the next frame until keyUp (held arrows repeat).
   void keyPress(Key k) { engine_->inputQueue().keyPress(k); }
   void keyUp(Key k) { engine_->inputQueue().keyUp(k); }
+  // Characters typed on the keyboard (UTF-8), for the next frame; erase() is Backspace in a field.
+  void type(const std::string& text) { engine_->inputQueue().text(text); }
+  void erase() { engine_->inputQueue().keyDown(Key::Erase); }
   void dropFile(const std::string& path) { engine_->inputQueue().fileDropped(path); }
   void wheel(float steps, Vec2 at) { engine_->inputQueue().wheel(steps, at); }
   void appPause(bool paused) { engine_->sendApplicationPause(paused); }

@@ -24,10 +24,13 @@ namespace {
 
 constexpr int kLogicalH = Screen::kHeight;
 
-bool keyFor(SDL_Keycode k, Key& out) {
+// Backspace is Back, or Erase while a text field has the keyboard (`typing`).
+bool keyFor(SDL_Keycode k, Key& out, bool typing = false) {
   switch (k) {
-    case SDLK_ESCAPE:
     case SDLK_BACKSPACE:
+      out = typing ? Key::Erase : Key::Back;
+      return true;
+    case SDLK_ESCAPE:
     case SDLK_AC_BACK:
       out = Key::Back;
       return true;
@@ -283,16 +286,25 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
     case SDL_KEYDOWN: {
       if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) return Action::ToggleFullscreen;
       Key k;
-      if (!keyFor(ev.key.keysym.sym, k)) break;
+      // While typing, letters and digits are the field's: they arrive as text.
+      const bool typing = engine_.input().wantsText();
+      if (typing && ev.key.keysym.sym != SDLK_BACKSPACE && ev.key.keysym.sym != SDLK_ESCAPE &&
+          ev.key.keysym.sym != SDLK_TAB && ev.key.keysym.sym != SDLK_RETURN && ev.key.keysym.sym != SDLK_KP_ENTER)
+        break;
+      if (!keyFor(ev.key.keysym.sym, k, typing)) break;
       // The engine repeats held keys itself, at the same pace for a keyboard and a controller.
       if (!ev.key.repeat) q.keyPress(k, (ev.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
     }
     case SDL_KEYUP: {
       Key k;
-      if (keyFor(ev.key.keysym.sym, k)) q.keyUp(k);
+      if (keyFor(ev.key.keysym.sym, k, false)) q.keyUp(k);
+      if (ev.key.keysym.sym == SDLK_BACKSPACE) q.keyUp(Key::Erase);
       break;
     }
+    case SDL_TEXTINPUT:
+      if (engine_.input().wantsText()) q.text(ev.text.text);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
       openController(ev.cdevice.which);
       break;
@@ -590,6 +602,11 @@ int SdlHost::run(int maxFrames) {
     last = start;
     engine_->frame(fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : dt > 0 ? dt : pacer.period());
     if (auto want = engine_->takeFullscreenRequest()) setFullscreen(*want);
+    // A text field with the keyboard gets typed text (and a phone its on-screen keyboard).
+    if (engine_->input().wantsText() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+      if (engine_->input().wantsText()) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    }
     renderer_->render(*engine_);
     const double beforePresent = clock();
     renderer_->present();

@@ -30,7 +30,7 @@ class HeadlessHost;
 // SDL events to engine input. Mouse coordinates arrive in window coordinates, y down, and are
 // scaled by 1280 / the window's height (setWindowSize; unset, they are taken as logical pixels);
 // fingers arrive normalised to the logical screen. Left button =
-// pointer 0, right = pointer 1; Escape, Backspace and AC_BACK = Key::Back; Home = Key::Home; digit
+// pointer 0, right = pointer 1; Escape, Backspace (Key::Erase while a text field has the keyboard) and AC_BACK = Key::Back; typed text while a field wants it; Home = Key::Home; digit
 // keys; Tab, Return, Page Up/Down, the arrows, + and -, and the letters of engine::Key, each held
 // until its release (with Shift noted); the wheel. Minimising or losing focus sends pause(true) +
 // focus(false) once; coming back sends pause(false) + focus(true).

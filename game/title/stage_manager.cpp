@@ -27,6 +27,7 @@
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
+#include "game/title/search_field.h"
 
 namespace game {
 
@@ -105,6 +106,7 @@ StageManager::StageManager() {
   handles("deleteOwnPicture", &StageManager::deleteOwnPicture);
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
+  handles("cycleCategory", &StageManager::cycleCategory);
 }
 
 // ---------------------------------------------------------------- start-up and the list
@@ -119,6 +121,12 @@ void StageManager::start() {
   }
   btnObj.assign(static_cast<std::size_t>(std::max(0, Vars::pictureCount())), {});
   setLocale();
+  if (searchAfterRebuild) {
+    searchCategory = searchAfterRebuild->second;
+    if (auto* f = searchField.get()) f->setQuery(searchAfterRebuild->first);  // the list is not built yet
+    searchAfterRebuild.reset();
+  }
+  showCategory();
   show(tapBtn1, false);
   show(tapBtn2, false);
   show(tapBtn3, false);
@@ -236,13 +244,13 @@ void StageManager::makeBtns() {
   }
   switch (Vars::tapNum) {
     case 1:
-      layOut(Vars::smallList, Vars::smallSelectNum, tapBtn1.get(), "small2_");
+      layOut(searched(Vars::smallList), Vars::smallSelectNum, tapBtn1.get(), "small2_");
       break;
     case 3:
-      layOut(Vars::largeList, Vars::largeSelectNum, tapBtn3.get(), "large2_");
+      layOut(searched(Vars::largeList), Vars::largeSelectNum, tapBtn3.get(), "large2_");
       break;
     default:
-      layOut(Vars::middleList, Vars::middleSelectNum, tapBtn2.get(), "middle2_");
+      layOut(searched(Vars::middleList), Vars::middleSelectNum, tapBtn2.get(), "middle2_");
       break;
   }
   engine::Engine::current().prefs().setInt("tapNum", Vars::tapNum);
@@ -287,7 +295,7 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   spring = engine::SpringPanel::begin(*content, {content->transform.localPosition.x, d, 0});
   // Return opens a picture at once: the last-opened one of the group where the list scrolls to,
   // else the first. The spring shows it, so the focus does not scroll.
-  if (auto* f = engine::Focus::current(); f && !list.empty()) {
+  if (auto* f = engine::Focus::current(); f && !list.empty() && !searching_) {
     const auto i = static_cast<std::size_t>(list[static_cast<std::size_t>(std::max(a, 0))]);
     if (i < btnObj.size()) f->focus(btnObj[i].get(), false);
   }
@@ -295,6 +303,49 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   if (auto* f = engine::Focus::current(); f && !focusAfterRebuild.empty()) {
     if (engine::GameObject* o = engine::Engine::current().find(focusAfterRebuild)) f->focus(o, false);
     focusAfterRebuild.clear();
+  }
+}
+
+std::vector<std::int32_t> StageManager::searched(const std::vector<std::int32_t>& group) const {
+  if (searchQuery.empty() && searchCategory.empty()) return group;
+  std::vector<std::int32_t> out;
+  for (std::int32_t i : group) {
+    const std::int32_t n = Vars::numberAt(i);
+    if (!searchCategory.empty() && picture_names::categoryOf(n) != searchCategory) continue;
+    if (!searchQuery.empty() && !picture_names::nameHolds(n, searchQuery, Vars::countryCode)) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+void StageManager::setSearch(const std::string& query) {
+  if (query == searchQuery) return;
+  searchQuery = query;
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
+}
+
+void StageManager::cycleCategory() {
+  clickSound();
+  const auto& keys = picture_names::categories();
+  auto it = std::find(keys.begin(), keys.end(), searchCategory);
+  searchCategory = keys.empty() ? "" : searchCategory.empty() ? keys.front() : it == keys.end() || it + 1 == keys.end() ? "" : *(it + 1);
+  showCategory();
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
+}
+
+void StageManager::showCategory() {
+  engine::GameObject* b = categoryBtn.get();
+  engine::GameObject* l = b ? b->findChild("Label") : nullptr;
+  if (auto* text = l ? l->getComponent<engine::Label>() : nullptr) {
+    const std::string& cc = Vars::countryCode;
+    const std::string all = cc == "kr" ? "전체" : cc == "jp" ? "すべて" : "All";
+    text->setText(searchCategory.empty() ? all : picture_names::categoryCaption(searchCategory, cc));
   }
 }
 
@@ -689,7 +740,12 @@ void StageManager::update() {
   updateRewardIcons();
   for (const std::string& file : engine::Input::droppedFiles()) importDropped(file);
   if (engine::Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) {
-    if (isHowTo)
+    SearchField* field = searchField.get();
+    if (field && !anyPanelOpen() && field->focused()) {
+      // In the field, the back key empties it, then lets it go.
+      if (!field->clear())
+        if (auto* f = engine::Focus::current()) f->focus(nullptr);
+    } else if (isHowTo)
       hideHowTo();
     else if (isContinue)
       continueClose();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -20,6 +21,8 @@
 #include "engine/ui/widget.h"
 
 namespace game {
+
+class SearchField;
 
 class StageManager : public engine::Behaviour {
  public:
@@ -84,6 +87,8 @@ class StageManager : public engine::Behaviour {
   void toggleLanguage();
   // The control that rebuilt the title, focused again once the list is laid out.
   static inline std::string focusAfterRebuild;
+  // The search (query, category) the rebuilt title starts with.
+  static inline std::optional<std::pair<std::string, std::string>> searchAfterRebuild;
   // Night mode on or off, kept for later runs; the title is built again in the new look.
   void toggleNight();
   // Colour symbols on the board on or off, kept for later runs.
@@ -109,6 +114,20 @@ class StageManager : public engine::Behaviour {
   void deleteOwnPicture();
   void hideNotice();
   void showNotice(const std::string& text);
+
+  // ---- search: the list of the group shown keeps the pictures whose name in the player's
+  // language holds the query (all for an empty one), of the chosen category (all for "")
+  engine::ComponentRef<SearchField> searchField;
+  static constexpr float kSearchWidth = 300, kSearchHeight = 50;
+  std::string searchQuery, searchCategory;
+  void setSearch(const std::string& query);
+  // The category control: All, then each category in the art's order, then All again.
+  engine::ObjectRef categoryBtn;
+  static constexpr float kCategoryWidth = 180;
+  void cycleCategory();
+  void showCategory();
+  // The pictures of a group that the search lets through, in their order.
+  std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
 
   // ---- rewarded advert and gold
   engine::ObjectRef adBtn;
@@ -182,6 +201,7 @@ class StageManager : public engine::Behaviour {
  private:
   std::optional<float> keepScroll_;  // while the list is laid out again for a new shape
   bool listShown_ = false;
+  bool searching_ = false;  // laid out again for a new query: the focus stays in the field
   void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
               const std::string& tabSprite);
   void updateRewardIcons();

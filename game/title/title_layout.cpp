@@ -7,6 +7,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/widget.h"
 #include "game/services/screen_shape.h"
+#include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
 
 namespace game {
@@ -53,6 +54,26 @@ void StageManager::applyLayout(float width) {
   put(symbolsBtn.get(), 220 - h, 465);
   put(fullscreenBtn.get(), h - 195, 465);  // clear of the reward icon (h - 120) in Korea
   put(languageBtn.get(), 280 - h, 465);
+  // The search field in the row's gap, from beside the language control to short of the
+  // fullscreen one, at most its own width.
+  if (auto* f = searchField.get()) {
+    const float left = 280 - h + 40, right = h - 195 - 40;
+    const float w = std::clamp(right - left, 100.0f, kSearchWidth);
+    engine::GameObject& box = f->gameObject();
+    if (auto* sp = box.getComponent<engine::Sprite>()) sp->setSize(w, kSearchHeight);
+    if (engine::GameObject* l = box.findChild("Label"))
+      if (auto* text = l->getComponent<engine::Label>()) {
+        text->setSize(w - 44, 34);
+        put(l, -14, 0);
+      }
+    put(box.findChild("clearBtn"), w / 2 - 20, 0);
+    put(&box, left + w / 2, 465);
+    // The category pill: after the field where the row has room, else left of the logo.
+    if (right - left >= kSearchWidth + 10 + kCategoryWidth)
+      put(categoryBtn.get(), left + kSearchWidth + 10 + kCategoryWidth / 2, 465);
+    else
+      put(categoryBtn.get(), 16 + kCategoryWidth / 2 - h, 560);
+  }
 
   if (sv)
     if (auto* clip = sv->gameObject().getComponent<engine::Panel>()) {

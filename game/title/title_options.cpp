@@ -12,6 +12,8 @@
 #include "game/services/screen_shape.h"
 #include "game/services/theme.h"
 #include "game/board/colour_vision.h"
+#include "game/state/vars.h"
+#include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
 #include "game/title/ui_build.h"
 
@@ -90,6 +92,40 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   text->setBold(true);
   sm.languageBtn = &lang->gameObject();
   sm.fullscreenBtn = roundControl("fullscreenBtn", top, mgr, "toggleFullscreen", {0.3f, 0.55f, 0.9f, 1}, fullscreenIcon(kIconPixels));
+
+  // The search field: a light box with the query (or a hint) and a clear mark while it holds one.
+  auto* box = ui::sprite("searchField", top, "white", {}, {StageManager::kSearchWidth, StageManager::kSearchHeight}, 1);
+  box->setColor(Theme::isNight() ? engine::Color{0.22f, 0.24f, 0.30f, 1} : engine::Color{1, 1, 1, 0.92f});
+  box->gameObject().addComponent<engine::Collider>();
+  auto* field = box->gameObject().addComponent<SearchField>();
+  const engine::Color ink = Theme::isNight() ? engine::Color{0.92f, 0.92f, 0.95f, 1} : engine::Color{0.2f, 0.18f, 0.22f, 1};
+  auto* query = ui::label("Label", &box->gameObject(), "", {-14, 0, 0}, 24, ink, 2);
+  query->setSize(StageManager::kSearchWidth - 44, 34);
+  field->text = query;
+  const std::string cc = Vars::countryCode;
+  field->hint = cc == "kr" ? "검색" : cc == "jp" ? "さがす" : "Search";
+  auto* x = ui::label("clearBtn", &box->gameObject(), "\xc3\x97", {StageManager::kSearchWidth / 2 - 20, 0, 0}, 30, ink, 3);
+  x->setSize(36, 40);
+  x->gameObject().addComponent<engine::Collider>();
+  auto* clear = x->gameObject().addComponent<engine::ClickListener>();
+  engine::ComponentRef<SearchField> fieldRef = field;
+  clear->click = [fieldRef] {
+    if (auto* f = fieldRef.get()) f->clear();
+  };
+  x->gameObject().setActive(false);
+  field->clearBtn = &x->gameObject();
+  engine::ComponentRef<StageManager> smRef = &sm;
+  field->onChange = [smRef](const std::string& q) {
+    if (auto* m = smRef.get()) m->setSearch(q);
+  };
+  sm.searchField = field;
+
+  // The category filter beside it: a pill naming the category shown, a click the next one.
+  auto* cat = ui::sprite("categoryBtn", top, "white", {}, {StageManager::kCategoryWidth, StageManager::kSearchHeight}, 1);
+  cat->setColor(Theme::isNight() ? engine::Color{0.22f, 0.24f, 0.30f, 1} : engine::Color{1, 1, 1, 0.92f});
+  ui::button(cat->gameObject(), mgr, "cycleCategory");
+  ui::label("Label", &cat->gameObject(), "", {}, 20, ink, 2)->setSize(StageManager::kCategoryWidth - 12, 30);
+  sm.categoryBtn = &cat->gameObject();
 }
 
 void StageManager::toggleFullscreen() {
@@ -128,6 +164,7 @@ void StageManager::toggleLanguage() {
   language::choose(c);
   noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(c);
   focusAfterRebuild = "languageBtn";
+  searchAfterRebuild = {searchQuery, searchCategory};
   engine::Engine::current().loadScene("MAIN");
 }
 
@@ -136,6 +173,7 @@ void StageManager::toggleNight() {
   const Theme::Mode m = Theme::cycleMode();
   noticeAfterRebuild = localised(m == Theme::Mode::On ? kNightOn : m == Theme::Mode::Off ? kNightOff : kNightAuto);
   focusAfterRebuild = "nightBtn";
+  searchAfterRebuild = {searchQuery, searchCategory};
   engine::Engine::current().loadScene("MAIN");
 }
 

@@ -127,7 +127,9 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
       {"tessera-input 1\nseed x\n", "line 2: expected seed N"},
       {"tessera-input 1\n0 key back\n", "line 2: expected a frame number, 1 or more"},
       {"tessera-input 1\n5 key back\n4 key home\n", "line 3: expected frames in order"},
-      {"tessera-input 1\n5 key f1\n", "line 2: expected key KEY [shift] (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s)"},
+      {"tessera-input 1\n5 key f1\n", "line 2: expected key KEY [shift] (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s, erase)"},
+      {"tessera-input 1\n5 text %2\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
+      {"tessera-input 1\n5 text a b\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
       {"tessera-input 1\n5 down 0 1\n", "line 2: expected down ID X Y"},
       {"tessera-input 1\n5 wheel 1 nan 3\n", "line 2: expected wheel STEPS X Y"},
       {"tessera-input 1\n5 jump 1\n", "line 2: expected an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus"},
@@ -170,7 +172,11 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
                {11, K::Input, {T::KeyUp, 0, {}, 0, engine::Key::Return}},
                {11, K::Input, {T::Pan, 0, {0.5f, -1}}},
                {11, K::Input, {T::Controllers, 1, {}}},
-               {11, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::S}}};
+               {11, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::S}},
+               // Typed text with spaces, a percent sign and Korean; Backspace in a field.
+               {12, K::Input, {T::Text}},
+               {12, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Erase}}};
+  r.entries[17].event.text = "red 50% \xea\xb3\xb0#1";
   r.endFrame = 12;
   std::string error;
   auto back = engine::Recording::parse(r.text(), error);
@@ -186,6 +192,8 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
   EXPECT_EQ(back->entries[14].event.position.y, -1);
   EXPECT_EQ(back->entries[15].event.id, 1);
   EXPECT_EQ(back->entries[16].event.key, engine::Key::S);
+  EXPECT_EQ(back->entries[17].event.text, "red 50% \xea\xb3\xb0#1");
+  EXPECT_EQ(back->entries[18].event.key, engine::Key::Erase);
 }
 
 }  // namespace

@@ -112,3 +112,23 @@ TEST(Input, HeldKeysRepeatOnTheClockAndAQuickReleaseStillHoldsOneFrame) {
     EXPECT_FALSE(s.keyDown(engine::Key::Return));
   }
 }
+
+TEST(Input, TypedTextAndErasesKeepTheirOrderOverFrames) {
+  InputQueue q;
+  InputState in;
+  q.text("ca");
+  q.text("t");
+  q.keyDown(engine::Key::Erase);  // after the text: the next frame
+  q.text("p");                    // after the erase: the frame after
+  q.text("");                     // nothing typed, nothing queued
+  in.beginFrame(q);
+  EXPECT_EQ(in.typedText(), "cat");
+  EXPECT_FALSE(in.keyDown(engine::Key::Erase));
+  in.beginFrame(q);
+  EXPECT_EQ(in.typedText(), "");
+  EXPECT_TRUE(in.keyDown(engine::Key::Erase));
+  in.beginFrame(q);
+  EXPECT_EQ(in.typedText(), "p");
+  EXPECT_FALSE(in.keyDown(engine::Key::Erase));
+  EXPECT_TRUE(q.empty());
+}

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,35 @@ TEST_F(SdlInputMapperTest, KeysMapToTheEngineKeys) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   EXPECT_EQ(mapper.handle(quit), SdlInputMapper::Action::Quit);
+}
+
+TEST_F(SdlInputMapperTest, TypedTextAndBackspaceGoToAFieldOnlyWhileOneWantsText) {
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "b\xea\xb3\xb0");
+  // No field: Backspace is Back, letters are the game's keys, typed text goes nowhere.
+  mapper.handle(text);
+  mapper.handle(key(SDLK_BACKSPACE));
+  mapper.handle(key(SDLK_b));
+  host.frame();
+  EXPECT_TRUE(in().keyDown(Key::Back));
+  EXPECT_TRUE(in().keyDown(Key::B));
+  EXPECT_EQ(in().typedText(), "");
+  // A field with the keyboard: the text, Backspace as Erase, the letter key no game key.
+  in().wantText(true);
+  mapper.handle(text);
+  mapper.handle(key(SDLK_b));
+  host.frame();
+  EXPECT_EQ(in().typedText(), "b\xea\xb3\xb0");
+  EXPECT_FALSE(in().keyDown(Key::B));
+  mapper.handle(key(SDLK_BACKSPACE));
+  host.frame();
+  EXPECT_TRUE(in().keyDown(Key::Erase));
+  EXPECT_FALSE(in().keyDown(Key::Back));
+  EXPECT_EQ(in().typedText(), "") << "text lasts one frame";
+  mapper.handle(key(SDLK_ESCAPE));
+  host.frame();
+  EXPECT_TRUE(in().keyDown(Key::Back)) << "Escape still leaves or clears";
 }
 
 TEST_F(SdlInputMapperTest, FingersAreTouchesInLogicalPixels) {

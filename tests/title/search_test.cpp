@@ -1,0 +1,215 @@
+// The title's search field as the player meets it: a click gives it the keyboard, typing through
+// the engine's input filters the group shown by name, and the back key or the clear mark empty it.
+#include "game/title/search_field.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/ui/focus.h"
+#include "game/services/theme.h"
+#include "tests/title/title_fixture.h"
+
+namespace title_test {
+namespace {
+
+using game::StageManager;
+using game::Vars;
+
+class SearchTest : public TitleTest {
+ protected:
+  // Names for the middle group's pictures (numbers 2, 4, 8, 11, 14, 17, 20, 23).
+  void SetUp() override {
+    TitleTest::SetUp();
+    std::ofstream(assets_ / "LEVEL" / "names.json") << R"({
+      "categories": {"Animals & Nature": {"en": "Animals & Nature", "kr": "동물과 자연"},
+                     "Food & Drink": {"en": "Food & Drink", "kr": "음식과 음료"}},
+      "pictures": {
+        "2": {"en": "red apple", "kr": "빨간 사과", "category": "Food & Drink"},
+        "8": {"en": "Fox", "kr": "여우", "category": "Animals & Nature"},
+        "11": {"en": "fox terrier", "kr": "폭스테리어", "category": "Animals & Nature"},
+        "14": {"en": "food box", "kr": "도시락", "category": "Food & Drink"},
+        "17": {"en": "owl", "kr": "올빼미", "category": "Animals & Nature"}
+      }})";
+  }
+
+  void press(engine::GameObject* control) {
+    ASSERT_NE(control, nullptr);
+    auto cams = host.engine().findObjectsOfType<engine::Camera>();
+    ASSERT_FALSE(cams.empty());
+    host.click(cams.front()->worldToScreen(control->transform.position().xy()));
+    host.frames(3);
+  }
+  engine::GameObject* field() { return &manager().searchField->gameObject(); }
+  // The pictures of the list on the grid, in reading order (number by position).
+  std::vector<std::int32_t> shown() {
+    StageManager& sm = manager();
+    std::vector<std::pair<std::pair<float, float>, std::int32_t>> at;
+    for (std::size_t i = 0; i < sm.btnObj.size(); ++i) {
+      engine::GameObject* b = sm.btnObj[i].get();
+      if (!b || b->transform.localPosition == StageManager::kParked) continue;
+      at.push_back({{-b->transform.localPosition.y, b->transform.localPosition.x}, Vars::numberAt(static_cast<int>(i))});
+    }
+    std::sort(at.begin(), at.end());
+    std::vector<std::int32_t> out;
+    for (const auto& [pos, n] : at) out.push_back(n);
+    return out;
+  }
+  // The first two places of the grid hold the first two pictures shown, with no gap.
+  void expectPacked() {
+    StageManager& sm = manager();
+    std::vector<engine::Vec3> places;
+    for (std::size_t i = 0; i < sm.btnObj.size(); ++i)
+      if (auto* b = sm.btnObj[i].get(); b && b->transform.localPosition != StageManager::kParked)
+        places.push_back(b->transform.localPosition);
+    for (std::size_t k = 0; k < places.size(); ++k)
+      EXPECT_TRUE(std::find(places.begin(), places.end(),
+                            engine::Vec3(k % 2 ? 150.0f : -150.0f, 267.0f - static_cast<float>(k / 2) * 300, 0)) !=
+                  places.end())
+          << "place " << k;
+  }
+  std::string tabCount() {
+    return manager().tapBtn2->gameObject().findChild("clearTxt")->getComponent<engine::Label>()->text();
+  }
+};
+
+const std::vector<std::int32_t> kMiddle = {2, 4, 8, 11, 14, 17, 20, 23};
+
+TEST_F(SearchTest, TypingFiltersTheGroupShownByNameAndBackEmptiesTheFieldBeforeLeaving) {
+  openTitle();
+  ASSERT_EQ(Vars::tapNum, 2);
+  EXPECT_EQ(shown(), kMiddle);
+  EXPECT_FALSE(host.engine().input().wantsText());
+  press(field());
+  EXPECT_TRUE(host.engine().input().wantsText()) << "a click gives the field the keyboard";
+
+  host.type("fo");
+  host.frame();
+  host.type("X");  // case does not matter
+  host.frames(2);
+  EXPECT_EQ(manager().searchQuery, "foX");
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  expectPacked();
+  EXPECT_EQ(tabCount(), "( 0/8 )") << "the tab counts the whole group";
+
+  host.erase();
+  host.frames(2);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8, 11, 14})) << "'fo' holds food box too";
+  expectPacked();
+  host.type("xyz");
+  host.frames(2);
+  EXPECT_TRUE(shown().empty());
+
+  // Escape (the back key) empties the field and leaves the title alone; again, the field lets go.
+  host.backKey();
+  host.frames(2);
+  EXPECT_EQ(manager().searchQuery, "");
+  EXPECT_EQ(shown(), kMiddle);
+  EXPECT_FALSE(manager().isExit);
+  host.backKey();
+  host.frames(2);
+  EXPECT_FALSE(manager().isExit);
+  EXPECT_FALSE(host.engine().input().wantsText());
+  host.type("fox");  // nobody types into a field without the focus
+  host.frames(2);
+  EXPECT_EQ(shown(), kMiddle);
+  host.backKey();
+  host.frames(2);
+  EXPECT_TRUE(manager().isExit) << "with the field let go the back key asks to leave";
+}
+
+TEST_F(SearchTest, TheClearMarkEmptiesTheFieldAndOtherGroupsAreFilteredToo) {
+  openTitle();
+  press(field());
+  host.type("owl");
+  host.frames(2);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{17}));
+  engine::GameObject* clear = field()->findChild("clearBtn");
+  ASSERT_TRUE(clear && clear->activeSelf()) << "the clear mark shows while there is a query";
+  press(clear);
+  EXPECT_EQ(shown(), kMiddle);
+  EXPECT_FALSE(clear->activeSelf());
+  press(field());
+  host.type("fox");
+  host.frames(2);
+  manager().smallBtnClick();  // no small picture is named fox
+  host.frames(2);
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SearchTest, TheCategoryControlCyclesThroughTheCategoriesAndCombinesWithTheText) {
+  openTitle();
+  engine::GameObject* cat = manager().categoryBtn.get();
+  ASSERT_NE(cat, nullptr);
+  auto caption = [&] { return cat->findChild("Label")->getComponent<engine::Label>()->text(); };
+  EXPECT_EQ(caption(), "All");
+  const struct {
+    const char* typed;  // then erased as many times as `erase`
+    int erase;
+    const char* category;
+    std::vector<std::int32_t> shown;
+  } steps[] = {
+      {"", 0, "Animals & Nature", {8, 11, 17}},
+      {"fox", 0, "Animals & Nature", {8, 11}},
+      {"", 0, "Food & Drink", {}},
+      {"", 3, "Food & Drink", {2, 14}},
+      {"", 0, "All", kMiddle},
+  };
+  bool first = true;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.category);
+    if (std::string(s.typed).empty() && s.erase == 0) {
+      press(cat);
+    } else {
+      if (first) press(field());
+      first = false;
+      host.type(s.typed);
+      host.frame();
+      for (int i = 0; i < s.erase; ++i) {
+        host.erase();
+        host.frame();
+      }
+      host.frames(2);
+    }
+    EXPECT_EQ(caption(), s.category);
+    EXPECT_EQ(shown(), s.shown);
+    expectPacked();
+  }
+}
+
+TEST_F(SearchTest, TheSearchLastsWhenNightModeBuildsTheTitleAgain) {
+  openTitle();
+  press(manager().categoryBtn.get());
+  press(field());
+  host.type("fox");
+  host.frames(2);
+  ASSERT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  press(manager().nightBtn.get());
+  host.advance(1);
+  EXPECT_EQ(manager().searchQuery, "fox");
+  EXPECT_EQ(manager().searchField->query(), "fox");
+  EXPECT_EQ(manager().searchCategory, "Animals & Nature");
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  game::Theme::setNight(false);
+}
+
+TEST_F(SearchTest, NamesAreSearchedInThePlayersLanguage) {
+  engine::Settings::set("device.platform", "android");
+  engine::Settings::set("device.country", "KR");
+  openTitle();
+  ASSERT_EQ(Vars::countryCode, "kr");
+  press(field());
+  host.type("여우");
+  host.frames(2);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8}));
+  host.erase();  // a whole Korean letter goes
+  host.frames(2);
+  EXPECT_EQ(manager().searchQuery, "여");
+  host.erase();
+  host.type("fox");  // the English names are not the player's
+  host.frames(3);
+  EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
+}  // namespace title_test
