@@ -149,9 +149,13 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   engine::GameObject* howto = sm.howtoPanel.get();
   ASSERT_NE(focus().focused(), nullptr);
   EXPECT_TRUE(within(focus().focused(), howto)) << focusedName() << " is not in the how-to";
-  for (int i = 0; i < 10 && sm.isHowTo; ++i) {
+  // Pressing close leaves the title, and `sm` with it: nothing of it is read after that.
+  for (int i = 0; i < 10; ++i) {
     press(Key::Tab);
-    if (focusedName() == "close") press(Key::Return);
+    if (focusedName() == "close") {
+      press(Key::Return);
+      break;
+    }
   }
   host.frames(3);
   ASSERT_EQ(host.engine().activeScene(), "LEVEL");
