@@ -68,6 +68,15 @@ class WithoutMouseTest : public TitleTest {
     EXPECT_NE(m, nullptr);
     return *m;
   }
+  // A returning player (the how-to seen) on the small group: Return on the title's focused first
+  // picture opens it.
+  void returnOnTheFirstSmallPicture() {
+    prefs().setInt("firstPlayCheck", 2);
+    prefs().setInt("tapNum", 1);
+    openTitle(12);
+    press(Key::Return);
+    host.frames(3);
+  }
 };
 
 // A controller as SDL sees one: a virtual joystick of the game-controller kind, its events read
@@ -201,13 +210,9 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
 
 // On a wide screen a dialog's backdrop covers the middle of the width only: it still holds the keys.
 TEST_F(WithoutMouseTest, OnAWideScreenTheDialogsHoldTheKeys) {
-  prefs().setInt("firstPlayCheck", 2);
-  prefs().setInt("tapNum", 1);
   host.engine().setScreenShape(1920, 1080);
   ASSERT_GT(engine::Screen::width(), 2000);
-  openTitle(12);
-  press(Key::Return);
-  host.frames(3);
+  returnOnTheFirstSmallPicture();
   ASSERT_EQ(host.engine().activeScene(), "LEVEL");
   host.advance(0.5);
   LevelManager& m = level();
@@ -233,11 +238,7 @@ TEST_F(WithoutMouseTest, EscapeThenReturnOnTheTitleStays) {
 }
 
 TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStroke) {
-  prefs().setInt("firstPlayCheck", 2);
-  prefs().setInt("tapNum", 1);
-  openTitle(12);
-  press(Key::Return);
-  host.frames(3);
+  returnOnTheFirstSmallPicture();
   ASSERT_EQ(host.engine().activeScene(), "LEVEL");
   host.advance(0.5);
   LevelManager& m = level();
