@@ -73,7 +73,7 @@ void LevelManager::setButtonActive(const engine::ObjectRef& button, bool on) {
 
 std::string_view LevelManager::backKeyAction() const {
   if (isreview) return "reviewNoClick";
-  if (isShopOpen) return "closeShopPanel";
+  if (shop.isShopOpen) return "closeShopPanel";
   if (isUnpick) return "unpickCancel";
   if (isBomb) return "bombClick";
   if (isRestart) return "backToMenu";

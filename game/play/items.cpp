@@ -322,7 +322,7 @@ void LevelManager::unpickYes() {
       return;
   }
   // Short of gold: the shop opens; isUnpick and the lock stay so that its close brings this panel back.
-  showShopPanel();
+  shop.showShopPanel();
 }
 
 void LevelManager::unpickCancel() {

@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/play/gold_shop.h"
 #include "game/play/level_layout.h"
 #include "game/play/item_payments.h"
 #include "game/state/picture.h"
@@ -119,13 +120,12 @@ class LevelManager : public engine::Behaviour {
   float pressTime = 0;
   float startDis = 0, startSize = 0;
 
-  // ---- flow flags (isUnpick, isBomb, isShopOpen belong to the items and the shop)
-  bool isPause = false, isRestart = false, isreview = false, isShopOpen = false, isUnpick = false, isBomb = false;
+  // ---- flow flags (isUnpick and isBomb belong to the items)
+  bool isPause = false, isRestart = false, isreview = false, isUnpick = false, isBomb = false;
 
   // ---- items and gold
   std::int32_t itemUseIdx = 0;  // the item panel's item: 1 magic pen, 2 bomb, 3 spray; 0 none yet
   std::int32_t num = -1;        // selectColor when the bomb or the spray was chosen
-  std::int32_t showAdType = 0;  // where the last rewarded advert was asked for: 1 clear panel, 2 items or shop
   static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
   static constexpr std::int32_t AD_GOLD = 50;      // a rewarded advert watched to its reward
   // The item panel's gold caption: its right edge just left of the amount, its width at most the
@@ -246,19 +246,19 @@ class LevelManager : public engine::Behaviour {
   // 5, 6, 7 cells by size group; 0 outside the groups. Cells strictly nearer than this are painted.
   static std::int32_t bombRadius(std::int32_t tapNum);
 
-  // ---- gold and the shop (gold.cpp)
-  void openShop();
-  void showShopPanel();
-  void closeShopPanel();
-  void setGold();
-  void showAdClear();
-  void showRewardAd();
-  void showAdShop();
-  void showAdComplete();
-  void showAdCancel();
-  void adBtnEnable();
-  // Stores Vars::gold under "gold" and shows it in the top bar.
-  void storeGold();
+  // ---- gold and the shop (gold_shop.h)
+  GoldShop shop{*this};
+  void openShop() { shop.openShop(); }
+  void showShopPanel() { shop.showShopPanel(); }
+  void closeShopPanel() { shop.closeShopPanel(); }
+  void setGold() { shop.setGold(); }
+  void showAdClear() { shop.showAdClear(); }
+  void showRewardAd() { shop.showRewardAd(); }
+  void showAdShop() { shop.showAdShop(); }
+  void showAdComplete() { shop.showAdComplete(); }
+  void showAdCancel() { shop.showAdCancel(); }
+  void adBtnEnable() { shop.adBtnEnable(); }
+  void storeGold() { shop.storeGold(); }
 
   // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
   // the digit keys nor the eraser can take its place.
@@ -275,6 +275,7 @@ class LevelManager : public engine::Behaviour {
   static std::string storeAddress();
 
  private:
+  friend class GoldShop;
   void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();

@@ -127,7 +127,7 @@ void LevelManager::toggleFullscreen() {
 }
 
 void LevelManager::pauseGame() {
-  if (!isStart || isRestart || isShopOpen || isBomb || isUnpick) return;
+  if (!isStart || isRestart || shop.isShopOpen || isBomb || isUnpick) return;
   playSound("snd_btn");
   if (auto* a = ads()) a->bannerShow_2();
   isPause = true;

@@ -56,7 +56,7 @@ TEST_F(GameScreenAdvertBackKey, BelongsToTheAdvertNotToTheShopOrThePausePanel) {
   host_->backKey();
   host_->frame();
   EXPECT_NE(card(), nullptr) << "nothing before the close control shows";
-  EXPECT_TRUE(m.isShopOpen);
+  EXPECT_TRUE(m.shop.isShopOpen);
   EXPECT_FALSE(m.isPause);
 
   host_->advance(kHouseRewardSeconds + 0.2);
@@ -64,14 +64,14 @@ TEST_F(GameScreenAdvertBackKey, BelongsToTheAdvertNotToTheShopOrThePausePanel) {
   host_->backKey();
   host_->frame();
   EXPECT_EQ(card(), nullptr) << "then it closes the advert";
-  EXPECT_TRUE(m.isShopOpen) << "and only the advert";
+  EXPECT_TRUE(m.shop.isShopOpen) << "and only the advert";
   EXPECT_FALSE(m.isPause);
   EXPECT_FALSE(m.pausePanel->activeSelf());
 
   host_->frames(3);
   host_->backKey();
   host_->frame();
-  EXPECT_FALSE(m.isShopOpen) << "with the advert gone the screen has its back key again";
+  EXPECT_FALSE(m.shop.isShopOpen) << "with the advert gone the screen has its back key again";
 }
 
 }  // namespace

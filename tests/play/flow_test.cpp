@@ -28,7 +28,7 @@ TEST_F(FlowTest, BackKeyTakesTheFirstOpenPanelInOrder) {
   };
   for (const auto& c : cases) {
     m.isreview = c.review;
-    m.isShopOpen = c.shop;
+    m.shop.isShopOpen = c.shop;
     m.isUnpick = c.unpick;
     m.isBomb = c.bomb;
     m.isRestart = c.restart;
@@ -59,12 +59,11 @@ TEST_F(FlowTest, EscapePausesAndResumesAndTouchesWaitForTheResume) {
 TEST_F(FlowTest, PauseIsRefusedWhileBuildingCompleteOrAnItemIsInHand) {
   writePicture(1, solid(2, 2));
   LevelManager& m = open(1);
-  for (bool LevelManager::*flag : {&LevelManager::isRestart, &LevelManager::isShopOpen, &LevelManager::isBomb,
-                                   &LevelManager::isUnpick}) {
-    m.*flag = true;
+  for (bool* flag : {&m.isRestart, &m.shop.isShopOpen, &m.isBomb, &m.isUnpick}) {
+    *flag = true;
     m.pauseGame();
     EXPECT_FALSE(m.isPause);
-    m.*flag = false;
+    *flag = false;
   }
   m.isStart = false;
   m.pauseGame();

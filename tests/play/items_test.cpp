@@ -76,7 +76,7 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
     m.unpickYes();
     host_->frame();
     EXPECT_FALSE(shown(m.unpickPanel));
-    EXPECT_EQ(m.isShopOpen, !c.accepted);
+    EXPECT_EQ(m.shop.isShopOpen, !c.accepted);
     EXPECT_EQ(shown(m.shopPanel), !c.accepted);
     EXPECT_EQ(m.isUnpick, !c.accepted) << "short of gold the item waits behind the shop";
     EXPECT_TRUE(shown(m.itemLock));

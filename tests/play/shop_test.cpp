@@ -74,7 +74,7 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_EQ(m.magicPenPanelBg->height(), 435) << "an advert is ready: the row is there";
   EXPECT_TRUE(shown(m.adBtn));
   m.unpickYes();
-  ASSERT_TRUE(m.isShopOpen);
+  ASSERT_TRUE(m.shop.isShopOpen);
   EXPECT_TRUE(m.isUnpick);
   EXPECT_FALSE(shown(m.unpickPanel));
   EXPECT_TRUE(shown(m.itemLock));
@@ -89,7 +89,7 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_TRUE(shopAdDimmed());
   EXPECT_EQ(m.magicPenPanelBg->height(), 320);
   EXPECT_FALSE(shown(m.adBtn));
-  EXPECT_EQ(m.showAdType, 2);
+  EXPECT_EQ(m.shop.showAdType, 2);
   watch(true);
   EXPECT_EQ(Vars::gold, 110);
   EXPECT_EQ(storedGold(), 110);
@@ -99,7 +99,7 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_EQ(m.getGold, 0);
 
   tap(screenOf({240, 260}));  // close
-  EXPECT_FALSE(m.isShopOpen);
+  EXPECT_FALSE(m.shop.isShopOpen);
   EXPECT_FALSE(shown(m.shopPanel));
   EXPECT_TRUE(shown(m.unpickPanel)) << "the same item's panel is back";
   EXPECT_EQ(m.itemUseIdx, 1);
@@ -191,7 +191,7 @@ TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
   const testsupport::Rect ad = testsupport::rectOf(*m.showAdBtn->getComponent<engine::Widget>());
   tap(screenOf({(ad.l + ad.r) / 2, (ad.b + ad.t) / 2}));
   EXPECT_FALSE(shown(m.showAdBtn)) << "one advert per completion";
-  EXPECT_EQ(m.showAdType, 1);
+  EXPECT_EQ(m.shop.showAdType, 1);
   watch(true);
   EXPECT_EQ(m.clearGold->text(), "+60");
   EXPECT_EQ(Vars::gold, 60);
@@ -265,10 +265,10 @@ TEST_F(ShopTest, BackKeyClosesTheShopAndBringsTheItemPanelBack) {
     } else {
       tap(screenOf({250, 495}));  // the shop control
     }
-    ASSERT_TRUE(m.isShopOpen);
+    ASSERT_TRUE(m.shop.isShopOpen);
     host_->backKey();
     host_->frame();
-    EXPECT_FALSE(m.isShopOpen);
+    EXPECT_FALSE(m.shop.isShopOpen);
     EXPECT_FALSE(shown(m.shopPanel));
     EXPECT_EQ(m.isUnpick, c.fromItemPanel);
     EXPECT_EQ(shown(m.unpickPanel), c.fromItemPanel);
@@ -287,7 +287,7 @@ TEST_F(ShopTest, OpeningTheShopShowsTheGoldAndTheScreensLabel) {
   m.openShop();
   EXPECT_EQ(m.myGold->text(), "345");
   EXPECT_EQ(shop().myGold->text(), "345");
-  EXPECT_TRUE(m.isShopOpen);
+  EXPECT_TRUE(m.shop.isShopOpen);
   m.pauseGame();
   EXPECT_FALSE(m.isPause) << "no pause while the shop is up";
 }

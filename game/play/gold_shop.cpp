@@ -1,5 +1,5 @@
-// Gold on the game screen: the labels, the shop's opening and closing, and the rewarded advert
-// asked for from the clear panel, the item panel or the shop, paid when it reports its reward.
+// The gold part of the game screen (gold_shop.h): the labels, the shop's opening and closing, and
+// the rewarded advert asked for from the clear panel, the item panel or the shop.
 #include <string>
 
 #include "engine/io/kv_store.h"
@@ -34,71 +34,71 @@ void LevelManager::declareGoldHandlers() {
   handles("adBtnEnable", &LevelManager::adBtnEnable);
 }
 
-void LevelManager::storeGold() {
+void GoldShop::storeGold() {
   engine::Engine::current().prefs().setInt("gold", Vars::gold);
-  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+  if (auto* t = lm_.goldTxt.get()) t->setText(std::to_string(Vars::gold));
 }
 
-void LevelManager::openShop() {
+void GoldShop::openShop() {
   playSound("snd_btn");
   showShopPanel();
 }
 
-void LevelManager::showShopPanel() {
+void GoldShop::showShopPanel() {
   isShopOpen = true;
-  show(shopPanel);
-  if (auto* s = shopPanel.get()) s->sendMessage("init");
-  if (auto* g = myGold.get()) g->setText(std::to_string(Vars::gold));
+  show(lm_.shopPanel);
+  if (auto* s = lm_.shopPanel.get()) s->sendMessage("init");
+  if (auto* g = lm_.myGold.get()) g->setText(std::to_string(Vars::gold));
 }
 
-void LevelManager::closeShopPanel() {
+void GoldShop::closeShopPanel() {
   playSound("snd_btn");
   isShopOpen = false;
-  hide(shopPanel);
+  hide(lm_.shopPanel);
   // Opened for lack of gold: the same item's panel comes back, its lock still up.
-  if (isUnpick) show(unpickPanel);
+  if (lm_.isUnpick) show(lm_.unpickPanel);
 }
 
-void LevelManager::setGold() {
+void GoldShop::setGold() {
   // A named notification: a closed shop is refreshed by its own "init" when it opens.
-  if (auto* s = shopPanel.get(); s && s->activeInHierarchy()) s->sendMessage("setMyGold");
-  if (auto* p = unpickPanel.get())
+  if (auto* s = lm_.shopPanel.get(); s && s->activeInHierarchy()) s->sendMessage("setMyGold");
+  if (auto* p = lm_.unpickPanel.get())
     if (auto* g = p->findChild("myGoldTxt"))
       if (auto* l = g->getComponent<engine::Label>()) l->setText(std::to_string(Vars::gold));
 }
 
-void LevelManager::showAdClear() {
-  hide(showAdBtn);
+void GoldShop::showAdClear() {
+  hide(lm_.showAdBtn);
   showAdType = 1;
   showAdvert();
 }
 
-void LevelManager::showRewardAd() {
-  showAdvertRow(false);
+void GoldShop::showRewardAd() {
+  lm_.showAdvertRow(false);
   showAdShop();
 }
 
-void LevelManager::showAdShop() {
+void GoldShop::showAdShop() {
   showAdType = 2;
   showAdvert();
 }
 
-void LevelManager::showAdComplete() {
-  engine::log("getgold : " + std::to_string(getGold));
+void GoldShop::showAdComplete() {
+  engine::log("getgold : " + std::to_string(lm_.getGold));
   if (showAdType == 1) {
-    getGold += AD_GOLD;
-    if (auto* g = clearGold.get()) {
+    lm_.getGold += LevelManager::AD_GOLD;
+    if (auto* g = lm_.clearGold.get()) {
       g->gameObject().setActive(true);
-      g->setText("+" + std::to_string(getGold));
+      g->setText("+" + std::to_string(lm_.getGold));
     }
   }
-  Vars::gold += AD_GOLD;
+  Vars::gold += LevelManager::AD_GOLD;
   storeGold();
   setGold();
 }
 
-void LevelManager::showAdCancel() {}
+void GoldShop::showAdCancel() {}
 
-void LevelManager::adBtnEnable() { showAdvertRow(true); }
+void GoldShop::adBtnEnable() { lm_.showAdvertRow(true); }
 
 }  // namespace game
