@@ -240,12 +240,12 @@ void BoardAids::syncFindControl() {
   const std::int32_t colour = chosenColour();
   LevelManager* m = manager();
   const bool open = colour >= 0 && m->checkCnt[static_cast<std::size_t>(colour)] > 0;
-  findBtn_->setActive(open && !m->isRestart);
+  findBtn_->setActive(open && !m->flow.isRestart);
 }
 
 bool BoardAids::findNext() {
   LevelManager* m = manager();
-  if (!m || m->isRestart) return false;
+  if (!m || m->flow.isRestart) return false;
   syncMarks(false);
   const std::int32_t colour = chosenColour();
   if (colour < 0 || markCells_.empty()) return false;
@@ -293,7 +293,7 @@ void BoardAids::syncMarkers() {
   if (!m || !root) return;
   offscreen_.clear();
   const std::int32_t colour = chosenColour();
-  const bool few = colour >= 0 && colour == markColour_ && !m->isRestart &&
+  const bool few = colour >= 0 && colour == markColour_ && !m->flow.isRestart &&
                    m->checkCnt[static_cast<std::size_t>(colour)] <= MARKER_LIMIT;
   engine::Vec2 board;
   if (auto* b = m->parent.get()) board = b->transform.localPosition.xy();

@@ -81,6 +81,13 @@ void rememberInGroup() {
 
 }  // namespace
 
+void LevelManager::handBoardBack() {
+  ObjectPool* pool = Vars::pool.get();
+  forEachCell([pool](PIXEL& c, int, int) {
+    if (pool) pool->setItem(&c.gameObject());
+  });
+}
+
 void LevelManager::loadImg() {
   getGold = 0;
   if (Vars::selectLevel == 0) Vars::selectLevel = 244;

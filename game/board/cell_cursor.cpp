@@ -70,7 +70,7 @@ engine::Vec2 CellCursor::uiCentre() const {
 void CellCursor::follow() {
   LevelManager* m = manager();
   engine::GameObject* board = m ? m->parent.get() : nullptr;
-  if (!board || m->pixelSize <= 0 || m->isRestart) return;
+  if (!board || m->pixelSize <= 0 || m->flow.isRestart) return;
   // Where the cell's centre is on the UI now.
   const engine::Vec2 at = board->transform.localPosition.xy();
   const float cs = m->cameraSize;
@@ -101,7 +101,7 @@ void CellCursor::sync() {
   }
   engine::GameObject* board = m->parent.get();
   engine::Camera* cam = m->cam.get();
-  if (!shown_ || !cell_.isCell() || !board || !cam || m->isRestart || m->pixelSize <= 0 ||
+  if (!shown_ || !cell_.isCell() || !board || !cam || m->flow.isRestart || m->pixelSize <= 0 ||
       !m->pixels.contains(cell_.x, cell_.y)) {
     if (ring_) ring_->hide();
     return;

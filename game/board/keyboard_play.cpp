@@ -59,15 +59,15 @@ void LevelManager::keyboardPlay() {
   if (Input::getKeyDown(Key::B) && usable(bombBtn)) bombClick();
   if (Input::getKeyDown(Key::S) && usable(sprayBtn)) sprayClick();
   if (Input::getKeyDown(Key::E) && usable(resetPixelBtn)) resetPixel();
-  if (Input::getKeyDown(Key::P)) pauseGame();
-  if (isPause || isUnpick) return;
+  if (Input::getKeyDown(Key::P)) flow.pauseGame();
+  if (flow.isPause || isUnpick) return;
 
   // The pan stick, at the zoom's pace.
-  if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !isRestart)
+  if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !flow.isRestart)
     if (auto* b = parent.get())
       placeBoard(b->transform.localPosition.xy() - stick * (kStickPan * cameraSize * engine::Time::deltaTime()), 0);
 
-  if (isRestart) {
+  if (flow.isRestart) {
     // A look at the finished board: Return or Space brings the clear panel back.
     if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(showCloseBtn)) hideImg();
     return;

@@ -72,12 +72,12 @@ void LevelManager::setButtonActive(const engine::ObjectRef& button, bool on) {
 }
 
 std::string_view LevelManager::backKeyAction() const {
-  if (isreview) return "reviewNoClick";
+  if (flow.isreview) return "reviewNoClick";
   if (shop.isShopOpen) return "closeShopPanel";
   if (isUnpick) return "unpickCancel";
   if (isBomb) return "bombClick";
-  if (isRestart) return "backToMenu";
-  if (isPause) return "resumeGame";
+  if (flow.isRestart) return "backToMenu";
+  if (flow.isPause) return "resumeGame";
   return "pauseGame";
 }
 
@@ -100,7 +100,7 @@ void LevelManager::update() {
   // 3. Panels that stop play. The board's marks follow the selection whatever set it.
   BoardAids& aids = BoardAids::of(*this);
   ColourCues::of(*this).sync();
-  if (isPause || isUnpick) {
+  if (flow.isPause || isUnpick) {
     aids.sync();
     CellCursor::of(*this).sync();
     return;
@@ -165,7 +165,7 @@ void LevelManager::update() {
   }
 
   // 8. Tap.
-  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !isRestart && !isMove && !isZoom && !isColorDrag &&
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !flow.isRestart && !isMove && !isZoom && !isColorDrag &&
       !uiPress_ && selectColor >= 0 && curPixel.isCell()) {
     if (isBomb) {
       useBomb(curPixel.x, curPixel.y);
@@ -218,7 +218,7 @@ void LevelManager::desktopKeys() {
     if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
     if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
   }
-  if (!(pan == engine::Vec2{0, 0}) && !isRestart)
+  if (!(pan == engine::Vec2{0, 0}) && !flow.isRestart)
     if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + pan * cameraSize, kZoomSeconds);
   for (int d = 0; d <= 9; ++d) {
     if (!Input::getKeyDown(static_cast<engine::Key>(static_cast<int>(engine::Key::Digit0) + d))) continue;
@@ -264,7 +264,7 @@ void LevelManager::touchMove(engine::Vec2 f) {
       pressTime = 0;
       isMove = true;
     }
-    if (!isRestart && !isMove) {
+    if (!flow.isRestart && !isMove) {
       pressTime += engine::Time::deltaTime();
       if (pressTime > kHoldSeconds && !isDrag && selectColor >= 0 && !isBomb) {
         isDrag = true;
@@ -335,7 +335,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
 }
 
 void LevelManager::move(engine::Vec2 pos) {
-  if (isZoom || isRestart) return;
+  if (isZoom || flow.isRestart) return;
   placeBoard(pos, 0);
 }
 
@@ -415,7 +415,7 @@ void LevelManager::zoomIn() { zoomStep(1, layout.anchor); }
 void LevelManager::zoomOut() { zoomStep(-1, layout.anchor); }
 
 void LevelManager::glideTo(Index c) {
-  if (!c.isCell() || pixelSize <= 0 || isRestart) return;
+  if (!c.isCell() || pixelSize <= 0 || flow.isRestart) return;
   playSound("snd_btn");
   const float closest = pixelSize / 100.f;
   cameraSize = std::max(closest, std::min(cameraSize, pixelSize / kTappableCell));
@@ -440,8 +440,8 @@ void LevelManager::zoomReset() {
 }
 
 void LevelManager::touchReset() {
-  isPause = false;
-  isRestart = false;
+  flow.isPause = false;
+  flow.isRestart = false;
 }
 
 }  // namespace game

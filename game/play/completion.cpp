@@ -122,7 +122,7 @@ void LevelManager::SendGetRewardBridgePoint(bool bCompleted) {
 
 void LevelManager::clearGame() {
   isBomb = false;
-  isRestart = true;
+  flow.isRestart = true;
   playSound("snd_clear");
   cameraSize = 1;
   if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.5f, 1);

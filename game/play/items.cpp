@@ -245,7 +245,7 @@ void LevelManager::openItemPanel(std::int32_t item, const char* titlePrefix, con
 // (while the clear panel is on its way, or while the finished board is looked at) would be paid
 // for and never used.
 bool LevelManager::refuseItemWhenComplete(const char* item) {
-  if (!isRestart) return false;
+  if (!flow.isRestart) return false;
   engine::log(std::string(item) + ": the picture is complete");
   return true;
 }
@@ -475,7 +475,7 @@ engine::Routine LevelManager::magicSpray() {
     correct(k + 1, false);
   }
   // Their cells on disk settle the price; a completed picture's painting is on disk already.
-  if (isRestart) settlePurchases();
+  if (flow.isRestart) settlePurchases();
   else saveTexture();
   co_await engine::seconds(0.01);
 

@@ -26,6 +26,7 @@
 #include "engine/ui/widget.h"
 #include "game/play/gold_shop.h"
 #include "game/play/level_layout.h"
+#include "game/play/screen_flow.h"
 #include "game/play/item_payments.h"
 #include "game/state/picture.h"
 #include "game/state/fill_log.h"
@@ -120,8 +121,8 @@ class LevelManager : public engine::Behaviour {
   float pressTime = 0;
   float startDis = 0, startSize = 0;
 
-  // ---- flow flags (isUnpick and isBomb belong to the items)
-  bool isPause = false, isRestart = false, isreview = false, isUnpick = false, isBomb = false;
+  // ---- items in hand
+  bool isUnpick = false, isBomb = false;
 
   // ---- items and gold
   std::int32_t itemUseIdx = 0;  // the item panel's item: 1 magic pen, 2 bomb, 3 spray; 0 none yet
@@ -212,20 +213,19 @@ class LevelManager : public engine::Behaviour {
   engine::Routine exportProgress();
   engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
 
-  // ---- screen flow (screen_flow.cpp)
-  void pauseGame();
-  void resumeGame();
-  void replayGame();
-  void nextGame();
-  void next();
-  bool skipInterstitialForSmallPicture();
-  void showReview();
-  void reviewYesClick();
-  void reviewNoClick();
-  void home();
-  void toggleFullscreen();
-  void backToMenu();
-  void setLocale();
+  // ---- screen flow (screen_flow.h)
+  ScreenFlow flow{*this};
+  void pauseGame() { flow.pauseGame(); }
+  void resumeGame() { flow.resumeGame(); }
+  void replayGame() { flow.replayGame(); }
+  void nextGame() { flow.nextGame(); }
+  void next() { flow.next(); }
+  void reviewYesClick() { flow.reviewYesClick(); }
+  void reviewNoClick() { flow.reviewNoClick(); }
+  void home() { flow.home(); }
+  void toggleFullscreen() { flow.toggleFullscreen(); }
+  void backToMenu() { flow.backToMenu(); }
+  void setLocale() { flow.setLocale(); }
 
   // ---- items (items.cpp). The choice opens the item panel; unpickYes pays (the bomb pays when it
   // goes off) or opens the shop when gold is short, leaving the panel to come back on its close.
@@ -271,11 +271,9 @@ class LevelManager : public engine::Behaviour {
   void autosave();
   bool paintingUnsaved() const { return paintingDirty_; }
 
-  // The store page address the review prompt opens.
-  static std::string storeAddress();
-
  private:
   friend class GoldShop;
+  friend class ScreenFlow;
   void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();

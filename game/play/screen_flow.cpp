@@ -1,5 +1,5 @@
-// The screen around the painting: start-up, pause, replay, next picture with the review prompt
-// and interstitial pacing, the way home, the app going to the background, captions by language.
+// The screen flow part of the game screen (screen_flow.h): pause, replay, next picture with the
+// review prompt and interstitial pacing, the way home, captions by language.
 #include <algorithm>
 
 #include "engine/io/data_folder.h"
@@ -32,158 +32,69 @@ void localise(const engine::ComponentRef<engine::Sprite>& s, const std::string& 
 
 }  // namespace
 
-LevelManager::LevelManager() {
-  handles("colorMoveEnd", &LevelManager::colorMoveEnd);
-  handles("zoomIn", &LevelManager::zoomIn);
-  handles("zoomOut", &LevelManager::zoomOut);
-  handles("zoomReset", &LevelManager::zoomReset);
-  handles("touchReset", &LevelManager::touchReset);
-  handles("loadImg", &LevelManager::loadImg);
-  handles("clear", &LevelManager::clear);
-  handles("saveTexture", &LevelManager::saveTexture);
-  handles("autosave", &LevelManager::autosave);
-  handles("resetPixel", &LevelManager::resetPixel);
-  handles("showImg", &LevelManager::showImg);
-  handles("replayTimelapse", &LevelManager::replayTimelapse);
-  handles("exportPicture", &LevelManager::exportPicture);
-  handles("hideImg", &LevelManager::hideImg);
-  handles("pauseGame", &LevelManager::pauseGame);
-  handles("resumeGame", &LevelManager::resumeGame);
-  handles("replayGame", &LevelManager::replayGame);
-  handles("nextGame", &LevelManager::nextGame);
-  handles("next", &LevelManager::next);
-  handles("reviewYesClick", &LevelManager::reviewYesClick);
-  handles("reviewNoClick", &LevelManager::reviewNoClick);
-  handles("home", &LevelManager::home);
-  handles("toggleFullscreen", &LevelManager::toggleFullscreen);
-  handles("backToMenu", &LevelManager::backToMenu);
-  declareItemHandlers();
-  declareGoldHandlers();
-}
-
-void LevelManager::onEnable() {
-  correctCount = 0;
-  engine::log("LevelManager enabled: correctCount 0");
-}
-
-void LevelManager::start() {
-  if (Vars::screenWid == 0) {
-    Vars::screenWid = 1.7777778f / (static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width()));
-    playSound("snd_btn");  // reaching the sound player makes it, and with it the cell pool
-    Vars::init();
-    if (auto* a = ads()) a->Init();
-    Vars::selectLevel = 500;
-  }
-  localise(titleImg, "title_");
-  Vars::manager = this;
-  if (!Vars::pool) {
-    // The title screen or the first sound makes the pool; a screen opened without either makes it here.
-    AudioManager::Instance();
-  }
-  if (ObjectPool* pool = Vars::pool.get()) {
-    pool->init();
-    pool->parent = parent.get();
-  } else {
-    engine::log("LevelManager: no cell pool; the board cannot be built");
-  }
-  hide(loadingPanel);
-  hide(savePanel);
-  hide(reviewPanel);
-  hide(shopPanel);
-  if (auto* a = ads()) a->bannerShow_1();
-  setLocale();
-  applyLayout(screenWidth());
-  for (const auto* panel : {&pausePanel, &clearPanel})
-    if (auto* p = panel->get()) {
-      p->transform.localPosition = {0, 0, 0};
-      p->setActive(false);
-    }
-  hide(unpickPanel);
-  // An advert that loaded before this screen existed sent its notice to nobody: the item panel's
-  // advert row starts as the advert stands, not as an empty band or a missing row.
-  AdMobManager* a = ads();
-  showAdvertRow(a && a->isRewardAdsReady());
-  hide(magicBomb);
-  hide(itemLock);
-  if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
-  invoke("autosave", AUTOSAVE_TICK, AUTOSAVE_TICK);
-  loadImg();
-}
-
-void LevelManager::onApplicationPause(bool paused) {
-  if (paused) saveTexture();
-}
-
-void LevelManager::handBoardBack() {
-  ObjectPool* pool = Vars::pool.get();
-  forEachCell([pool](PIXEL& c, int, int) {
-    if (pool) pool->setItem(&c.gameObject());
-  });
-}
-
-void LevelManager::toggleFullscreen() {
+void ScreenFlow::toggleFullscreen() {
   playSound("snd_btn");
   game::toggleFullscreen();
 }
 
-void LevelManager::pauseGame() {
-  if (!isStart || isRestart || shop.isShopOpen || isBomb || isUnpick) return;
+void ScreenFlow::pauseGame() {
+  if (!lm_.isStart || isRestart || lm_.shop.isShopOpen || lm_.isBomb || lm_.isUnpick) return;
   playSound("snd_btn");
   if (auto* a = ads()) a->bannerShow_2();
   isPause = true;
-  show(pausePanel);
+  show(lm_.pausePanel);
 }
 
-void LevelManager::resumeGame() {
+void ScreenFlow::resumeGame() {
   playSound("snd_btn");
   if (auto* a = ads()) a->ShowInterstitialAd();
-  hide(pausePanel);
-  invoke("touchReset", 0.3);
+  hide(lm_.pausePanel);
+  lm_.invoke("touchReset", 0.3);
 }
 
-void LevelManager::replayGame() {
-  hide(itemLock);
-  isUnpick = false;
-  isBomb = false;
-  hide(magicBomb);
+void ScreenFlow::replayGame() {
+  hide(lm_.itemLock);
+  lm_.isUnpick = false;
+  lm_.isBomb = false;
+  hide(lm_.magicBomb);
   // A countdown or a spray still running belongs to the board being thrown away; one that has
   // painted nothing yet gives its price back.
-  stopRoutine("timerCount");
-  stopRoutine("magicSpray");
-  settleOnLeaving(true);
-  if (penActive()) magicCancel();  // the new board starts with its first colour, not a pen
-  cancelInvoke("setBomb");
-  if (auto* c = countTxt.get()) c->gameObject().setActive(false);
+  lm_.stopRoutine("timerCount");
+  lm_.stopRoutine("magicSpray");
+  lm_.settleOnLeaving(true);
+  if (lm_.penActive()) lm_.magicCancel();  // the new board starts with its first colour, not a pen
+  lm_.cancelInvoke("setBomb");
+  if (auto* c = lm_.countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
   auto& folder = engine::Engine::current().dataFolder();
-  if (folder.exists(path)) folder.remove(path);
-  paintingDirty_ = false;  // the painting is gone on purpose: no autosave brings it back
-  hide(pausePanel);
-  hide(clearPanel);
-  show(loadingPanel);
-  invoke("touchReset", 0.3);
-  handBoardBack();
+  if (folder.exists(lm_.path)) folder.remove(lm_.path);
+  lm_.paintingDirty_ = false;  // the painting is gone on purpose: no autosave brings it back
+  hide(lm_.pausePanel);
+  hide(lm_.clearPanel);
+  show(lm_.loadingPanel);
+  lm_.invoke("touchReset", 0.3);
+  lm_.handBoardBack();
   if (skipInterstitialForSmallPicture()) return;
   auto& prefs = engine::Engine::current().prefs();
   Vars::playTime = 0;
-  loadImg();
+  lm_.loadImg();
   if (auto* a = ads()) a->ShowInterstitialAd();
   prefs.setInt("playTime", Vars::playTime);
 }
 
 // Small pictures get an interstitial every second time only: the other time the board is loaded
 // at once under the top banner. True when it did that.
-bool LevelManager::skipInterstitialForSmallPicture() {
+bool ScreenFlow::skipInterstitialForSmallPicture() {
   if (Vars::tapNum != 1) return false;
   ++Vars::playTime;
   if (Vars::playTime >= 2) return false;
   if (auto* a = ads()) a->bannerShow_1();
-  loadImg();
+  lm_.loadImg();
   engine::Engine::current().prefs().setInt("playTime", Vars::playTime);
   return true;
 }
 
-void LevelManager::nextGame() {
+void ScreenFlow::nextGame() {
   std::int32_t selectNum = 0;
   const std::vector<std::int32_t>* list = nullptr;
   switch (Vars::tapNum) {
@@ -205,12 +116,12 @@ void LevelManager::nextGame() {
     nextLevel = Vars::numberAt(*nextIt);
   }
   playSound("snd_btn");
-  isStart = false;
-  cameraSize = 1;
+  lm_.isStart = false;
+  lm_.cameraSize = 1;
   Vars::selectLevel = nextLevel;
-  invoke("touchReset", 0.3);
-  hide(clearPanel);
-  handBoardBack();
+  lm_.invoke("touchReset", 0.3);
+  hide(lm_.clearPanel);
+  lm_.handBoardBack();
   auto& prefs = engine::Engine::current().prefs();
   const std::int32_t r = prefs.getInt("review");
   prefs.setInt("review", r + 1);
@@ -218,68 +129,69 @@ void LevelManager::nextGame() {
     showReview();
     return;
   }
-  show(loadingPanel);
-  invoke("next", 0.1);
+  show(lm_.loadingPanel);
+  lm_.invoke("next", 0.1);
 }
 
-void LevelManager::showReview() {
+void ScreenFlow::showReview() {
   if (engine::Engine::current().prefs().getInt("isShowReview") > 0) {
-    show(loadingPanel);
-    invoke("next", 0.1);
+    show(lm_.loadingPanel);
+    lm_.invoke("next", 0.1);
     return;
   }
   isreview = true;
-  show(reviewPanel);
+  show(lm_.reviewPanel);
 }
 
-std::string LevelManager::storeAddress() {
+std::string ScreenFlow::storeAddress() {
   return engine::Device::storePage(engine::Settings::get("app.package_id", "com.tarnwick.tessera"));
 }
 
-void LevelManager::reviewYesClick() {
+void ScreenFlow::reviewYesClick() {
   engine::Engine::current().prefs().setInt("isShowReview", 1);
   playSound("snd_btn");
   isreview = false;
-  hide(reviewPanel);
+  hide(lm_.reviewPanel);
   if (!engine::Device::openAddress(storeAddress())) engine::log("review: the store page could not be opened");
-  show(loadingPanel);
-  invoke("next", 0.1);
+  show(lm_.loadingPanel);
+  lm_.invoke("next", 0.1);
 }
 
-void LevelManager::reviewNoClick() {
+void ScreenFlow::reviewNoClick() {
   playSound("snd_btn");
   isreview = false;
-  hide(reviewPanel);
-  show(loadingPanel);
-  invoke("next", 0.1);
+  hide(lm_.reviewPanel);
+  show(lm_.loadingPanel);
+  lm_.invoke("next", 0.1);
 }
 
-void LevelManager::next() {
+void ScreenFlow::next() {
   if (skipInterstitialForSmallPicture()) return;
   auto& prefs = engine::Engine::current().prefs();
   if (auto* a = ads()) a->ShowInterstitialAd();
   Vars::playTime = 0;
-  invoke("loadImg", 0.3);
+  lm_.invoke("loadImg", 0.3);
   prefs.setInt("playTime", Vars::playTime);
 }
 
-void LevelManager::home() {
+void ScreenFlow::home() {
   playSound("snd_btn");
-  saveTexture();
+  lm_.saveTexture();
   backToMenu();
 }
 
-void LevelManager::backToMenu() {
-  stopRoutine("magicSpray");
-  settleOnLeaving(false);
-  handBoardBack();
+void ScreenFlow::backToMenu() {
+  lm_.stopRoutine("magicSpray");
+  lm_.settleOnLeaving(false);
+  lm_.handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
-  show(savePanel);
+  show(lm_.savePanel);
   engine::Engine::current().loadScene("MAIN");
 }
 
-void LevelManager::setLocale() {
+void ScreenFlow::setLocale() {
   static const std::pair<engine::ComponentRef<engine::Sprite> LevelManager::*, const char*> table[] = {
+      {&LevelManager::titleImg, "title_"},
       {&LevelManager::pauseImg, "pause_"},
       {&LevelManager::backImg, "home_"},
       {&LevelManager::continueImg, "continue_"},
@@ -300,17 +212,17 @@ void LevelManager::setLocale() {
       {&LevelManager::showAdTxtImg, "watchad_"},
       {&LevelManager::shopBtnImg, "shop_"},
   };
-  for (const auto& [field, prefix] : table) localise(this->*field, prefix);
+  for (const auto& [field, prefix] : table) localise(lm_.*field, prefix);
   // The item panel's advert control is its caption.
-  if (auto* o = adBtn.get()) {
+  if (auto* o = lm_.adBtn.get()) {
     if (auto* s = o->getComponent<engine::Sprite>()) {
       s->setSpriteName("watchad_" + Vars::countryCode);
       s->makePixelPerfect();
     }
   }
   // A long gold caption (Japanese) is scaled down rather than run into the amount or off the card.
-  if (auto* g = goldImg.get(); g && g->width() > GOLD_CAPTION_MAX)
-    g->setSize(GOLD_CAPTION_MAX, g->height() * GOLD_CAPTION_MAX / g->width());
+  if (auto* g = lm_.goldImg.get(); g && g->width() > LevelManager::GOLD_CAPTION_MAX)
+    g->setSize(LevelManager::GOLD_CAPTION_MAX, g->height() * LevelManager::GOLD_CAPTION_MAX / g->width());
 }
 
 }  // namespace game

@@ -57,7 +57,7 @@ TEST_F(GameScreenAdvertBackKey, BelongsToTheAdvertNotToTheShopOrThePausePanel) {
   host_->frame();
   EXPECT_NE(card(), nullptr) << "nothing before the close control shows";
   EXPECT_TRUE(m.shop.isShopOpen);
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
 
   host_->advance(kHouseRewardSeconds + 0.2);
   ASSERT_TRUE(closeShows());
@@ -65,7 +65,7 @@ TEST_F(GameScreenAdvertBackKey, BelongsToTheAdvertNotToTheShopOrThePausePanel) {
   host_->frame();
   EXPECT_EQ(card(), nullptr) << "then it closes the advert";
   EXPECT_TRUE(m.shop.isShopOpen) << "and only the advert";
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
   EXPECT_FALSE(m.pausePanel->activeSelf());
 
   host_->frames(3);

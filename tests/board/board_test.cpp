@@ -133,7 +133,7 @@ TEST_F(BoardTest, SavedPaintingRestoresCorrectCellsAndSelectsFirstOpenColour) {
   EXPECT_FALSE(cell(1, 0)->correct);
   EXPECT_EQ(m.selectColor, 1);
   EXPECT_EQ(m.mistakeTxt->text(), "2");
-  EXPECT_FALSE(m.isRestart);
+  EXPECT_FALSE(m.flow.isRestart);
 }
 
 TEST_F(BoardTest, AnOwnPictureKeepsItsPaintingBetweenVisits) {

@@ -40,13 +40,13 @@ TEST_F(CompletionTest, FinishingAColourRetiresItsButton) {
   EXPECT_TRUE(b->findChild("clear")->activeSelf());
   EXPECT_FALSE(b->findChild("select")->activeSelf());
   EXPECT_EQ(m.selectColor, -1);
-  EXPECT_FALSE(m.isRestart);
+  EXPECT_FALSE(m.flow.isRestart);
 
   // The magic pen keeps its mode when it finishes a colour.
   m.selectColor = 99;
   tapCell(2, 0);
   EXPECT_EQ(m.selectColor, 99);
-  EXPECT_TRUE(m.isRestart);
+  EXPECT_TRUE(m.flow.isRestart);
   host_->advance(1.05);  // the completion's second stage ends the pen
   EXPECT_EQ(m.selectColor, -1);
 }
@@ -63,7 +63,7 @@ TEST_F(CompletionTest, FirstCompletionGivesGroupGoldOnceAfterOneSecond) {
     LevelManager& m = open(n, c.tapNum);
     const int before = Vars::gold;
     paintAll();
-    EXPECT_TRUE(m.isRestart);
+    EXPECT_TRUE(m.flow.isRestart);
     EXPECT_FALSE(m.clearPanel->activeSelf());
     host_->advance(1.05);
     ASSERT_TRUE(m.clearPanel->activeSelf());
@@ -98,7 +98,7 @@ TEST_F(CompletionTest, ACompleteSavedPaintingCompletesDuringLoadingWithoutPoints
   host_->frame();  // start-up: no second needed
   LevelManager& m = lm();
   EXPECT_TRUE(m.clearPanel->activeSelf());
-  EXPECT_TRUE(m.isRestart);
+  EXPECT_TRUE(m.flow.isRestart);
   EXPECT_TRUE(m.isStart);
   EXPECT_EQ(rb.GetRbPoint(), 0);
   EXPECT_EQ(Vars::gold, 10);
@@ -126,7 +126,7 @@ TEST_F(CompletionTest, EveryHundredthCreditedPaintAndTheCompletionReportPoints) 
       if (tapped == 104) EXPECT_EQ(rb.GetRbPoint(), 0) << "101st to 104th report nothing";
     }
   EXPECT_EQ(tapped, 105);
-  EXPECT_TRUE(m.isRestart);
+  EXPECT_TRUE(m.flow.isRestart);
   // The completion's report came last, with the large group's points.
   EXPECT_EQ(rb.GetRbPoint(), Vars::LEVEL3COMPLETED);
   EXPECT_EQ(m.correctCount, 0);

@@ -248,7 +248,7 @@ TEST_F(DurabilityTest, ACompletionIsStoredWholeOrNotAtAll) {
   engine::LogCapture log;
   tapCell(0, 0);
   tapCell(0, 1);
-  ASSERT_TRUE(m.isRestart);
+  ASSERT_TRUE(m.flow.isRestart);
   host_->advance(1.05);  // the clear panel, too, is past
   EXPECT_TRUE(log.contains("could not be stored"));
   host_->restart();
@@ -265,7 +265,7 @@ TEST_F(DurabilityTest, BackKeyBeforeTheClearPanelStillRecordsTheCompletion) {
   setGold(0);
   tapCell(0, 0);
   tapCell(0, 1);
-  ASSERT_TRUE(m.isRestart);
+  ASSERT_TRUE(m.flow.isRestart);
   host_->advance(0.3);
   ASSERT_FALSE(m.clearPanel->activeSelf());
   host_->backKey();

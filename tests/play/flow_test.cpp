@@ -27,12 +27,12 @@ TEST_F(FlowTest, BackKeyTakesTheFirstOpenPanelInOrder) {
       {false, false, false, false, false, false, "pauseGame"},
   };
   for (const auto& c : cases) {
-    m.isreview = c.review;
+    m.flow.isreview = c.review;
     m.shop.isShopOpen = c.shop;
     m.isUnpick = c.unpick;
     m.isBomb = c.bomb;
-    m.isRestart = c.restart;
-    m.isPause = c.pause;
+    m.flow.isRestart = c.restart;
+    m.flow.isPause = c.pause;
     EXPECT_EQ(m.backKeyAction(), c.action);
   }
 }
@@ -42,16 +42,16 @@ TEST_F(FlowTest, EscapePausesAndResumesAndTouchesWaitForTheResume) {
   LevelManager& m = open(1);
   host_->backKey();
   host_->frame();
-  ASSERT_TRUE(m.isPause);
+  ASSERT_TRUE(m.flow.isPause);
   EXPECT_TRUE(m.pausePanel->activeSelf());
   tapCell(1, 1);  // ignored while paused
   EXPECT_FALSE(cell(1, 1)->correct);
   host_->backKey();
   host_->frame();
   EXPECT_FALSE(m.pausePanel->activeSelf());
-  EXPECT_TRUE(m.isPause);  // until touchReset, 0.3 s later
+  EXPECT_TRUE(m.flow.isPause);  // until touchReset, 0.3 s later
   host_->advance(0.35);
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
   tapCell(1, 1);
   EXPECT_TRUE(cell(1, 1)->correct);
 }
@@ -59,18 +59,18 @@ TEST_F(FlowTest, EscapePausesAndResumesAndTouchesWaitForTheResume) {
 TEST_F(FlowTest, PauseIsRefusedWhileBuildingCompleteOrAnItemIsInHand) {
   writePicture(1, solid(2, 2));
   LevelManager& m = open(1);
-  for (bool* flag : {&m.isRestart, &m.shop.isShopOpen, &m.isBomb, &m.isUnpick}) {
+  for (bool* flag : {&m.flow.isRestart, &m.shop.isShopOpen, &m.isBomb, &m.isUnpick}) {
     *flag = true;
     m.pauseGame();
-    EXPECT_FALSE(m.isPause);
+    EXPECT_FALSE(m.flow.isPause);
     *flag = false;
   }
   m.isStart = false;
   m.pauseGame();
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
   m.isStart = true;
   m.pauseGame();
-  EXPECT_TRUE(m.isPause);
+  EXPECT_TRUE(m.flow.isPause);
 }
 
 // With a network that always has an interstitial ready, on the profile that shows them.
@@ -154,7 +154,7 @@ TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
   std::vector<int> prompts;
   for (int i = 1; i <= 25; ++i) {
     m.nextGame();
-    if (m.isreview) {
+    if (m.flow.isreview) {
       prompts.push_back(i);
       if (i == 20) {
         tap(screenOf({-135, -140}));  // yes
@@ -163,7 +163,7 @@ TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
         host_->backKey();  // the back key says no
         host_->frame();
       }
-      EXPECT_FALSE(m.isreview);
+      EXPECT_FALSE(m.flow.isreview);
     }
     host_->advance(0.5);
   }
@@ -175,7 +175,7 @@ TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
   // Accepted once: the 20th count does not come again, and a later due count passes by.
   host_->engine().prefs().setInt("review", 19);
   m.nextGame();
-  EXPECT_FALSE(m.isreview);
+  EXPECT_FALSE(m.flow.isreview);
   engine::Device::setOpener(nullptr);
 }
 

@@ -287,7 +287,7 @@ TEST_F(ItemsTest, SprayPaintsTheColourCreditsCorrectCountAndReportsNothing) {
         EXPECT_EQ(c->img->depth(), 1);
       }
     }
-  EXPECT_FALSE(m.isRestart) << "blue is left";
+  EXPECT_FALSE(m.flow.isRestart) << "blue is left";
   EXPECT_EQ(m.selectColor, -1) << "the finished colour is no longer selected";
   host_->advance(0.1);
   EXPECT_FALSE(shown(m.sprayBtn));
@@ -360,7 +360,7 @@ TEST_F(ItemsTest, TheClockStandsStillUnderThePauseAndItemPanels) {
   ASSERT_LT(running, 30.f);
 
   m.pauseGame();
-  ASSERT_TRUE(m.isPause);
+  ASSERT_TRUE(m.flow.isPause);
   host_->advance(5);
   EXPECT_EQ(m.magicTime, running);
   m.resumeGame();
@@ -406,7 +406,7 @@ TEST_F(ItemsTest, AnItemCanCompleteThePicture) {
       for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) tapCell(x, y);  // during the countdown
     }
-    EXPECT_TRUE(m.isRestart);
+    EXPECT_TRUE(m.flow.isRestart);
     EXPECT_FALSE(m.isBomb);
     host_->advance(1.2);
     EXPECT_TRUE(shown(m.clearPanel));
@@ -512,7 +512,7 @@ TEST_F(ItemsTest, ItemsAreRefusedOnceThePictureIsComplete) {
   selectColour(0);
   tapCell(0, 0);
   tapCell(1, 0);
-  ASSERT_TRUE(m.isRestart);
+  ASSERT_TRUE(m.flow.isRestart);
   auto press = [&](const char* button) {
     engine::GameObject* b = m.uiPanel->findChild(button);
     ASSERT_NE(b, nullptr);

@@ -272,7 +272,7 @@ TEST_F(ShopTest, BackKeyClosesTheShopAndBringsTheItemPanelBack) {
     EXPECT_FALSE(shown(m.shopPanel));
     EXPECT_EQ(m.isUnpick, c.fromItemPanel);
     EXPECT_EQ(shown(m.unpickPanel), c.fromItemPanel);
-    EXPECT_FALSE(m.isPause) << "the back key did one thing";
+    EXPECT_FALSE(m.flow.isPause) << "the back key did one thing";
   }
   host_->backKey();
   host_->frame();
@@ -289,7 +289,7 @@ TEST_F(ShopTest, OpeningTheShopShowsTheGoldAndTheScreensLabel) {
   EXPECT_EQ(shop().myGold->text(), "345");
   EXPECT_TRUE(m.shop.isShopOpen);
   m.pauseGame();
-  EXPECT_FALSE(m.isPause) << "no pause while the shop is up";
+  EXPECT_FALSE(m.flow.isPause) << "no pause while the shop is up";
 }
 
 }  // namespace

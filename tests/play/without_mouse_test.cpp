@@ -178,7 +178,7 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
   EXPECT_EQ(cursor.cell(), (game::Index{0, 2}));
   // Space finds an open cell of the colour and takes the cursor there; Return paints it. When a
   // colour is finished, Tab steps to the next one left.
-  for (int guard = 0; guard < 60 && !m.isRestart; ++guard) {
+  for (int guard = 0; guard < 60 && !m.flow.isRestart; ++guard) {
     if (m.selectColor < 0) press(Key::Tab);
     press(Key::Space);
     host.advance(0.5);
@@ -187,9 +187,9 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithTheKeyboardAlone) {
     ASSERT_NE(m.pixels.at(c.x, c.y), nullptr);
     EXPECT_FALSE(m.pixels.at(c.x, c.y)->correct) << "find went to an open cell";
     press(Key::Return);
-    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.isRestart);
+    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.flow.isRestart);
   }
-  ASSERT_TRUE(m.isRestart) << "the picture is complete";
+  ASSERT_TRUE(m.flow.isRestart) << "the picture is complete";
   host.advance(2.5);
   ASSERT_TRUE(m.clearPanel->activeInHierarchy());
   EXPECT_EQ(Vars::clearLevels[0], 1) << "picture 1 is marked cleared";
@@ -217,12 +217,12 @@ TEST_F(WithoutMouseTest, OnAWideScreenTheDialogsHoldTheKeys) {
   host.advance(0.5);
   LevelManager& m = level();
   press(Key::P);
-  ASSERT_TRUE(m.isPause);
+  ASSERT_TRUE(m.flow.isPause);
   EXPECT_TRUE(focus().takesKeys());
   EXPECT_EQ(focusedName(), "continueBtn");
   press(Key::Return);
   host.advance(0.5);
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
 }
 
 // Escape asks whether to leave; the focus starts on staying, so Return right after keeps the game.
@@ -293,7 +293,7 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
 
   // P pauses; the pause panel has the keys then, and Return on its first control resumes.
   press(Key::P);
-  ASSERT_TRUE(m.isPause);
+  ASSERT_TRUE(m.flow.isPause);
   EXPECT_TRUE(m.pausePanel->activeInHierarchy());
   EXPECT_EQ(focusedName(), "continueBtn");
   EXPECT_TRUE(focus().ringShown()) << "opened by a key: the ring shows where the focus is";
@@ -303,7 +303,7 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
   focusOn("continueBtn", Key::Up);
   press(Key::Return);
   host.advance(0.5);
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
   EXPECT_FALSE(m.pixels.at(before.x, before.y)->correct) << "the Return that resumed painted nothing";
 }
 
@@ -367,16 +367,16 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithAControllerAlone) {
 
   // X finds, A paints; RB steps to the next colour once one is finished.
   game::CellCursor& cursor = game::CellCursor::of(m);
-  for (int guard = 0; guard < 60 && !m.isRestart; ++guard) {
+  for (int guard = 0; guard < 60 && !m.flow.isRestart; ++guard) {
     if (m.selectColor < 0) tap(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     tap(SDL_CONTROLLER_BUTTON_X);
     host.advance(0.5);
     const game::Index c = cursor.cell();
     ASSERT_TRUE(c.isCell());
     tap(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.isRestart);
+    EXPECT_TRUE(m.pixels.at(c.x, c.y)->correct || m.flow.isRestart);
   }
-  ASSERT_TRUE(m.isRestart) << "the picture is complete";
+  ASSERT_TRUE(m.flow.isRestart) << "the picture is complete";
   host.advance(2.5);
   EXPECT_TRUE(m.clearPanel->activeInHierarchy());
   EXPECT_EQ(Vars::clearLevels[0], 1);
@@ -421,12 +421,12 @@ TEST_F(WithoutMouseTest, AControllerStrokeAndStartPauses) {
   host.frames(2);
   pad.button(SDL_CONTROLLER_BUTTON_START, false);
   host.frames(2);
-  EXPECT_TRUE(m.isPause);
+  EXPECT_TRUE(m.flow.isPause);
   pad.button(SDL_CONTROLLER_BUTTON_B, true);
   host.frames(2);
   pad.button(SDL_CONTROLLER_BUTTON_B, false);
   host.advance(0.5);
-  EXPECT_FALSE(m.isPause);
+  EXPECT_FALSE(m.flow.isPause);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class Script {
     h_.appPause(false);
     step(5);
     // Back from the background the game shows its pause panel; the player continues.
-    if (level() && level()->isPause) {
+    if (level() && level()->flow.isPause) {
       press(h_.engine().find("continueBtn"), "continue");
       step(10);
     }

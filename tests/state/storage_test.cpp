@@ -289,7 +289,7 @@ TEST_F(LevelTest, TheNoticeLeavesTheTopControlsRoom) {
   }
   const testsupport::Rect pause = testsupport::rectOf(*ui->findChild("pauseBtn")->getComponent<engine::Widget>());
   tap(screenOf({(pause.l + pause.r) / 2, (pause.b + pause.t) / 2}));
-  EXPECT_TRUE(m.isPause);
+  EXPECT_TRUE(m.flow.isPause);
 }
 
 // An unreadable saved painting is set aside before the next save writes a new one in its place.
