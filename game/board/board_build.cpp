@@ -127,7 +127,7 @@ void LevelManager::loadImg() {
 }
 
 void LevelManager::makePixel() {
-  magicTime = 0;
+  items.magicTime = 0;
   if (auto* t = magicTimer.get()) t->setActive(false);
 
   const int w = Vars::img ? Vars::img->width() : 0;

@@ -55,12 +55,12 @@ void LevelManager::keyboardPlay() {
   if (Input::getKeyDown(Key::PageUp)) stepPalette(-1);
 
   // Items, eraser, pause: what their buttons do, while their buttons can be pressed.
-  if (Input::getKeyDown(Key::M) && usable(magicBtn)) magicPenClick();
-  if (Input::getKeyDown(Key::B) && usable(bombBtn)) bombClick();
-  if (Input::getKeyDown(Key::S) && usable(sprayBtn)) sprayClick();
+  if (Input::getKeyDown(Key::M) && usable(magicBtn)) items.magicPenClick();
+  if (Input::getKeyDown(Key::B) && usable(bombBtn)) items.bombClick();
+  if (Input::getKeyDown(Key::S) && usable(sprayBtn)) items.sprayClick();
   if (Input::getKeyDown(Key::E) && usable(resetPixelBtn)) resetPixel();
   if (Input::getKeyDown(Key::P)) flow.pauseGame();
-  if (flow.isPause || isUnpick) return;
+  if (flow.isPause || items.isUnpick) return;
 
   // The pan stick, at the zoom's pace.
   if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !flow.isRestart)
@@ -83,7 +83,7 @@ void LevelManager::keyboardPlay() {
       cursor.show(true);
       cursor.step(dx, dy);
       // Return held while moving paints every cell the cursor enters.
-      if (Input::getKey(Key::Return) && !isBomb) {
+      if (Input::getKey(Key::Return) && !items.isBomb) {
         const Index c = cursor.cell();
         if (PIXEL* cell = pixels.at(c.x, c.y); cell && selectColor >= 0) paintCell(c, *cell);
       }
@@ -100,7 +100,7 @@ void LevelManager::keyboardPlay() {
     if (!cursor.cell().isCell()) cursor.step(0, 0);
     const Index c = cursor.cell();
     if (selectColor >= 0 && c.isCell()) {
-      if (isBomb) useBomb(c.x, c.y);
+      if (items.isBomb) items.useBomb(c.x, c.y);
       else if (PIXEL* cell = pixels.at(c.x, c.y)) paintCell(c, *cell);
     }
   }

@@ -74,8 +74,8 @@ void LevelManager::setButtonActive(const engine::ObjectRef& button, bool on) {
 std::string_view LevelManager::backKeyAction() const {
   if (flow.isreview) return "reviewNoClick";
   if (shop.isShopOpen) return "closeShopPanel";
-  if (isUnpick) return "unpickCancel";
-  if (isBomb) return "bombClick";
+  if (items.isUnpick) return "unpickCancel";
+  if (items.isBomb) return "bombClick";
   if (flow.isRestart) return "backToMenu";
   if (flow.isPause) return "resumeGame";
   return "pauseGame";
@@ -100,19 +100,19 @@ void LevelManager::update() {
   // 3. Panels that stop play. The board's marks follow the selection whatever set it.
   BoardAids& aids = BoardAids::of(*this);
   ColourCues::of(*this).sync();
-  if (flow.isPause || isUnpick) {
+  if (flow.isPause || items.isUnpick) {
     aids.sync();
     CellCursor::of(*this).sync();
     return;
   }
 
   // 4. Magic pen clock.
-  if (magicTime > 0) {
-    magicTime -= engine::Time::deltaTime();
-    checkMagicTime();
-    if (magicTime <= 0) {
-      magicTime = 0;
-      magicCancel();
+  if (items.magicTime > 0) {
+    items.magicTime -= engine::Time::deltaTime();
+    items.checkMagicTime();
+    if (items.magicTime <= 0) {
+      items.magicTime = 0;
+      items.magicCancel();
     }
   }
 
@@ -167,8 +167,8 @@ void LevelManager::update() {
   // 8. Tap.
   if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !flow.isRestart && !isMove && !isZoom && !isColorDrag &&
       !uiPress_ && selectColor >= 0 && curPixel.isCell()) {
-    if (isBomb) {
-      useBomb(curPixel.x, curPixel.y);
+    if (items.isBomb) {
+      items.useBomb(curPixel.x, curPixel.y);
     } else if (PIXEL* cell = pixels.at(curPixel.x, curPixel.y)) {
       paintCell(curPixel, *cell);
     }
@@ -266,7 +266,7 @@ void LevelManager::touchMove(engine::Vec2 f) {
     }
     if (!flow.isRestart && !isMove) {
       pressTime += engine::Time::deltaTime();
-      if (pressTime > kHoldSeconds && !isDrag && selectColor >= 0 && !isBomb) {
+      if (pressTime > kHoldSeconds && !isDrag && selectColor >= 0 && !items.isBomb) {
         isDrag = true;
         lastStroke_ = f;
         curPixel = getPixel(f);

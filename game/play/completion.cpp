@@ -121,7 +121,7 @@ void LevelManager::SendGetRewardBridgePoint(bool bCompleted) {
 }
 
 void LevelManager::clearGame() {
-  isBomb = false;
+  items.isBomb = false;
   flow.isRestart = true;
   playSound("snd_clear");
   cameraSize = 1;
@@ -173,7 +173,7 @@ void LevelManager::clear() {
     AdMobManager* ads = AdMobManager::Instance();
     b->setActive(ads && ads->isRewardAdsReady());
   }
-  magicCancel();
+  items.magicCancel();
   if (auto* m = magicBtn.get()) m->setActive(false);
 
   if (auto* t = exportTxt.get()) t->setText("");
@@ -224,7 +224,7 @@ void LevelManager::saveTexture() {
   // Cells an item painted wait until the store holds its payment: they are never on disk
   // without their price. The store's write-back comes first when the disk takes writes again.
   auto& prefs = engine::Engine::current().prefs();
-  const bool itemCells = std::any_of(payments_.begin(), payments_.end(), [](const BoardPayment& b) { return b.entry.cell.isCell(); });
+  const bool itemCells = items.paidCellsOnBoard();
   if (itemCells && !prefs.problem().empty() && !prefs.retryWrites()) {
     engine::log("saveTexture: " + path + " waits until the store takes the payment for its cells (" + prefs.problem() + ")");
     retryLater();
@@ -248,7 +248,7 @@ void LevelManager::saveTexture() {
     return;
   }
   // The cells the items' payments name are on disk now.
-  settlePurchases();
+  items.settlePurchases();
 }
 
 void LevelManager::resetPixel() {

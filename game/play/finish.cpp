@@ -25,9 +25,7 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 }  // namespace
 
 void LevelManager::paintedRight(Index cell) {
-  // The record of an item's payment names its first cell before any save can hold it.
-  if (itemPainting_ != 0) noteItemCell(itemPainting_, cell);
-  else if (penActive()) noteItemCell(1, cell);
+  items.notePainted(cell);
   if (fillLog_) fillLog_->append(cell);
 }
 

@@ -21,19 +21,6 @@ void showAdvert() {
 
 }  // namespace
 
-void LevelManager::declareGoldHandlers() {
-  handles("openShop", &LevelManager::openShop);
-  handles("showShopPanel", &LevelManager::showShopPanel);
-  handles("closeShopPanel", &LevelManager::closeShopPanel);
-  handles("setGold", &LevelManager::setGold);
-  handles("showAdClear", &LevelManager::showAdClear);
-  handles("showRewardAd", &LevelManager::showRewardAd);
-  handles("showAdShop", &LevelManager::showAdShop);
-  handles("showAdComplete", &LevelManager::showAdComplete);
-  handles("showAdCancel", &LevelManager::showAdCancel);
-  handles("adBtnEnable", &LevelManager::adBtnEnable);
-}
-
 void GoldShop::storeGold() {
   engine::Engine::current().prefs().setInt("gold", Vars::gold);
   if (auto* t = lm_.goldTxt.get()) t->setText(std::to_string(Vars::gold));
@@ -56,7 +43,7 @@ void GoldShop::closeShopPanel() {
   isShopOpen = false;
   hide(lm_.shopPanel);
   // Opened for lack of gold: the same item's panel comes back, its lock still up.
-  if (lm_.isUnpick) show(lm_.unpickPanel);
+  if (lm_.items.isUnpick) show(lm_.unpickPanel);
 }
 
 void GoldShop::setGold() {
@@ -74,7 +61,7 @@ void GoldShop::showAdClear() {
 }
 
 void GoldShop::showRewardAd() {
-  lm_.showAdvertRow(false);
+  lm_.items.showAdvertRow(false);
   showAdShop();
 }
 
@@ -99,6 +86,6 @@ void GoldShop::showAdComplete() {
 
 void GoldShop::showAdCancel() {}
 
-void GoldShop::adBtnEnable() { lm_.showAdvertRow(true); }
+void GoldShop::adBtnEnable() { lm_.items.showAdvertRow(true); }
 
 }  // namespace game

@@ -45,8 +45,23 @@ LevelManager::LevelManager() {
   handles("home", &LevelManager::home);
   handles("toggleFullscreen", &LevelManager::toggleFullscreen);
   handles("backToMenu", &LevelManager::backToMenu);
-  declareItemHandlers();
-  declareGoldHandlers();
+  handles("magicPenClick", &LevelManager::magicPenClick);
+  handles("bombClick", &LevelManager::bombClick);
+  handles("sprayClick", &LevelManager::sprayClick);
+  handles("unpickYes", &LevelManager::unpickYes);
+  handles("unpickCancel", &LevelManager::unpickCancel);
+  handles("magicCancel", &LevelManager::magicCancel);
+  handles("setBomb", &LevelManager::setBomb);
+  handles("openShop", &LevelManager::openShop);
+  handles("showShopPanel", &LevelManager::showShopPanel);
+  handles("closeShopPanel", &LevelManager::closeShopPanel);
+  handles("setGold", &LevelManager::setGold);
+  handles("showAdClear", &LevelManager::showAdClear);
+  handles("showRewardAd", &LevelManager::showRewardAd);
+  handles("showAdShop", &LevelManager::showAdShop);
+  handles("showAdComplete", &LevelManager::showAdComplete);
+  handles("showAdCancel", &LevelManager::showAdCancel);
+  handles("adBtnEnable", &LevelManager::adBtnEnable);
 }
 
 void LevelManager::onEnable() {
@@ -89,7 +104,7 @@ void LevelManager::start() {
   // An advert that loaded before this screen existed sent its notice to nobody: the item panel's
   // advert row starts as the advert stands, not as an empty band or a missing row.
   AdMobManager* a = ads();
-  showAdvertRow(a && a->isRewardAdsReady());
+  items.showAdvertRow(a && a->isRewardAdsReady());
   hide(magicBomb);
   hide(itemLock);
   if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));

@@ -25,6 +25,7 @@
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
 #include "game/play/gold_shop.h"
+#include "game/play/items.h"
 #include "game/play/level_layout.h"
 #include "game/play/screen_flow.h"
 #include "game/play/item_payments.h"
@@ -103,8 +104,6 @@ class LevelManager : public engine::Behaviour {
   // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
   LevelLayout layout;
   std::int32_t getGold = 0;
-  float magicTime = 0;
-  float FullMagicTime = 30;
 
   // ---- palette
   std::vector<engine::ObjectRef> palletBtns, palletPoints;
@@ -121,12 +120,8 @@ class LevelManager : public engine::Behaviour {
   float pressTime = 0;
   float startDis = 0, startSize = 0;
 
-  // ---- items in hand
-  bool isUnpick = false, isBomb = false;
 
-  // ---- items and gold
-  std::int32_t itemUseIdx = 0;  // the item panel's item: 1 magic pen, 2 bomb, 3 spray; 0 none yet
-  std::int32_t num = -1;        // selectColor when the bomb or the spray was chosen
+  // ---- prices
   static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
   static constexpr std::int32_t AD_GOLD = 50;      // a rewarded advert watched to its reward
   // The item panel's gold caption: its right edge just left of the amount, its width at most the
@@ -227,24 +222,15 @@ class LevelManager : public engine::Behaviour {
   void backToMenu() { flow.backToMenu(); }
   void setLocale() { flow.setLocale(); }
 
-  // ---- items (items.cpp). The choice opens the item panel; unpickYes pays (the bomb pays when it
-  // goes off) or opens the shop when gold is short, leaving the panel to come back on its close.
-  void magicPenClick();
-  void bombClick();
-  // Refused (a log line, nothing else) while no palette colour with cells left is selected.
-  void sprayClick();
-  void unpickYes();
-  void unpickCancel();
-  void magicPen();
-  engine::Routine timerCount();
-  void checkMagicTime();
-  // Ends the pen time, or the countdown before it.
-  void magicCancel();
-  void setBomb();
-  void useBomb(std::int32_t x, std::int32_t y);
-  engine::Routine magicSpray();
-  // 5, 6, 7 cells by size group; 0 outside the groups. Cells strictly nearer than this are painted.
-  static std::int32_t bombRadius(std::int32_t tapNum);
+  // ---- items (items.h)
+  Items items{*this};
+  void magicPenClick() { items.magicPenClick(); }
+  void bombClick() { items.bombClick(); }
+  void sprayClick() { items.sprayClick(); }
+  void unpickYes() { items.unpickYes(); }
+  void unpickCancel() { items.unpickCancel(); }
+  void magicCancel() { items.magicCancel(); }
+  void setBomb() { items.setBomb(); }
 
   // ---- gold and the shop (gold_shop.h)
   GoldShop shop{*this};
@@ -274,6 +260,7 @@ class LevelManager : public engine::Behaviour {
  private:
   friend class GoldShop;
   friend class ScreenFlow;
+  friend class Items;
   void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();
@@ -286,45 +273,14 @@ class LevelManager : public engine::Behaviour {
   void placeBoard(engine::Vec2 pos, float seconds);
   void updateZoomButtons();
   void resetGesture();
-  void declareItemHandlers();
-  void declareGoldHandlers();
-  // Opens the item panel for an item: flags, gold label, captions, swatch, price.
-  void openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price);
-  // True (with a log line) when the picture is complete, so the item's choice is refused.
-  bool refuseItemWhenComplete(const char* item);
-  // The item panel's advert row: shown with the card at its full height, or gone with the card
-  // shortened from below.
-  void showAdvertRow(bool shown);
-  void clearItemTouchState();
   // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
   void recordCompletion();
-  // Takes an item's price together with its entry in the payment record (item_payments.h) in one
-  // transaction. The entry names the first cell the item paints (noteItemCell, before any save
-  // can hold it) and goes once a saved painting holds that cell (settlePurchases); an item done
-  // without painting a new cell is paid and its entry goes (settleUnpainted).
-  void payForItem(std::int32_t item, std::int32_t price);
-  void noteItemCell(std::int32_t item, Index cell);
-  void settleUnpainted(std::int32_t item);
-  void settlePurchases();
-  // The board is being left (`discarded`: thrown away by the player): an item that has painted
-  // nothing yet (the spray in its wait, the magic pen in its 3-2-1) is refunded; one whose cells
-  // are saved, or thrown away, is settled; one whose cells could not be saved stays in the record
-  // for the next start to compare with the saved painting.
-  void settleOnLeaving(bool discarded);
   void markPaintingChanged();
   bool paintingDirty_ = false;
   double dirtySince_ = 0, lastChange_ = 0;
   std::unique_ptr<FillLog> fillLog_;
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
-  struct BoardPayment {
-    std::int32_t item;  // 1 magic pen, 2 bomb, 3 spray
-    ItemPayment entry;
-  };
-  std::vector<BoardPayment> payments_;  // this board's entries in the payment record
-  bool itemUnpainted_ = false;   // the spray's wait or the magic pen's countdown is running
-  std::int32_t itemPainting_ = 0;  // the bomb (2) or the spray (3) is painting its cells now
-  std::int32_t sprayPrice_ = 0;  // the price the item panel shows for the spray
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control
   bool touchMoveStarted_ = false;

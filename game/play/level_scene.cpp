@@ -23,7 +23,7 @@
 #include "game/board/board_sprites.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
-#include "game/play/items.h"
+#include "game/play/item_effects.h"
 #include "game/play/level_manager.h"
 #include "game/play/shop_panel.h"
 #include "game/reward/rb_toast.h"

@@ -38,7 +38,7 @@ void ScreenFlow::toggleFullscreen() {
 }
 
 void ScreenFlow::pauseGame() {
-  if (!lm_.isStart || isRestart || lm_.shop.isShopOpen || lm_.isBomb || lm_.isUnpick) return;
+  if (!lm_.isStart || isRestart || lm_.shop.isShopOpen || lm_.items.isBomb || lm_.items.isUnpick) return;
   playSound("snd_btn");
   if (auto* a = ads()) a->bannerShow_2();
   isPause = true;
@@ -54,15 +54,15 @@ void ScreenFlow::resumeGame() {
 
 void ScreenFlow::replayGame() {
   hide(lm_.itemLock);
-  lm_.isUnpick = false;
-  lm_.isBomb = false;
+  lm_.items.isUnpick = false;
+  lm_.items.isBomb = false;
   hide(lm_.magicBomb);
   // A countdown or a spray still running belongs to the board being thrown away; one that has
   // painted nothing yet gives its price back.
   lm_.stopRoutine("timerCount");
   lm_.stopRoutine("magicSpray");
-  lm_.settleOnLeaving(true);
-  if (lm_.penActive()) lm_.magicCancel();  // the new board starts with its first colour, not a pen
+  lm_.items.settleOnLeaving(true);
+  if (lm_.penActive()) lm_.items.magicCancel();  // the new board starts with its first colour, not a pen
   lm_.cancelInvoke("setBomb");
   if (auto* c = lm_.countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
@@ -182,7 +182,7 @@ void ScreenFlow::home() {
 
 void ScreenFlow::backToMenu() {
   lm_.stopRoutine("magicSpray");
-  lm_.settleOnLeaving(false);
+  lm_.items.settleOnLeaving(false);
   lm_.handBoardBack();
   if (auto* a = ads()) a->ShowInterstitialAd();
   show(lm_.savePanel);

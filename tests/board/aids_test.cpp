@@ -118,10 +118,10 @@ TEST_F(AidsTest, MarksFollowTheSelectionAfterThePenEndsAndAfterABombWithNoColour
   m.bombClick();
   m.unpickYes();
   host_->advance(0.2);
-  ASSERT_TRUE(m.isBomb);
+  ASSERT_TRUE(m.items.isBomb);
   expectMarksMatchSelection();
   tapCell(0, 9);
-  ASSERT_FALSE(m.isBomb);
+  ASSERT_FALSE(m.items.isBomb);
   expectMarksMatchSelection();
   // Painting a marked cell takes its mark away.
   ASSERT_GE(m.selectColor, 0);

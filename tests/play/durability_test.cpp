@@ -7,7 +7,7 @@
 
 #include "engine/core/input.h"
 #include "engine/io/storage_fault.h"
-#include "game/play/items.h"
+#include "game/play/item_effects.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {
@@ -292,7 +292,7 @@ TEST_F(DurabilityTest, TheMagicPenKeepsTheSelectionThroughItsCountdownAndClock) 
   tryToTakeItsPlace();  // during the 3-2-1
   EXPECT_EQ(m.selectColor, 99);
   host_->advance(3.1);
-  ASSERT_GT(m.magicTime, 0);
+  ASSERT_GT(m.items.magicTime, 0);
   tryToTakeItsPlace();  // during the clock
   EXPECT_EQ(m.selectColor, 99);
   tapCell(7, 7);  // blue, painted right by the pen

@@ -29,8 +29,8 @@ TEST_F(FlowTest, BackKeyTakesTheFirstOpenPanelInOrder) {
   for (const auto& c : cases) {
     m.flow.isreview = c.review;
     m.shop.isShopOpen = c.shop;
-    m.isUnpick = c.unpick;
-    m.isBomb = c.bomb;
+    m.items.isUnpick = c.unpick;
+    m.items.isBomb = c.bomb;
     m.flow.isRestart = c.restart;
     m.flow.isPause = c.pause;
     EXPECT_EQ(m.backKeyAction(), c.action);
@@ -59,7 +59,7 @@ TEST_F(FlowTest, EscapePausesAndResumesAndTouchesWaitForTheResume) {
 TEST_F(FlowTest, PauseIsRefusedWhileBuildingCompleteOrAnItemIsInHand) {
   writePicture(1, solid(2, 2));
   LevelManager& m = open(1);
-  for (bool* flag : {&m.flow.isRestart, &m.shop.isShopOpen, &m.isBomb, &m.isUnpick}) {
+  for (bool* flag : {&m.flow.isRestart, &m.shop.isShopOpen, &m.items.isBomb, &m.items.isUnpick}) {
     *flag = true;
     m.pauseGame();
     EXPECT_FALSE(m.flow.isPause);

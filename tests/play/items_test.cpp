@@ -5,6 +5,7 @@
 
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
+#include "game/play/item_effects.h"
 #include "game/play/items.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
@@ -68,7 +69,7 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
     if (item == "magic pen") m.magicPenClick();
     else if (item == "bomb") m.bombClick();
     else m.sprayClick();
-    EXPECT_TRUE(m.isUnpick);
+    EXPECT_TRUE(m.items.isUnpick);
     EXPECT_TRUE(shown(m.unpickPanel));
     EXPECT_TRUE(shown(m.itemLock));
     EXPECT_EQ(text(m.itemCostTxt), item == "spray" ? "37" : "100");
@@ -78,12 +79,12 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
     EXPECT_FALSE(shown(m.unpickPanel));
     EXPECT_EQ(m.shop.isShopOpen, !c.accepted);
     EXPECT_EQ(shown(m.shopPanel), !c.accepted);
-    EXPECT_EQ(m.isUnpick, !c.accepted) << "short of gold the item waits behind the shop";
+    EXPECT_EQ(m.items.isUnpick, !c.accepted) << "short of gold the item waits behind the shop";
     EXPECT_TRUE(shown(m.itemLock));
     EXPECT_EQ(Vars::gold, c.goldAfterConfirm);
     EXPECT_EQ(storedGold(), c.goldAfterConfirm);
     host_->advance(0.15);
-    if (item == "bomb") EXPECT_EQ(m.isBomb, c.accepted);
+    if (item == "bomb") EXPECT_EQ(m.items.isBomb, c.accepted);
     if (item == "magic pen") EXPECT_EQ(m.selectColor, c.accepted ? 99 : 0);
     host_->advance(2);
     EXPECT_GE(Vars::gold, 0);
@@ -107,7 +108,7 @@ TEST_F(ItemsTest, EachItemNamesItselfOnThePanel) {
   };
   for (const Case& c : cases) {
     (m.*c.click)();
-    EXPECT_EQ(m.itemUseIdx, c.idx);
+    EXPECT_EQ(m.items.itemUseIdx, c.idx);
     EXPECT_EQ(m.itemTitle->spriteName(), c.title);
     EXPECT_EQ(m.itemScript->spriteName(), c.howto);
     engine::GameObject* swatch = m.itemScript->gameObject().findChild("pixel");
@@ -115,7 +116,7 @@ TEST_F(ItemsTest, EachItemNamesItselfOnThePanel) {
     EXPECT_EQ(swatch->activeSelf(), c.swatch);
     if (c.swatch) EXPECT_TRUE(colorsEqual(swatch->getComponent<engine::Sprite>()->color(), kRed));
     m.unpickCancel();
-    EXPECT_FALSE(m.isUnpick);
+    EXPECT_FALSE(m.items.isUnpick);
     EXPECT_FALSE(shown(m.unpickPanel));
     EXPECT_FALSE(shown(m.itemLock));
   }
@@ -133,10 +134,10 @@ TEST_F(ItemsTest, SprayWithoutAColourIsRefusedAndChangesNothing) {
     EXPECT_EQ(AudioManager::Instance()->activeAudio().size(), sounds) << "no sound for a refused choice";
     host_->advance(2);
     EXPECT_TRUE(log.contains("sprayClick: no colour selected"));
-    EXPECT_FALSE(m.isUnpick);
+    EXPECT_FALSE(m.items.isUnpick);
     EXPECT_FALSE(shown(m.unpickPanel));
     EXPECT_FALSE(shown(m.itemLock));
-    EXPECT_EQ(m.itemUseIdx, 0);
+    EXPECT_EQ(m.items.itemUseIdx, 0);
     EXPECT_EQ(m.selectColor, selected);
     EXPECT_EQ(Vars::gold, 500);
     EXPECT_EQ(correctCells(), 0);
@@ -145,7 +146,7 @@ TEST_F(ItemsTest, SprayWithoutAColourIsRefusedAndChangesNothing) {
   m.checkCnt[0] = 0;
   m.selectColor = 0;
   m.sprayClick();
-  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.items.isUnpick);
 }
 
 TEST_F(ItemsTest, BombRadiusByGroupPaintsStrictlyInside) {
@@ -156,16 +157,16 @@ TEST_F(ItemsTest, BombRadiusByGroupPaintsStrictlyInside) {
     LevelManager& m = open(1, tapNum);
     setGold(100);
     armBomb();
-    ASSERT_TRUE(m.isBomb);
+    ASSERT_TRUE(m.items.isBomb);
     tapCell(10, 10);
-    const int r = LevelManager::bombRadius(tapNum);
+    const int r = Items::bombRadius(tapNum);
     EXPECT_EQ(r, tapNum == 1 ? 5 : tapNum == 2 ? 6 : tapNum == 3 ? 7 : 0);
     for (int x = 0; x < 21; ++x)
       for (int y = 0; y < 21; ++y) {
         const int d2 = (x - 10) * (x - 10) + (y - 10) * (y - 10);
         ASSERT_EQ(cell(x, y)->correct, d2 < r * r) << "(" << x << ", " << y << ")";
       }
-    EXPECT_FALSE(m.isBomb);
+    EXPECT_FALSE(m.items.isBomb);
     EXPECT_FALSE(shown(m.magicBomb));
     EXPECT_FALSE(shown(m.itemLock));
   }
@@ -207,14 +208,14 @@ TEST_F(ItemsTest, TheConfirmingTapCannotSetTheBombOffAndTheBackKeyReopensItsPane
   setGold(100);
   m.bombClick();
   m.unpickYes();
-  EXPECT_FALSE(m.isBomb) << "armed only 0.1 s later";
+  EXPECT_FALSE(m.items.isBomb) << "armed only 0.1 s later";
   EXPECT_TRUE(shown(m.magicBomb));
   host_->advance(0.15);
-  ASSERT_TRUE(m.isBomb);
+  ASSERT_TRUE(m.items.isBomb);
   host_->backKey();
   host_->frame();
-  EXPECT_TRUE(m.isUnpick);
-  EXPECT_EQ(m.itemUseIdx, 2);
+  EXPECT_TRUE(m.items.isUnpick);
+  EXPECT_EQ(m.items.itemUseIdx, 2);
   m.unpickYes();
   host_->advance(0.15);
   EXPECT_EQ(Vars::gold, 100);
@@ -229,7 +230,7 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   m.selectColor = -1;
   child(m.palletBtns[0], "select")->setActive(false);
   m.bombClick();
-  EXPECT_EQ(m.num, -1);
+  EXPECT_EQ(m.items.num, -1);
   m.unpickYes();
   EXPECT_EQ(m.selectColor, 0) << "the first colour with cells left";
   host_->advance(0.15);
@@ -243,8 +244,8 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   m.bombClick();
   m.unpickYes();
   host_->advance(0.15);
-  ASSERT_TRUE(m.isBomb);
-  ASSERT_EQ(m.num, 0);
+  ASSERT_TRUE(m.items.isBomb);
+  ASSERT_EQ(m.items.num, 0);
   tapCell(3, 3);
   EXPECT_TRUE(cell(3, 3)->correct);
   EXPECT_EQ(m.selectColor, 0);
@@ -325,23 +326,23 @@ TEST_F(ItemsTest, MagicPenCountsDownThenRunsItsClock) {
   EXPECT_EQ(m.countTxt->text(), "2");
   host_->advance(1);
   EXPECT_EQ(m.countTxt->text(), "1");
-  EXPECT_EQ(m.magicTime, 0);
+  EXPECT_EQ(m.items.magicTime, 0);
   for (int i = 0; i < 120 && m.countTxt->gameObject().activeSelf(); ++i) host_->frame();
   EXPECT_FALSE(m.countTxt->gameObject().activeSelf());
   EXPECT_TRUE(shown(m.magicTimer));
-  EXPECT_FLOAT_EQ(m.magicTime, 30);
+  EXPECT_FLOAT_EQ(m.items.magicTime, 30);
   host_->frame();
   EXPECT_EQ(text(m.magicTimeTxt), "29");
   auto* fill = m.magicTimer->getComponent<engine::Sprite>();
-  EXPECT_NEAR(fill->fillAmount(), m.magicTime / 30.f, 1e-6);
+  EXPECT_NEAR(fill->fillAmount(), m.items.magicTime / 30.f, 1e-6);
   host_->advance(14.5);
-  EXPECT_NEAR(fill->fillAmount(), m.magicTime / 30.f, 1e-6);
+  EXPECT_NEAR(fill->fillAmount(), m.items.magicTime / 30.f, 1e-6);
   EXPECT_NEAR(fill->fillAmount(), 0.5f, 0.03f);
-  while (m.magicTime > 1.f) host_->frame();
+  while (m.items.magicTime > 1.f) host_->frame();
   EXPECT_EQ(text(m.magicTimeTxt), "0") << "the last second reads 0";
   EXPECT_TRUE(shown(m.itemLock));
   host_->advance(1.1);
-  EXPECT_EQ(m.magicTime, 0);
+  EXPECT_EQ(m.items.magicTime, 0);
   EXPECT_EQ(m.selectColor, -1);
   EXPECT_FALSE(shown(m.magicTimer));
   EXPECT_TRUE(shown(m.magicBtn));
@@ -355,28 +356,28 @@ TEST_F(ItemsTest, TheClockStandsStillUnderThePauseAndItemPanels) {
   m.magicPenClick();
   m.unpickYes();
   host_->advance(4);
-  const float running = m.magicTime;
+  const float running = m.items.magicTime;
   ASSERT_GT(running, 25.f);
   ASSERT_LT(running, 30.f);
 
   m.pauseGame();
   ASSERT_TRUE(m.flow.isPause);
   host_->advance(5);
-  EXPECT_EQ(m.magicTime, running);
+  EXPECT_EQ(m.items.magicTime, running);
   m.resumeGame();
   host_->advance(0.25);
-  EXPECT_EQ(m.magicTime, running) << "touches and the clock wait for touchReset";
+  EXPECT_EQ(m.items.magicTime, running) << "touches and the clock wait for touchReset";
   host_->advance(1);
-  const float afterPause = m.magicTime;
+  const float afterPause = m.items.magicTime;
   EXPECT_LT(afterPause, running);
 
   m.bombClick();
-  ASSERT_TRUE(m.isUnpick);
+  ASSERT_TRUE(m.items.isUnpick);
   host_->advance(5);
-  EXPECT_EQ(m.magicTime, afterPause);
+  EXPECT_EQ(m.items.magicTime, afterPause);
   m.unpickCancel();
   host_->advance(1);
-  EXPECT_LT(m.magicTime, afterPause);
+  EXPECT_LT(m.items.magicTime, afterPause);
 }
 
 TEST_F(ItemsTest, AnItemCanCompleteThePicture) {
@@ -407,7 +408,7 @@ TEST_F(ItemsTest, AnItemCanCompleteThePicture) {
         for (int y = 0; y < 3; ++y) tapCell(x, y);  // during the countdown
     }
     EXPECT_TRUE(m.flow.isRestart);
-    EXPECT_FALSE(m.isBomb);
+    EXPECT_FALSE(m.items.isBomb);
     host_->advance(1.2);
     EXPECT_TRUE(shown(m.clearPanel));
     EXPECT_EQ(text(m.clearGold), "+5");
@@ -415,7 +416,7 @@ TEST_F(ItemsTest, AnItemCanCompleteThePicture) {
     EXPECT_EQ(Vars::gold, 200 - paid + 5);
     EXPECT_EQ(storedGold(), 200 - paid + 5);
     host_->advance(3);
-    EXPECT_EQ(m.magicTime, 0) << "a countdown cut short by the completion starts no clock";
+    EXPECT_EQ(m.items.magicTime, 0) << "a countdown cut short by the completion starts no clock";
     EXPECT_FALSE(shown(m.magicTimer));
     EXPECT_FALSE(shown(m.itemLock));
     EXPECT_FALSE(m.countTxt->gameObject().activeSelf());
@@ -431,7 +432,7 @@ TEST_F(ItemsTest, ReplayDropsACountdownStillRunning) {
   host_->advance(1);
   m.replayGame();
   host_->advance(3);
-  EXPECT_EQ(m.magicTime, 0);
+  EXPECT_EQ(m.items.magicTime, 0);
   EXPECT_FALSE(m.countTxt->gameObject().activeSelf());
   EXPECT_NE(m.selectColor, 99);
 }
@@ -453,22 +454,22 @@ TEST_F(ItemsTest, TheOnScreenControlsReachTheirHandlers) {
   for (const Case c : {Case{&LevelManager::magicBtn, 1}, Case{&LevelManager::bombBtn, 2}, Case{&LevelManager::sprayBtn, 3}}) {
     tap(at(m.*c.button));
     host_->frame();
-    ASSERT_TRUE(m.isUnpick);
-    EXPECT_EQ(m.itemUseIdx, c.idx);
+    ASSERT_TRUE(m.items.isUnpick);
+    EXPECT_EQ(m.items.itemUseIdx, c.idx);
     tap(screenOf({-135, -45}));  // cancel
     host_->frame();
-    EXPECT_FALSE(m.isUnpick);
+    EXPECT_FALSE(m.items.isUnpick);
   }
   // The lock keeps a second item out of reach while one is in hand, and leaves the board playable.
   m.bombClick();
   tap(screenOf({135, -45}));  // yes
   host_->advance(0.15);
-  ASSERT_TRUE(m.isBomb);
+  ASSERT_TRUE(m.items.isBomb);
   tap(at(m.magicBtn));
   host_->frame();
-  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.items.isUnpick);
   tapCell(4, 4);
-  EXPECT_FALSE(m.isBomb);
+  EXPECT_FALSE(m.items.isBomb);
   EXPECT_TRUE(cell(4, 4)->correct);
 }
 
@@ -520,20 +521,20 @@ TEST_F(ItemsTest, ItemsAreRefusedOnceThePictureIsComplete) {
   };
   // While the clear panel is on its way, then while the finished board is looked at.
   press("magicBtn");
-  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.items.isUnpick);
   EXPECT_FALSE(m.unpickPanel->activeSelf());
   host_->advance(1.1);
   m.showImg();
   press("bombBtn");
   m.magicPenClick();
   m.sprayClick();
-  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.items.isUnpick);
   EXPECT_FALSE(m.unpickPanel->activeSelf());
   EXPECT_FALSE(m.itemLock->activeSelf());
   m.unpickYes();
   host_->advance(0.2);
-  EXPECT_FALSE(m.isBomb);
-  EXPECT_EQ(m.magicTime, 0.f);
+  EXPECT_FALSE(m.items.isBomb);
+  EXPECT_EQ(m.items.magicTime, 0.f);
   EXPECT_EQ(Vars::gold, 500 + m.getGold);  // the clear's reward only
 }
 

@@ -75,7 +75,7 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_TRUE(shown(m.adBtn));
   m.unpickYes();
   ASSERT_TRUE(m.shop.isShopOpen);
-  EXPECT_TRUE(m.isUnpick);
+  EXPECT_TRUE(m.items.isUnpick);
   EXPECT_FALSE(shown(m.unpickPanel));
   EXPECT_TRUE(shown(m.itemLock));
   EXPECT_EQ(Vars::gold, 60);
@@ -102,9 +102,9 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_FALSE(m.shop.isShopOpen);
   EXPECT_FALSE(shown(m.shopPanel));
   EXPECT_TRUE(shown(m.unpickPanel)) << "the same item's panel is back";
-  EXPECT_EQ(m.itemUseIdx, 1);
+  EXPECT_EQ(m.items.itemUseIdx, 1);
   tap(screenOf({135, -45}));  // yes
-  EXPECT_FALSE(m.isUnpick);
+  EXPECT_FALSE(m.items.isUnpick);
   EXPECT_EQ(m.selectColor, 99);
   EXPECT_EQ(Vars::gold, 10);
   EXPECT_EQ(storedGold(), 10);
@@ -124,7 +124,7 @@ TEST_F(ShopTest, TheItemPanelsAdvertPaysFiftyAndLeavesTheClearPanelAlone) {
   EXPECT_EQ(Vars::gold, 70);
   EXPECT_EQ(itemPanelGold(), "70");
   EXPECT_EQ(m.getGold, 0);
-  EXPECT_TRUE(m.isUnpick) << "the panel stays up";
+  EXPECT_TRUE(m.items.isUnpick) << "the panel stays up";
   // The next advert loads: the row comes back whichever item the panel shows.
   video().finishLoad();
   EXPECT_TRUE(shown(m.adBtn));
@@ -270,13 +270,13 @@ TEST_F(ShopTest, BackKeyClosesTheShopAndBringsTheItemPanelBack) {
     host_->frame();
     EXPECT_FALSE(m.shop.isShopOpen);
     EXPECT_FALSE(shown(m.shopPanel));
-    EXPECT_EQ(m.isUnpick, c.fromItemPanel);
+    EXPECT_EQ(m.items.isUnpick, c.fromItemPanel);
     EXPECT_EQ(shown(m.unpickPanel), c.fromItemPanel);
     EXPECT_FALSE(m.flow.isPause) << "the back key did one thing";
   }
   host_->backKey();
   host_->frame();
-  EXPECT_FALSE(m.isUnpick) << "then the item panel";
+  EXPECT_FALSE(m.items.isUnpick) << "then the item panel";
   EXPECT_FALSE(shown(m.itemLock));
 }
 
