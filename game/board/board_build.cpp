@@ -89,7 +89,7 @@ void LevelManager::handBoardBack() {
 }
 
 void LevelManager::loadImg() {
-  getGold = 0;
+  completion.getGold = 0;
   if (Vars::selectLevel == 0) Vars::selectLevel = 244;
   Vars::loadImg(Vars::selectLevel);
   Vars::clearLevel = Vars::indexOf(Vars::selectLevel);
@@ -102,7 +102,7 @@ void LevelManager::loadImg() {
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   if (auto* m = magicBtn.get()) m->setActive(true);
   makePixel();
-  openFillLog();
+  completion.openFillLog();
   ColourCues::of(*this).sync(true);
 
   // Select the first colour that still has cells to paint and show its page.

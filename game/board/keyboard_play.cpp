@@ -58,7 +58,7 @@ void LevelManager::keyboardPlay() {
   if (Input::getKeyDown(Key::M) && usable(magicBtn)) items.magicPenClick();
   if (Input::getKeyDown(Key::B) && usable(bombBtn)) items.bombClick();
   if (Input::getKeyDown(Key::S) && usable(sprayBtn)) items.sprayClick();
-  if (Input::getKeyDown(Key::E) && usable(resetPixelBtn)) resetPixel();
+  if (Input::getKeyDown(Key::E) && usable(resetPixelBtn)) completion.resetPixel();
   if (Input::getKeyDown(Key::P)) flow.pauseGame();
   if (flow.isPause || items.isUnpick) return;
 
@@ -69,7 +69,7 @@ void LevelManager::keyboardPlay() {
 
   if (flow.isRestart) {
     // A look at the finished board: Return or Space brings the clear panel back.
-    if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(showCloseBtn)) hideImg();
+    if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(showCloseBtn)) completion.hideImg();
     return;
   }
   // Arrows move the cursor one cell (Shift + arrows pan, in desktopKeys).

@@ -96,7 +96,7 @@ void PIXEL::showSolid(const Color& c) {
 void PIXEL::becomeCorrect(const Color& c, bool credited) {
   showSolid(c);
   if (auto* m = Vars::manager.get()) {
-    if (credited) m->paintedRight(cell);
+    if (credited) m->completion.paintedRight(cell);
     m->correct(num, credited);
   }
 }

@@ -444,4 +444,12 @@ void LevelManager::touchReset() {
   flow.isRestart = false;
 }
 
+void LevelManager::clearTouchState() {
+  startPos = targetStartPos = touch1 = touch2 = {0, 0};
+  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
+  pressTime = 0;
+  isMove = isDrag = false;
+  startDis = startSize = 0;
+}
+
 }  // namespace game

@@ -1,5 +1,5 @@
-// Counting correct cells, reward points for progress, completion and the saved painting, the
-// eraser and the look at the finished board.
+// The completion part of the game screen (completion.h): counting correct cells, reward points for
+// progress, completion and the saved painting, the eraser and the look at the finished board.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -62,52 +62,44 @@ float evenFloor(float v) {
 
 }  // namespace
 
-void LevelManager::correct(std::int32_t cNum, bool bCount) {
-  if (isStart) markPaintingChanged();  // cells restored while building are on disk already
+void Completion::correct(std::int32_t cNum, bool bCount) {
+  if (lm_.isStart) markPaintingChanged();  // cells restored while building are on disk already
   if (bCount) {
     ++correctCount;
     SendGetRewardBridgePoint(false);
   }
   const int k = cNum - 1;
-  if (k < 0 || k >= static_cast<int>(checkCnt.size())) {
+  if (k < 0 || k >= static_cast<int>(lm_.checkCnt.size())) {
     engine::log("correct: no colour " + std::to_string(cNum));
     return;
   }
-  auto& left = checkCnt[static_cast<std::size_t>(k)];
+  auto& left = lm_.checkCnt[static_cast<std::size_t>(k)];
   --left;
-  if (auto* t = mistakeTxt.get()) t->setText(std::to_string(left));
+  if (auto* t = lm_.mistakeTxt.get()) t->setText(std::to_string(left));
   if (left == 0) {
-    if (auto* t = mistakeTxt.get()) t->gameObject().setActive(false);
-    if (k < static_cast<int>(palletBtns.size()))
-      if (engine::GameObject* b = palletBtns[static_cast<std::size_t>(k)].get()) {
+    if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);
+    if (k < static_cast<int>(lm_.palletBtns.size()))
+      if (engine::GameObject* b = lm_.palletBtns[static_cast<std::size_t>(k)].get()) {
         if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(false);
         if (auto* l = b->findChild("Label"))
           if (auto* label = l->getComponent<engine::Label>()) label->setText("");
         showChild(b, "clear", true);
         showChild(b, "select", false);
       }
-    if (selectColor != 99) selectColor = -1;
+    if (lm_.selectColor != 99) lm_.selectColor = -1;
   }
-  if (std::accumulate(checkCnt.begin(), checkCnt.end(), 0LL) != 0) return;
+  if (std::accumulate(lm_.checkCnt.begin(), lm_.checkCnt.end(), 0LL) != 0) return;
 
-  if (!isStart) {
+  if (!lm_.isStart) {
     clearGame();
     return;
   }
   SendGetRewardBridgePoint(true);
   clearGame();
-  clearTouchState();
+  lm_.clearTouchState();
 }
 
-void LevelManager::clearTouchState() {
-  startPos = targetStartPos = touch1 = touch2 = {0, 0};
-  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
-  pressTime = 0;
-  isMove = isDrag = false;
-  startDis = startSize = 0;
-}
-
-void LevelManager::SendGetRewardBridgePoint(bool bCompleted) {
+void Completion::SendGetRewardBridgePoint(bool bCompleted) {
   RewardBridgeAES* rb = RewardBridgeAES::Instance();
   if (!rb || rb->GetRBState() != RewardBridgeAES::STATE_SIGNIN) return;
   if (bCompleted) {
@@ -120,29 +112,29 @@ void LevelManager::SendGetRewardBridgePoint(bool bCompleted) {
   }
 }
 
-void LevelManager::clearGame() {
-  items.isBomb = false;
-  flow.isRestart = true;
+void Completion::clearGame() {
+  lm_.items.isBomb = false;
+  lm_.flow.isRestart = true;
   playSound("snd_clear");
-  cameraSize = 1;
-  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.5f, 1);
-  const engine::Vec3 home = homePosition();
-  if (auto* b = parent.get(); b && !(b->transform.localPosition == home)) {
+  lm_.cameraSize = 1;
+  if (auto* c = lm_.cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.5f, 1);
+  const engine::Vec3 home = lm_.homePosition();
+  if (auto* b = lm_.parent.get(); b && !(b->transform.localPosition == home)) {
     engine::TweenPosition::begin(*b, 0.5f, home);
-    if (auto* i = img.get()) engine::TweenPosition::begin(i->gameObject(), 0.5f, home);
+    if (auto* i = lm_.img.get()) engine::TweenPosition::begin(i->gameObject(), 0.5f, home);
   }
-  if (auto* i = img.get()) i->setAlpha(cameraSize - 0.4f);
+  if (auto* i = lm_.img.get()) i->setAlpha(lm_.cameraSize - 0.4f);
   celebrate();
   saveTexture();
   // Recorded now rather than with the panel a second later: neither the back key nor a kill in
   // that second may lose the cleared mark or its gold. The painting is written first, so the
   // store never says cleared while the saved painting lacks cells.
   recordCompletion();
-  if (isStart) invoke("clear", 1);
+  if (lm_.isStart) lm_.invoke("clear", 1);
   else clear();
 }
 
-void LevelManager::recordCompletion() {
+void Completion::recordCompletion() {
   const int index = Vars::indexOf(Vars::selectLevel);
   const bool clearedBefore =
       index >= 0 && index < static_cast<int>(Vars::clearLevels.size()) && Vars::clearLevels[static_cast<std::size_t>(index)] != 0;
@@ -157,27 +149,27 @@ void LevelManager::recordCompletion() {
   if (!batch.commit()) engine::log("clearGame: the completion of picture " + std::to_string(Vars::selectLevel) + " could not be stored");
 }
 
-void LevelManager::clear() {
+void Completion::clear() {
   engine::log("clear tap:" + std::to_string(Vars::tapNum));
   if (!firstClear_) {
-    if (auto* g = clearGold.get()) g->gameObject().setActive(false);
+    if (auto* g = lm_.clearGold.get()) g->gameObject().setActive(false);
   } else {
     engine::log("new clear");
-    if (auto* g = clearGold.get()) {
+    if (auto* g = lm_.clearGold.get()) {
       g->gameObject().setActive(true);
       g->setText("+" + std::to_string(getGold));
     }
-    if (auto* t = goldTxt.get()) t->setText(std::to_string(Vars::gold));
+    if (auto* t = lm_.goldTxt.get()) t->setText(std::to_string(Vars::gold));
   }
-  if (auto* b = showAdBtn.get()) {
+  if (auto* b = lm_.showAdBtn.get()) {
     AdMobManager* ads = AdMobManager::Instance();
     b->setActive(ads && ads->isRewardAdsReady());
   }
-  items.magicCancel();
-  if (auto* m = magicBtn.get()) m->setActive(false);
+  lm_.items.magicCancel();
+  if (auto* m = lm_.magicBtn.get()) m->setActive(false);
 
-  if (auto* t = exportTxt.get()) t->setText("");
-  if (auto* t = clearTexture.get()) {
+  if (auto* t = lm_.exportTxt.get()) t->setText("");
+  if (auto* t = lm_.clearTexture.get()) {
     auto pic = Vars::img;
     t->setTexture(pic);
     if (pic && !pic->empty()) {
@@ -186,93 +178,93 @@ void LevelManager::clear() {
       t->setSize(evenFloor(s * W), evenFloor(s * H));
     }
   }
-  if (auto* p = clearPanel.get()) p->setActive(true);
-  setButtonActive(nextBtn, true);
+  if (auto* p = lm_.clearPanel.get()) p->setActive(true);
+  lm_.setButtonActive(lm_.nextBtn, true);
   std::int32_t selectNum = 0;
   if (const auto* list = groupList(Vars::tapNum, selectNum)) {
     auto it = std::find(list->begin(), list->end(), selectNum);
     const long p = it == list->end() ? -1 : static_cast<long>(it - list->begin());
-    if (p == static_cast<long>(list->size()) - 1) setButtonActive(nextBtn, false);
+    if (p == static_cast<long>(list->size()) - 1) lm_.setButtonActive(lm_.nextBtn, false);
   }
 }
 
-void LevelManager::markPaintingChanged() {
-  const double now = engine().time();
+void Completion::markPaintingChanged() {
+  const double now = lm_.engine().time();
   if (!paintingDirty_) dirtySince_ = now;
   paintingDirty_ = true;
   lastChange_ = now;
 }
 
-void LevelManager::autosave() {
-  if (!paintingDirty_ || !isStart) return;
-  const double now = engine().time();
-  if (now - lastChange_ < AUTOSAVE_IDLE && now - dirtySince_ < AUTOSAVE_LONGEST) return;
+void Completion::autosave() {
+  if (!paintingDirty_ || !lm_.isStart) return;
+  const double now = lm_.engine().time();
+  if (now - lastChange_ < LevelManager::AUTOSAVE_IDLE && now - dirtySince_ < LevelManager::AUTOSAVE_LONGEST) return;
   saveTexture();
 }
 
-void LevelManager::saveTexture() {
-  const int W = pixels.width(), H = pixels.height();
-  if (W <= 0 || H <= 0 || path.empty()) return;
+void Completion::saveTexture() {
+  const int W = lm_.pixels.width(), H = lm_.pixels.height();
+  if (W <= 0 || H <= 0 || lm_.path.empty()) return;
   // Taken as saved from here; a failed write tries again a second later, not every tick.
   const bool wasDirty = paintingDirty_;
   paintingDirty_ = false;
   const auto retryLater = [&] {
     if (!wasDirty) return;
     paintingDirty_ = true;
-    dirtySince_ = lastChange_ = engine().time();
+    dirtySince_ = lastChange_ = lm_.engine().time();
   };
   // Cells an item painted wait until the store holds its payment: they are never on disk
   // without their price. The store's write-back comes first when the disk takes writes again.
   auto& prefs = engine::Engine::current().prefs();
-  const bool itemCells = items.paidCellsOnBoard();
+  const bool itemCells = lm_.items.paidCellsOnBoard();
   if (itemCells && !prefs.problem().empty() && !prefs.retryWrites()) {
-    engine::log("saveTexture: " + path + " waits until the store takes the payment for its cells (" + prefs.problem() + ")");
+    engine::log("saveTexture: " + lm_.path + " waits until the store takes the payment for its cells (" + prefs.problem() + ")");
     retryLater();
     return;
   }
   engine::Texture tex(W, H);
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) {
-      PIXEL* c = pixels.at(x, y);
+      PIXEL* c = lm_.pixels.at(x, y);
       tex.setPixel(x, y, c && c->correct ? c->color : Color::clear());
     }
   auto bytes = engine::encodePng(tex);
   if (!bytes) {
-    engine::log("saveTexture: " + path + " could not be encoded; the earlier file is kept");
+    engine::log("saveTexture: " + lm_.path + " could not be encoded; the earlier file is kept");
     retryLater();
     return;
   }
-  if (!engine::Engine::current().dataFolder().replaceAtomically(path, *bytes)) {
-    engine::log("saveTexture: " + path + " could not be written; the earlier file is kept");
+  if (!engine::Engine::current().dataFolder().replaceAtomically(lm_.path, *bytes)) {
+    engine::log("saveTexture: " + lm_.path + " could not be written; the earlier file is kept");
     retryLater();
     return;
   }
   // The cells the items' payments name are on disk now.
-  items.settlePurchases();
+  lm_.items.settlePurchases();
 }
 
-void LevelManager::resetPixel() {
-  if (penActive()) {
+void Completion::resetPixel() {
+  if (lm_.penActive()) {
     engine::log("resetPixel: the magic pen holds the selection");
     return;
   }
   playSound("snd_btn");
-  for (auto& b : palletBtns) showChild(b.get(), "select", false);
-  showChild(resetPixelBtn.get(), "select", true);
-  selectColor = 100;
-  forEachCell([](PIXEL& c, int, int) { c.setActive(false); });
+  for (auto& b : lm_.palletBtns) showChild(b.get(), "select", false);
+  showChild(lm_.resetPixelBtn.get(), "select", true);
+  lm_.selectColor = 100;
+  lm_.forEachCell([](PIXEL& c, int, int) { c.setActive(false); });
 }
 
-void LevelManager::showImg() {
+void Completion::showImg() {
   playSound("snd_btn");
-  if (auto* b = showCloseBtn.get()) b->setActive(true);
-  if (auto* p = clearPanel.get()) p->transform.localPosition = {-2000, 0, 0};
+  if (auto* b = lm_.showCloseBtn.get()) b->setActive(true);
+  if (auto* p = lm_.clearPanel.get()) p->transform.localPosition = {-2000, 0, 0};
 }
 
-void LevelManager::hideImg() {
+void Completion::hideImg() {
   playSound("snd_btn");
-  if (auto* b = showCloseBtn.get()) b->setActive(false);
-  if (auto* p = clearPanel.get()) p->transform.localPosition = {0, 0, 0};
+  if (auto* b = lm_.showCloseBtn.get()) b->setActive(false);
+  if (auto* p = lm_.clearPanel.get()) p->transform.localPosition = {0, 0, 0};
 }
 
 }  // namespace game

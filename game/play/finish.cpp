@@ -1,5 +1,5 @@
-// The finish of a picture: the celebration over the finished board, the fill log behind the
-// time-lapse, the clear panel's replay and the export for sharing.
+// The finish of a picture, for the completion part (completion.h): the celebration over the
+// finished board, the fill log behind the time-lapse, the clear panel's replay and the export.
 #include <algorithm>
 
 #include "engine/io/data_folder.h"
@@ -24,39 +24,39 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 
 }  // namespace
 
-void LevelManager::paintedRight(Index cell) {
-  items.notePainted(cell);
+void Completion::paintedRight(Index cell) {
+  lm_.items.notePainted(cell);
   if (fillLog_) fillLog_->append(cell);
 }
 
-void LevelManager::openFillLog() {
+void Completion::openFillLog() {
   fillLog_.reset();
-  if (pixels.width() <= 0 || pixels.height() <= 0) return;
+  if (lm_.pixels.width() <= 0 || lm_.pixels.height() <= 0) return;
   // Without a saved painting the picture starts over, and so does the order it is painted in.
-  if (!loadTex) FillLog::remove(dataDir(), Vars::selectLevel);
-  fillLog_ = std::make_unique<FillLog>(dataDir(), Vars::selectLevel, pixels.width(), pixels.height());
+  if (!lm_.loadTex) FillLog::remove(dataDir(), Vars::selectLevel);
+  fillLog_ = std::make_unique<FillLog>(dataDir(), Vars::selectLevel, lm_.pixels.width(), lm_.pixels.height());
 }
 
-void LevelManager::celebrate() {
+void Completion::celebrate() {
   // The finished picture itself, crisp and without numbers or grid, over the cells.
-  if (auto* i = img.get()) {
+  if (auto* i = lm_.img.get()) {
     i->setColor(Color::white());
     i->setDepth(50);
   }
-  engine::GameObject* ui = uiPanel.get();
+  engine::GameObject* ui = lm_.uiPanel.get();
   engine::GameObject* root = ui ? ui->transform.parent() : nullptr;
   if (!root || !Vars::img) return;
-  const engine::Vec3 home = homePosition();
+  const engine::Vec3 home = lm_.homePosition();
   const engine::Vec2 boardMin{home.x, home.y};
-  const engine::Vec2 boardMax{home.x + size * static_cast<float>(Vars::img->width()),
-                              home.y + size * static_cast<float>(Vars::img->height())};
+  const engine::Vec2 boardMax{home.x + lm_.size * static_cast<float>(Vars::img->width()),
+                              home.y + lm_.size * static_cast<float>(Vars::img->height())};
   Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
                              static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
 }
 
-void LevelManager::replayTimelapse() {
+void Completion::replayTimelapse() {
   playSound("snd_btn");
-  auto* w = clearTexture.get();
+  auto* w = lm_.clearTexture.get();
   auto* player = w ? w->gameObject().getComponent<studio::TimelapsePlayer>() : nullptr;
   if (!player || !Vars::img || Vars::img->empty()) return;
   auto target = std::make_shared<engine::Texture>();
@@ -64,26 +64,26 @@ void LevelManager::replayTimelapse() {
   player->play(target, *Vars::img, timelapseOf(dataDir(), Vars::selectLevel, *Vars::img));
 }
 
-void LevelManager::exportPicture() {
+void Completion::exportPicture() {
   playSound("snd_btn");
   if (exportJob_ && !exportJob_->done()) return;  // one at a time
   if (!Vars::img || Vars::img->empty()) return;
   exportJob_ = std::make_unique<studio::ExportJob>(Vars::selectLevel, *Vars::img,
                                                    timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
-  stopRoutine("exportProgress");
-  startRoutine(exportProgress(), "exportProgress");
+  lm_.stopRoutine("exportProgress");
+  lm_.startRoutine(exportProgress(), "exportProgress");
 }
 
-engine::Routine LevelManager::exportProgress() {
+engine::Routine Completion::exportProgress() {
   while (exportJob_ && !exportJob_->done()) {
-    if (auto* t = exportTxt.get()) t->setText(studio::exportProgressLine(exportJob_->progress()));
+    if (auto* t = lm_.exportTxt.get()) t->setText(studio::exportProgressLine(exportJob_->progress()));
     co_await engine::nextFrame();
   }
   if (!exportJob_) co_return;
   const studio::ExportResult& r = exportJob_->result();
   engine::log(studio::exportLogLine(Vars::selectLevel, r));
-  if (auto* t = exportTxt.get()) t->setText(studio::exportResultLine(r));
+  if (auto* t = lm_.exportTxt.get()) t->setText(studio::exportResultLine(r));
 }
 
 }  // namespace game

@@ -127,7 +127,7 @@ void Items::settleOnLeaving(bool discarded) {
     if (!b.entry.cell.isCell()) {
       if (itemUnpainted_) refund += b.entry.gold;
       ids.push_back(b.entry.id);
-    } else if (discarded || !lm_.paintingDirty_) {
+    } else if (discarded || !lm_.completion.paintingUnsaved()) {
       ids.push_back(b.entry.id);
     }
   }
@@ -324,7 +324,7 @@ void Items::magicCancel() {
   // The pen is over: a pen that painted nothing is paid for its time; what it painted goes to
   // disk now, which settles its price.
   settleUnpainted(1);
-  if (!payments_.empty()) lm_.saveTexture();
+  if (!payments_.empty()) lm_.completion.saveTexture();
 }
 
 // ---- bomb
@@ -360,7 +360,7 @@ void Items::useBomb(std::int32_t x, std::int32_t y) {
     }
   itemPainting_ = 0;
   settleUnpainted(2);
-  if (pays) lm_.saveTexture();  // its cells on disk settle the price
+  if (pays) lm_.completion.saveTexture();  // its cells on disk settle the price
   isUnpick = false;
   isBomb = false;
   clearItemTouchState();
@@ -397,9 +397,9 @@ engine::Routine Items::magicSpray() {
       PIXEL* c = lm_.pixels.at(x, y);
       if (!c || c->num != k + 1) continue;
       if (!c->correct) {
-        ++lm_.correctCount;
-        engine::log("correct : " + std::to_string(lm_.correctCount));
-        lm_.paintedRight({x, y});
+        ++lm_.completion.correctCount;
+        engine::log("correct : " + std::to_string(lm_.completion.correctCount));
+        lm_.completion.paintedRight({x, y});
       }
       c->showSolid(colour);
     }
@@ -410,11 +410,11 @@ engine::Routine Items::magicSpray() {
   // would complete the picture twice.
   if (lm_.checkCnt[static_cast<std::size_t>(k)] > 0) {
     lm_.checkCnt[static_cast<std::size_t>(k)] = 1;
-    lm_.correct(k + 1, false);
+    lm_.completion.correct(k + 1, false);
   }
   // Their cells on disk settle the price; a completed picture's painting is on disk already.
   if (lm_.flow.isRestart) settlePurchases();
-  else lm_.saveTexture();
+  else lm_.completion.saveTexture();
   co_await engine::seconds(0.01);
 
   if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);

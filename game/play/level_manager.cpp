@@ -65,7 +65,7 @@ LevelManager::LevelManager() {
 }
 
 void LevelManager::onEnable() {
-  correctCount = 0;
+  completion.correctCount = 0;
   engine::log("LevelManager enabled: correctCount 0");
 }
 
@@ -113,7 +113,7 @@ void LevelManager::start() {
 }
 
 void LevelManager::onApplicationPause(bool paused) {
-  if (paused) saveTexture();
+  if (paused) completion.saveTexture();
 }
 
 }  // namespace game

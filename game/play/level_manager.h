@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/play/completion.h"
 #include "game/play/gold_shop.h"
 #include "game/play/items.h"
 #include "game/play/level_layout.h"
@@ -96,14 +97,12 @@ class LevelManager : public engine::Behaviour {
   PixelGrid pixels{1, 1};
   std::string path;  // file name of the saved painting in the data folder
   std::vector<std::int32_t> checkCnt{0};
-  std::int32_t correctCount = 0;
   bool isStart = false;
   float sizeW = 0, sizeH = 0, size = 0, pixelSize = 0;
   float canvasSizeX = 0, canvasSizeY = 0;
   float cameraSize = 1;
   // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
   LevelLayout layout;
-  std::int32_t getGold = 0;
 
   // ---- palette
   std::vector<engine::ObjectRef> palletBtns, palletPoints;
@@ -184,28 +183,18 @@ class LevelManager : public engine::Behaviour {
   // The next (step 1) or previous (-1) palette colour with cells left, its page turned into view.
   void stepPalette(int step);
 
-  // ---- progress and completion (completion.cpp)
-  void correct(std::int32_t cNum, bool bCount);
-  void SendGetRewardBridgePoint(bool bCompleted);
-  void clearGame();
-  void clear();
-  void saveTexture();
-  void resetPixel();
-  void showImg();
-  void hideImg();
-
-  // ---- the finish and the time-lapse (finish.cpp)
-  // A cell painted right by the player or an item: appended to the picture's fill log.
-  void paintedRight(Index cell);
-  // Starts the picture's fill log; a picture without a saved painting starts a new log.
-  void openFillLog();
-  // The finished picture without numbers or grid, confetti and a sweep of light.
-  void celebrate();
-  // The clear panel's picture painted again in the order it was painted.
-  void replayTimelapse();
-  // The finished picture and its time-lapse written to the pictures folder, off the frame loop.
-  void exportPicture();
-  engine::Routine exportProgress();
+  // ---- progress and completion (completion.h)
+  Completion completion{*this};
+  void correct(std::int32_t cNum, bool bCount) { completion.correct(cNum, bCount); }
+  void clear() { completion.clear(); }
+  void saveTexture() { completion.saveTexture(); }
+  void autosave() { completion.autosave(); }
+  void resetPixel() { completion.resetPixel(); }
+  void showImg() { completion.showImg(); }
+  void hideImg() { completion.hideImg(); }
+  void replayTimelapse() { completion.replayTimelapse(); }
+  void exportPicture() { completion.exportPicture(); }
+  bool paintingUnsaved() const { return completion.paintingUnsaved(); }
   engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
 
   // ---- screen flow (screen_flow.h)
@@ -249,18 +238,14 @@ class LevelManager : public engine::Behaviour {
   // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
   // the digit keys nor the eraser can take its place.
   bool penActive() const { return selectColor == 99; }
-  // Autosave: the saved painting follows the board while the player paints. It is written once the
-  // painting has rested AUTOSAVE_IDLE seconds, or AUTOSAVE_LONGEST after its oldest unsaved change
-  // during a long stroke, checked every AUTOSAVE_TICK; so after a kill at most about 2 s of
-  // painting is lost. Nothing is written while nothing changes.
+  // The autosave's timing (Completion::autosave).
   static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
-  void autosave();
-  bool paintingUnsaved() const { return paintingDirty_; }
 
  private:
   friend class GoldShop;
   friend class ScreenFlow;
   friend class Items;
+  friend class Completion;
   void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();
@@ -273,14 +258,6 @@ class LevelManager : public engine::Behaviour {
   void placeBoard(engine::Vec2 pos, float seconds);
   void updateZoomButtons();
   void resetGesture();
-  // The completion's store changes (the cleared mark, "clears", the gold) in one transaction.
-  void recordCompletion();
-  void markPaintingChanged();
-  bool paintingDirty_ = false;
-  double dirtySince_ = 0, lastChange_ = 0;
-  std::unique_ptr<FillLog> fillLog_;
-  std::unique_ptr<studio::ExportJob> exportJob_;
-  bool firstClear_ = false;      // the completion on its way to the clear panel is a first one
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control
   bool touchMoveStarted_ = false;

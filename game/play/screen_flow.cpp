@@ -68,7 +68,7 @@ void ScreenFlow::replayGame() {
   playSound("snd_btn");
   auto& folder = engine::Engine::current().dataFolder();
   if (folder.exists(lm_.path)) folder.remove(lm_.path);
-  lm_.paintingDirty_ = false;  // the painting is gone on purpose: no autosave brings it back
+  lm_.completion.dropUnsaved();  // the painting is gone on purpose: no autosave brings it back
   hide(lm_.pausePanel);
   hide(lm_.clearPanel);
   show(lm_.loadingPanel);
@@ -176,7 +176,7 @@ void ScreenFlow::next() {
 
 void ScreenFlow::home() {
   playSound("snd_btn");
-  lm_.saveTexture();
+  lm_.completion.saveTexture();
   backToMenu();
 }
 

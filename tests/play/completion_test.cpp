@@ -114,13 +114,13 @@ TEST_F(CompletionTest, EveryHundredthCreditedPaintAndTheCompletionReportPoints) 
     for (int y = x == 0 ? 5 : 0; y < 10; ++y) {
       if (tapped == 99) {
         EXPECT_EQ(rb.GetRbPoint(), 0) << "restored cells do not count";
-        EXPECT_EQ(m.correctCount, 99);
+        EXPECT_EQ(m.completion.correctCount, 99);
       }
       tapCell(x, y);
       ++tapped;
       if (tapped == 100) {
         EXPECT_EQ(rb.GetRbPoint(), Vars::RBCLICKPOINT);
-        EXPECT_EQ(m.correctCount, 100);
+        EXPECT_EQ(m.completion.correctCount, 100);
         rb.SetRbPoint(0);
       }
       if (tapped == 104) EXPECT_EQ(rb.GetRbPoint(), 0) << "101st to 104th report nothing";
@@ -129,7 +129,7 @@ TEST_F(CompletionTest, EveryHundredthCreditedPaintAndTheCompletionReportPoints) 
   EXPECT_TRUE(m.flow.isRestart);
   // The completion's report came last, with the large group's points.
   EXPECT_EQ(rb.GetRbPoint(), Vars::LEVEL3COMPLETED);
-  EXPECT_EQ(m.correctCount, 0);
+  EXPECT_EQ(m.completion.correctCount, 0);
 }
 
 TEST_F(CompletionTest, SavedPaintingHoldsOnlyCorrectCellsUpright) {

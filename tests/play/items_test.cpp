@@ -262,7 +262,7 @@ TEST_F(ItemsTest, SprayPaintsTheColourCreditsCorrectCountAndReportsNothing) {
   setGold(40);
   tapCell(0, 0);  // one red cell by hand: 36 left, correctCount 1
   ASSERT_EQ(m.checkCnt[0], 36);
-  m.correctCount = 90;  // so that the spray passes 100
+  m.completion.correctCount = 90;  // so that the spray passes 100
   m.sprayClick();
   EXPECT_EQ(text(m.itemCostTxt), "36");
   engine::LogCapture log;
@@ -273,7 +273,7 @@ TEST_F(ItemsTest, SprayPaintsTheColourCreditsCorrectCountAndReportsNothing) {
   EXPECT_EQ(m.checkCnt[0], 36) << "paints after 1.5 s";
   host_->advance(0.2);
   EXPECT_EQ(m.checkCnt[0], 0);
-  EXPECT_EQ(m.correctCount, 126);
+  EXPECT_EQ(m.completion.correctCount, 126);
   EXPECT_TRUE(log.contains("correct : 91"));
   EXPECT_TRUE(log.contains("correct : 126"));
   EXPECT_FALSE(log.contains("correct : 127"));
@@ -535,7 +535,7 @@ TEST_F(ItemsTest, ItemsAreRefusedOnceThePictureIsComplete) {
   host_->advance(0.2);
   EXPECT_FALSE(m.items.isBomb);
   EXPECT_EQ(m.items.magicTime, 0.f);
-  EXPECT_EQ(Vars::gold, 500 + m.getGold);  // the clear's reward only
+  EXPECT_EQ(Vars::gold, 500 + m.completion.getGold);  // the clear's reward only
 }
 
 }  // namespace

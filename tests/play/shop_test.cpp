@@ -96,7 +96,7 @@ TEST_F(ShopTest, ShortOfGoldTheShopsAdvertPaysAndTheItemPanelComesBack) {
   EXPECT_EQ(shop().myGold->text(), "110");
   EXPECT_EQ(itemPanelGold(), "110");
   EXPECT_EQ(m.clearGold->text(), clearFigure) << "only a clear panel advert touches its figure";
-  EXPECT_EQ(m.getGold, 0);
+  EXPECT_EQ(m.completion.getGold, 0);
 
   tap(screenOf({240, 260}));  // close
   EXPECT_FALSE(m.shop.isShopOpen);
@@ -123,7 +123,7 @@ TEST_F(ShopTest, TheItemPanelsAdvertPaysFiftyAndLeavesTheClearPanelAlone) {
   watch(true);
   EXPECT_EQ(Vars::gold, 70);
   EXPECT_EQ(itemPanelGold(), "70");
-  EXPECT_EQ(m.getGold, 0);
+  EXPECT_EQ(m.completion.getGold, 0);
   EXPECT_TRUE(m.items.isUnpick) << "the panel stays up";
   // The next advert loads: the row comes back whichever item the panel shows.
   video().finishLoad();
