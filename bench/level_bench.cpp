@@ -44,7 +44,7 @@ struct Board : bench::Drawn {
     return {ui.x + 360, ui.y + 640};
   }
   void choose(int k) {
-    lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(k)).get());
+    lm().colorBtnClick(lm().palette.palletBtns.at(static_cast<std::size_t>(k)).get());
     frames(2);
   }
   // The picture again, unpainted: for benchmarks that run out of cells to paint.

@@ -372,12 +372,12 @@ const engine::TextureWidget* BoardAids::ring(std::size_t k) const { return k < r
 void BoardAids::syncRings() {
   LevelManager* m = manager();
   if (!m) return;
-  const std::size_t n = m->palletBtns.size();
+  const std::size_t n = m->palette.palletBtns.size();
   bool fresh = n != ringButtons_.size();
-  for (std::size_t k = 0; !fresh && k < n; ++k) fresh = m->palletBtns[k].get() != ringButtons_[k].get();
+  for (std::size_t k = 0; !fresh && k < n; ++k) fresh = m->palette.palletBtns[k].get() != ringButtons_[k].get();
   if (fresh) {
     // A new palette: a ring on each button, and each colour's number of cells.
-    ringButtons_ = m->palletBtns;
+    ringButtons_ = m->palette.palletBtns;
     rings_.assign(n, {});
     ringDrawn_.assign(n, -1.f);
     ringQuantum_.assign(n, -1);
@@ -387,7 +387,7 @@ void BoardAids::syncRings() {
       if (k < n) ++ringTotals_[k];
     });
     for (std::size_t k = 0; k < n; ++k) {
-      engine::GameObject* b = m->palletBtns[k].get();
+      engine::GameObject* b = m->palette.palletBtns[k].get();
       if (!b) continue;
       engine::GameObject* o = engine().createObject("ring", b);
       auto* w = o->addComponent<engine::TextureWidget>();

@@ -98,7 +98,7 @@ void LevelManager::loadImg() {
   // The palette's column follows the new picture's colours, and the board box with it.
   pixelSize = 0;
   applyLayout(screenWidth());
-  makePallet();
+  palette.makePallet();
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   if (auto* m = magicBtn.get()) m->setActive(true);
   makePixel();
@@ -109,11 +109,11 @@ void LevelManager::loadImg() {
   auto open = std::find_if(checkCnt.begin(), checkCnt.end(), [](std::int32_t c) { return c != 0; });
   if (open != checkCnt.end()) {
     const int k = static_cast<int>(open - checkCnt.begin());
-    if (k < static_cast<int>(palletBtns.size())) colorBtnClick(palletBtns[static_cast<std::size_t>(k)].get());
-    pageNum = layout.paged ? k / 10 : 0;
+    if (k < static_cast<int>(palette.palletBtns.size())) palette.colorBtnClick(palette.palletBtns[static_cast<std::size_t>(k)].get());
+    palette.pageNum = layout.paged ? k / 10 : 0;
     if (auto* p = pallet.get())
-      p->transform.localPosition = {layout.strip.x - 720.f * static_cast<float>(pageNum), layout.strip.y, 0};
-    setColorPoint();
+      p->transform.localPosition = {layout.strip.x - 720.f * static_cast<float>(palette.pageNum), layout.strip.y, 0};
+    palette.setColorPoint();
   }
 
   isStart = true;

@@ -81,9 +81,9 @@ void ColourCues::build() {
   optionSeen_ = optionChanges_;
   // Palette buttons: a symbol in ink that shows on the button's own colour.
   const auto confusable = confusableColours(Vars::pickColor);
-  buttonShown_.assign(m->palletBtns.size(), false);
-  for (std::size_t k = 0; k < m->palletBtns.size(); ++k) {
-    engine::GameObject* b = m->palletBtns[k].get();
+  buttonShown_.assign(m->palette.palletBtns.size(), false);
+  for (std::size_t k = 0; k < m->palette.palletBtns.size(); ++k) {
+    engine::GameObject* b = m->palette.palletBtns[k].get();
     if (!b || k >= Vars::pickColor.size()) continue;
     const bool on = option_ || (k < confusable.size() && confusable[k]);
     engine::GameObject* s = b->findChild("symbol");
@@ -158,7 +158,7 @@ void ColourCues::hidePainted() {
 void ColourCues::sync(bool newBoard) {
   LevelManager* m = manager();
   if (!m) return;
-  if (newBoard || optionSeen_ != optionChanges_ || buttonShown_.size() != m->palletBtns.size()) build();
+  if (newBoard || optionSeen_ != optionChanges_ || buttonShown_.size() != m->palette.palletBtns.size()) build();
   engine::GameObject* layer = layer_.get();
   if (!layer) return;
   const bool readable = m->cameraSize > 0 && m->pixelSize / m->cameraSize >= kMinCellPixels;

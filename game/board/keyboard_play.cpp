@@ -11,6 +11,7 @@
 #include "game/board/cell_cursor.h"
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -18,30 +19,7 @@ namespace game {
 namespace {
 constexpr float kStickPan = 900;  // UI units a second at full deflection, at the current zoom
 
-bool usable(const engine::ObjectRef& button) {
-  engine::GameObject* b = button.get();
-  if (!b || !b->activeInHierarchy()) return false;
-  auto* c = b->getComponent<engine::Collider>();
-  return !c || c->enabled();
-}
 }  // namespace
-
-void LevelManager::stepPalette(int step) {
-  const int n = static_cast<int>(palletBtns.size());
-  if (n == 0 || penActive()) return;
-  int at = selectColor >= 0 && selectColor < n ? selectColor : (step > 0 ? -1 : n);
-  for (int tried = 0; tried < n; ++tried) {
-    at = ((at + step) % n + n) % n;
-    if (!usable(palletBtns[static_cast<std::size_t>(at)]) || checkCnt[static_cast<std::size_t>(at)] <= 0) continue;
-    colorBtnClick(palletBtns[static_cast<std::size_t>(at)].get());
-    if (layout.paged && at / 10 != pageNum) {
-      pageNum = at / 10;
-      moveDis = 0;
-      colorMoveEnd();  // glides the strip to the page and lights its dot
-    }
-    return;
-  }
-}
 
 void LevelManager::keyboardPlay() {
   using engine::Input;
@@ -50,9 +28,9 @@ void LevelManager::keyboardPlay() {
   if (Input::getMouseButtonDown(0)) cursor.show(false);
 
   // Palette: Tab / Shift+Tab, Page Down / Page Up (the controller's shoulders).
-  if (Input::getKeyDown(Key::Tab)) stepPalette(Input::shiftDown() ? -1 : 1);
-  if (Input::getKeyDown(Key::PageDown)) stepPalette(1);
-  if (Input::getKeyDown(Key::PageUp)) stepPalette(-1);
+  if (Input::getKeyDown(Key::Tab)) palette.stepPalette(Input::shiftDown() ? -1 : 1);
+  if (Input::getKeyDown(Key::PageDown)) palette.stepPalette(1);
+  if (Input::getKeyDown(Key::PageUp)) palette.stepPalette(-1);
 
   // Items, eraser, pause: what their buttons do, while their buttons can be pressed.
   if (Input::getKeyDown(Key::M) && usable(magicBtn)) items.magicPenClick();

@@ -1,5 +1,5 @@
-// The palette bar: ten colour buttons per page in two rows of five, page dots, the swipe; on a
-// wide screen every colour at once in a column (level_layout.h).
+// The palette part of the game screen (palette_bar.h): ten colour buttons per page in two rows of
+// five, page dots, the swipe; on a wide screen every colour at once in a column (level_layout.h).
 #include <charconv>
 #include <string>
 
@@ -24,9 +24,9 @@ constexpr Color kDotOn{1, 0.5f, 0, 1};
 
 }  // namespace
 
-void LevelManager::makePallet() {
+void PaletteBar::makePallet() {
   auto& e = engine::Engine::current();
-  for (engine::GameObject* holder : {pallet.get(), palletPage.get()}) {
+  for (engine::GameObject* holder : {lm_.pallet.get(), lm_.palletPage.get()}) {
     if (!holder) continue;
     auto children = holder->transform.children();
     for (auto* c : children) {
@@ -37,12 +37,12 @@ void LevelManager::makePallet() {
   palletBtns.clear();
   palletPoints.clear();
 
-  engine::ComponentRef<LevelManager> self(this);
+  engine::ComponentRef<LevelManager> self(&lm_);
   const int count = static_cast<int>(Vars::pickColor.size());
   for (int i = 0; i < count; ++i) {
-    engine::GameObject* b = engine::Resources::instantiate(colorObj, pallet.get());
+    engine::GameObject* b = engine::Resources::instantiate(lm_.colorObj, lm_.pallet.get());
     if (!b) break;
-    const engine::Vec2 at = layout.slot(i);
+    const engine::Vec2 at = lm_.layout.slot(i);
     b->transform.localPosition = {at.x, at.y, 0};
     engine::ObjectRef bref(b);
     if (auto* click = b->getComponent<engine::ClickListener>())
@@ -57,20 +57,20 @@ void LevelManager::makePallet() {
     palletBtns.push_back(b);
   }
 
-  const int n = layout.paged ? (count - 1) / 10 + 1 : 0;
+  const int n = lm_.layout.paged ? (count - 1) / 10 + 1 : 0;
   for (int k = 0; k < n; ++k) {
-    engine::GameObject* d = engine::Resources::instantiate(pagePoint, palletPage.get());
+    engine::GameObject* d = engine::Resources::instantiate(lm_.pagePoint, lm_.palletPage.get());
     if (!d) break;
     d->transform.localPosition = {-20.f * static_cast<float>(n - 1) + 40.f * static_cast<float>(k), 0, 0};
     palletPoints.push_back(d);
   }
   // One page needs no dots.
-  if (auto* page = palletPage.get()) page->setActive(n >= 2);
+  if (auto* page = lm_.palletPage.get()) page->setActive(n >= 2);
 }
 
-void LevelManager::colorBtnClick(engine::GameObject* obj) {
-  if (penActive() || !obj) return;
-  curPixel = {-1, -1};
+void PaletteBar::colorBtnClick(engine::GameObject* obj) {
+  if (lm_.penActive() || !obj) return;
+  lm_.curPixel = {-1, -1};
   playSound("snd_select");
   int n = -1;
   const std::string& name = obj->name;
@@ -82,50 +82,67 @@ void LevelManager::colorBtnClick(engine::GameObject* obj) {
     engine::log("colorBtnClick: no palette colour for " + name);
     return;
   }
-  selectColor = n;
+  lm_.selectColor = n;
   for (auto& b : palletBtns) showChild(b.get(), "select", false);
-  showChild(resetPixelBtn.get(), "select", false);
+  showChild(lm_.resetPixelBtn.get(), "select", false);
   showChild(obj, "select", true);
 
   // Every open cell shows its own look (its number, or its wrong paint); the chosen colour's
   // open cells get the board's marks over that, so a wrong paint stays visible under its mark.
-  const Color& pick = Vars::pickColor[static_cast<std::size_t>(selectColor)];
-  forEachCell([&](PIXEL& c, int, int) { c.setActive(false); });
-  BoardAids::of(*this).sync(true);
+  const Color& pick = Vars::pickColor[static_cast<std::size_t>(lm_.selectColor)];
+  lm_.forEachCell([&](PIXEL& c, int, int) { c.setActive(false); });
+  BoardAids::of(lm_).sync(true);
 
-  if (auto* t = mistakeTxt.get()) {
+  if (auto* t = lm_.mistakeTxt.get()) {
     t->gameObject().setActive(true);
     if (auto* swatch = t->gameObject().findChild("img"))
       if (auto* s = swatch->getComponent<engine::Sprite>()) s->setColor(pick);
-    t->setText(std::to_string(checkCnt[static_cast<std::size_t>(selectColor)]));
+    t->setText(std::to_string(lm_.checkCnt[static_cast<std::size_t>(lm_.selectColor)]));
   }
-  if (auto* s = sprayBtn.get()) s->setActive(true);
+  if (auto* s = lm_.sprayBtn.get()) s->setActive(true);
 }
 
-void LevelManager::setColorPoint() {
+void PaletteBar::setColorPoint() {
   for (std::size_t k = 0; k < palletPoints.size(); ++k)
     if (auto* d = palletPoints[k].get())
       if (auto* s = d->getComponent<engine::Sprite>())
         s->setColor(static_cast<int>(k) == pageNum ? kDotOn : Color::white());
 }
 
-void LevelManager::colorMove(engine::Vec2 f) {
+void PaletteBar::colorMove(engine::Vec2 f) {
   moveDis = f.x - startColorDrag.x;
-  if (!layout.paged) return;
-  if (auto* p = pallet.get())
-    p->transform.localPosition = {layout.strip.x + moveDis - 720.f * static_cast<float>(pageNum), layout.strip.y, 0};
+  if (!lm_.layout.paged) return;
+  if (auto* p = lm_.pallet.get())
+    p->transform.localPosition = {lm_.layout.strip.x + moveDis - 720.f * static_cast<float>(pageNum), lm_.layout.strip.y, 0};
 }
 
-void LevelManager::colorMoveEnd() {
+void PaletteBar::colorMoveEnd() {
   const int pages = static_cast<int>(palletPoints.size());
   if (moveDis > 100) {
     pageNum = std::max(0, pageNum - 1);
   } else if (moveDis < -100) {
     pageNum = std::min(std::max(0, pages - 1), pageNum + 1);
   }
-  if (auto* p = pallet.get())
-    engine::TweenPosition::begin(*p, 0.3f, {layout.strip.x - 720.f * static_cast<float>(pageNum), layout.strip.y, 0});
+  if (auto* p = lm_.pallet.get())
+    engine::TweenPosition::begin(*p, 0.3f, {lm_.layout.strip.x - 720.f * static_cast<float>(pageNum), lm_.layout.strip.y, 0});
   setColorPoint();
+}
+
+void PaletteBar::stepPalette(int step) {
+  const int n = static_cast<int>(palletBtns.size());
+  if (n == 0 || lm_.penActive()) return;
+  int at = lm_.selectColor >= 0 && lm_.selectColor < n ? lm_.selectColor : (step > 0 ? -1 : n);
+  for (int tried = 0; tried < n; ++tried) {
+    at = ((at + step) % n + n) % n;
+    if (!usable(palletBtns[static_cast<std::size_t>(at)]) || lm_.checkCnt[static_cast<std::size_t>(at)] <= 0) continue;
+    colorBtnClick(palletBtns[static_cast<std::size_t>(at)].get());
+    if (lm_.layout.paged && at / 10 != pageNum) {
+      pageNum = at / 10;
+      moveDis = 0;
+      colorMoveEnd();  // glides the strip to the page and lights its dot
+    }
+    return;
+  }
 }
 
 }  // namespace game

@@ -125,8 +125,8 @@ void LevelManager::update() {
     resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
     if (layout.inPalette(p) && layout.paged) {
-      isColorDrag = true;
-      startColorDrag = p;
+      palette.isColorDrag = true;
+      palette.startColorDrag = p;
     } else if (layout.inPalette(p)) {
       uiPress_ = true;  // every colour shows: nothing to swipe, and the board is not under it
     } else {
@@ -139,8 +139,8 @@ void LevelManager::update() {
   if (Input::getMouseButton(0)) {
     touch1 = screenToUi(Input::mousePosition());
     const int touches = Input::touchCount();
-    if (isColorDrag) {
-      colorMove(touch1);
+    if (palette.isColorDrag) {
+      palette.colorMove(touch1);
     } else if (touches <= 1) {
       if (!uiPress_) {
         if (!gestureStarted_) {
@@ -159,13 +159,13 @@ void LevelManager::update() {
   }
 
   // 7. Secondary pointer marker.
-  if (Input::getMouseButton(1) && !isColorDrag) {
+  if (Input::getMouseButton(1) && !palette.isColorDrag) {
     touch2 = screenToUi(Input::mousePosition());
     if (auto* m = point2.get()) m->transform.localPosition = vec3(touch2);
   }
 
   // 8. Tap.
-  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !flow.isRestart && !isMove && !isZoom && !isColorDrag &&
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !flow.isRestart && !isMove && !isZoom && !palette.isColorDrag &&
       !uiPress_ && selectColor >= 0 && curPixel.isCell()) {
     if (items.isBomb) {
       items.useBomb(curPixel.x, curPixel.y);
@@ -185,9 +185,9 @@ void LevelManager::resetGesture() {
   startPos = targetStartPos = touch1 = touch2 = {0, 0};
   if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
   isZoom = isMove = isDrag = false;
-  if (isColorDrag) {
-    colorMoveEnd();
-    isColorDrag = false;
+  if (palette.isColorDrag) {
+    palette.colorMoveEnd();
+    palette.isColorDrag = false;
   }
   pressTime = startDis = startSize = 0;
   gestureStarted_ = touchMoveStarted_ = uiPress_ = false;
@@ -223,11 +223,11 @@ void LevelManager::desktopKeys() {
   for (int d = 0; d <= 9; ++d) {
     if (!Input::getKeyDown(static_cast<engine::Key>(static_cast<int>(engine::Key::Digit0) + d))) continue;
     const int slot = d == 0 ? 9 : d - 1;
-    const std::size_t i = static_cast<std::size_t>(pageNum * 10 + slot);
-    if (i >= palletBtns.size()) continue;
-    engine::GameObject* b = palletBtns[i].get();
+    const std::size_t i = static_cast<std::size_t>(palette.pageNum * 10 + slot);
+    if (i >= palette.palletBtns.size()) continue;
+    engine::GameObject* b = palette.palletBtns[i].get();
     auto* c = b ? b->getComponent<engine::Collider>() : nullptr;
-    if (b && (!c || c->enabled())) colorBtnClick(b);  // a finished colour's button no longer reacts
+    if (b && (!c || c->enabled())) palette.colorBtnClick(b);  // a finished colour's button no longer reacts
   }
   keyboardPlay();
 }

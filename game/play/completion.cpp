@@ -78,8 +78,8 @@ void Completion::correct(std::int32_t cNum, bool bCount) {
   if (auto* t = lm_.mistakeTxt.get()) t->setText(std::to_string(left));
   if (left == 0) {
     if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);
-    if (k < static_cast<int>(lm_.palletBtns.size()))
-      if (engine::GameObject* b = lm_.palletBtns[static_cast<std::size_t>(k)].get()) {
+    if (k < static_cast<int>(lm_.palette.palletBtns.size()))
+      if (engine::GameObject* b = lm_.palette.palletBtns[static_cast<std::size_t>(k)].get()) {
         if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(false);
         if (auto* l = b->findChild("Label"))
           if (auto* label = l->getComponent<engine::Label>()) label->setText("");
@@ -249,7 +249,7 @@ void Completion::resetPixel() {
     return;
   }
   playSound("snd_btn");
-  for (auto& b : lm_.palletBtns) showChild(b.get(), "select", false);
+  for (auto& b : lm_.palette.palletBtns) showChild(b.get(), "select", false);
   showChild(lm_.resetPixelBtn.get(), "select", true);
   lm_.selectColor = 100;
   lm_.forEachCell([](PIXEL& c, int, int) { c.setActive(false); });

@@ -277,7 +277,7 @@ void Items::unpickCancel() {
 // ---- magic pen
 
 void Items::magicPen() {
-  for (auto& b : lm_.palletBtns) showChild(b.get(), "select", false);
+  for (auto& b : lm_.palette.palletBtns) showChild(b.get(), "select", false);
   showChild(lm_.resetPixelBtn.get(), "select", false);
   lm_.selectColor = 99;
   if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);
@@ -367,9 +367,9 @@ void Items::useBomb(std::int32_t x, std::int32_t y) {
   hide(lm_.magicBomb);
   hide(lm_.itemLock);
   // The colour chosen before the bomb comes back, unless the bomb finished it.
-  if (num >= 0 && num < static_cast<int>(lm_.palletBtns.size()) && num < static_cast<int>(lm_.checkCnt.size()) &&
+  if (num >= 0 && num < static_cast<int>(lm_.palette.palletBtns.size()) && num < static_cast<int>(lm_.checkCnt.size()) &&
       lm_.checkCnt[static_cast<std::size_t>(num)] > 0)
-    lm_.colorBtnClick(lm_.palletBtns[static_cast<std::size_t>(num)].get());
+    lm_.palette.colorBtnClick(lm_.palette.palletBtns[static_cast<std::size_t>(num)].get());
 }
 
 // ---- spray

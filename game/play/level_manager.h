@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/board/palette_bar.h"
 #include "game/play/completion.h"
 #include "game/play/gold_shop.h"
 #include "game/play/items.h"
@@ -104,13 +105,7 @@ class LevelManager : public engine::Behaviour {
   // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
   LevelLayout layout;
 
-  // ---- palette
-  std::vector<engine::ObjectRef> palletBtns, palletPoints;
-  std::int32_t pageNum = 0;
-  std::int32_t selectColor = -1;
-  bool isColorDrag = false;
-  engine::Vec2 startColorDrag;
-  float moveDis = 0;
+  std::int32_t selectColor = -1;  // the chosen palette colour; 99 while the magic pen holds it
 
   // ---- touch
   engine::Vec2 touch1, touch2, startPos, targetStartPos;
@@ -150,12 +145,10 @@ class LevelManager : public engine::Behaviour {
   template <class F>
   void forEachCell(F&& f) const;
 
-  // ---- palette (palette_bar.cpp)
-  void makePallet();
-  void colorBtnClick(engine::GameObject* obj);
-  void setColorPoint();
-  void colorMove(engine::Vec2 f);
-  void colorMoveEnd();
+  // ---- palette (game/board/palette_bar.h)
+  PaletteBar palette{*this};
+  void colorBtnClick(engine::GameObject* obj) { palette.colorBtnClick(obj); }
+  void colorMoveEnd() { palette.colorMoveEnd(); }
 
   // ---- touch, pan and zoom (touch_input.cpp)
   // Logical screen pixel to UI units.
@@ -180,8 +173,6 @@ class LevelManager : public engine::Behaviour {
   // Play without a pointer (keyboard_play.cpp): the cell cursor, the palette and item keys, the
   // controller's pan stick. Runs in the frame handler while no dialog holds the keys.
   void keyboardPlay();
-  // The next (step 1) or previous (-1) palette colour with cells left, its page turned into view.
-  void stepPalette(int step);
 
   // ---- progress and completion (completion.h)
   Completion completion{*this};
@@ -246,6 +237,7 @@ class LevelManager : public engine::Behaviour {
   friend class ScreenFlow;
   friend class Items;
   friend class Completion;
+  friend class PaletteBar;
   void paintCell(Index at, PIXEL& cell);
   void strokeTo(engine::Vec2 f);
   void handBoardBack();

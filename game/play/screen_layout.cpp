@@ -63,11 +63,11 @@ void LevelManager::applyLayout(float width) {
   if (auto* lock = itemLock.get()) put(lock->findChild("lock"), l.itemLock);
   put(child("countTxt"), l.boxCentre());
   put(mistakeTxt, l.count);
-  for (std::size_t i = 0; i < palletBtns.size(); ++i) put(palletBtns[i], l.slot(static_cast<int>(i)));
-  if (!l.paged) pageNum = 0;
-  put(pallet, l.strip - engine::Vec2{720.f * static_cast<float>(pageNum), 0});
+  for (std::size_t i = 0; i < palette.palletBtns.size(); ++i) put(palette.palletBtns[i], l.slot(static_cast<int>(i)));
+  if (!l.paged) palette.pageNum = 0;
+  put(pallet, l.strip - engine::Vec2{720.f * static_cast<float>(palette.pageNum), 0});
   put(palletPage, l.pageDots);
-  if (auto* dots = palletPage.get()) dots->setActive(l.paged && palletPoints.size() >= 2);
+  if (auto* dots = palletPage.get()) dots->setActive(l.paged && palette.palletPoints.size() >= 2);
   BoardAids::of(*this).relayout();
   coverScreen(width);
 

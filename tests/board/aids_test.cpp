@@ -272,7 +272,7 @@ TEST_F(AidsTest, PaletteRingsFillWithEachColoursProgressAndATickMarksADoneColour
   // As drawn: the arc runs clockwise from twelve o'clock over half the turn, the rest is track.
   const engine::TextureWidget* ring = aids().ring(0);
   ASSERT_NE(ring, nullptr);
-  EXPECT_EQ(&ring->gameObject().transform.parent()->transform, &m.palletBtns[0]->transform);
+  EXPECT_EQ(&ring->gameObject().transform.parent()->transform, &m.palette.palletBtns[0]->transform);
   const engine::Texture& t = *ring->texture();
   auto alphaAtTurn = [&](float turn) {
     const float r = t.width() * 0.445f, a = turn * 2 * std::numbers::pi_v<float>;
@@ -290,8 +290,8 @@ TEST_F(AidsTest, PaletteRingsFillWithEachColoursProgressAndATickMarksADoneColour
   tapCell(10, 0);
   tapCell(11, 0);
   EXPECT_FLOAT_EQ(aids().ringProgress(1), 1.f);
-  EXPECT_TRUE(m.palletBtns[1]->findChild("clear")->activeSelf()) << "the tick of a done colour";
-  EXPECT_FALSE(m.palletBtns[0]->findChild("clear")->activeSelf());
+  EXPECT_TRUE(m.palette.palletBtns[1]->findChild("clear")->activeSelf()) << "the tick of a done colour";
+  EXPECT_FALSE(m.palette.palletBtns[0]->findChild("clear")->activeSelf());
 }
 
 }  // namespace

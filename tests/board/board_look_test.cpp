@@ -199,12 +199,12 @@ TEST_F(BoardLookTest, OneRingOnlyOnTheSelectedColour) {
     const engine::TextureWidget* r = aids.ring(k);
     return r && r->gameObject().activeInHierarchy() && r->alpha() > 0;
   };
-  auto framed = [&](std::size_t k) { return m.palletBtns[k]->findChild("select")->activeInHierarchy(); };
+  auto framed = [&](std::size_t k) { return m.palette.palletBtns[k]->findChild("select")->activeInHierarchy(); };
   EXPECT_EQ(m.selectColor, 0);
   EXPECT_TRUE(framed(0));
   EXPECT_FALSE(framed(1));
   EXPECT_FALSE(ringShown(1)) << "the finished colour";
-  EXPECT_TRUE(m.palletBtns[1]->findChild("clear")->activeSelf());
+  EXPECT_TRUE(m.palette.palletBtns[1]->findChild("clear")->activeSelf());
   tapCell(0, 0);
   tapCell(1, 0);
   host_->frame();
@@ -212,7 +212,7 @@ TEST_F(BoardLookTest, OneRingOnlyOnTheSelectedColour) {
   EXPECT_TRUE(ringShown(2)) << "an open colour keeps its progress ring";
   // As drawn: around the finished button, only its own colour and the bar behind it.
   const engine::Texture shot = render("rings");
-  const testsupport::Rect b = testsupport::rectOf(*m.palletBtns[1]->getComponent<engine::Sprite>());
+  const testsupport::Rect b = testsupport::rectOf(*m.palette.palletBtns[1]->getComponent<engine::Sprite>());
   int dark = 0;
   for (float a = 0; a < 6.28f; a += 0.1f) {
     const float r = (b.r - b.l) * 0.46f;
@@ -234,11 +234,11 @@ TEST_F(BoardLookTest, PageDotsLieInsideTheScreenAndOnlyWithTwoPagesOrMore) {
     EXPECT_EQ(shown, colours > 10);
     if (!shown) continue;
     const testsupport::Rect screen{-360, -640, 360, 640};
-    for (auto& d : m.palletPoints) {
+    for (auto& d : m.palette.palletPoints) {
       const auto* s = d->getComponent<engine::Sprite>();
       const testsupport::Rect r = testsupport::rectOf(*s);
       EXPECT_TRUE(screen.contains(r)) << "dot at " << r.l << "," << r.b;
-      for (auto& b : m.palletBtns)
+      for (auto& b : m.palette.palletBtns)
         if (b->activeInHierarchy()) EXPECT_FALSE(testsupport::rectOf(*b->getComponent<engine::Sprite>()).overlaps(r));
       EXPECT_FALSE(testsupport::rectOf(*m.mistakeTxt.get()).overlaps(r));
       // Drawn: the dot's middle is its colour, orange for the page shown.

@@ -184,17 +184,17 @@ TEST_F(BoardTest, PaletteLaysOutTenPerPageWithCentredDots) {
     SCOPED_TRACE(c.colours);
     writePicture(n, picture(c.colours, 1, [](int x, int) { return rgb(10 * x, 0, 0); }));
     LevelManager& m = open(n++);
-    ASSERT_EQ(m.palletBtns.size(), static_cast<std::size_t>(c.colours));
-    ASSERT_EQ(m.palletPoints.size(), static_cast<std::size_t>(c.dots));
-    for (int k = 0; k < c.dots; ++k) EXPECT_FLOAT_EQ(m.palletPoints[k]->transform.localPosition.x, c.dotX[k]);
-    EXPECT_EQ(m.palletBtns[0]->name, "btn_0");
-    EXPECT_EQ(m.palletBtns[0]->findChild("Label")->getComponent<engine::Label>()->text(), "1");
+    ASSERT_EQ(m.palette.palletBtns.size(), static_cast<std::size_t>(c.colours));
+    ASSERT_EQ(m.palette.palletPoints.size(), static_cast<std::size_t>(c.dots));
+    for (int k = 0; k < c.dots; ++k) EXPECT_FLOAT_EQ(m.palette.palletPoints[k]->transform.localPosition.x, c.dotX[k]);
+    EXPECT_EQ(m.palette.palletBtns[0]->name, "btn_0");
+    EXPECT_EQ(m.palette.palletBtns[0]->findChild("Label")->getComponent<engine::Label>()->text(), "1");
     if (c.colours == 23) {
-      EXPECT_EQ(m.palletBtns[10]->transform.localPosition, (engine::Vec3{432, 10, 0}));
-      EXPECT_EQ(m.palletBtns[16]->transform.localPosition, (engine::Vec3{576, -90, 0}));
+      EXPECT_EQ(m.palette.palletBtns[10]->transform.localPosition, (engine::Vec3{432, 10, 0}));
+      EXPECT_EQ(m.palette.palletBtns[16]->transform.localPosition, (engine::Vec3{576, -90, 0}));
     }
     // The page dot of page 0 is orange.
-    EXPECT_EQ(m.palletPoints[0]->getComponent<engine::Sprite>()->color(), (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(m.palette.palletPoints[0]->getComponent<engine::Sprite>()->color(), (Color{1, 0.5f, 0, 1}));
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(BoardTest, PaletteSwipeTurnsPagesBeyond100Units) {
   LevelManager& m = open(1);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.startPage) + " " + std::to_string(c.dx));
-    m.pageNum = c.startPage;
+    m.palette.pageNum = c.startPage;
     const Vec2 from = screenOf({-100, -520});  // between the buttons of the lower half
     host_->pointerDown(from);
     host_->frame();
@@ -218,10 +218,10 @@ TEST_F(BoardTest, PaletteSwipeTurnsPagesBeyond100Units) {
     EXPECT_FLOAT_EQ(m.pallet->transform.localPosition.x, c.dx - 720.f * c.startPage);
     host_->pointerUp({from.x + c.dx, from.y});
     host_->frames(2);
-    EXPECT_EQ(m.pageNum, c.page);
+    EXPECT_EQ(m.palette.pageNum, c.page);
     host_->advance(0.35);
     EXPECT_FLOAT_EQ(m.pallet->transform.localPosition.x, -720.f * c.page);
-    EXPECT_EQ(m.palletPoints[c.page]->getComponent<engine::Sprite>()->color(), (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(m.palette.palletPoints[c.page]->getComponent<engine::Sprite>()->color(), (Color{1, 0.5f, 0, 1}));
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(BoardTest, ColourButtonSelectsAndHighlightsItsOpenCells) {
   ASSERT_EQ(m.selectColor, 0);  // the first colour with cells left is chosen at load
   cell(0, 0)->setColor(kRed);
   // Press the blue button through the UI.
-  Vec2 btn = screenOf(Vec2{m.palletBtns[1]->transform.localPosition.x, m.palletBtns[1]->transform.localPosition.y - 500});
+  Vec2 btn = screenOf(Vec2{m.palette.palletBtns[1]->transform.localPosition.x, m.palette.palletBtns[1]->transform.localPosition.y - 500});
   tap(btn);
   EXPECT_EQ(m.selectColor, 1);
   // The open blue cell carries the board's mark over its own look; the others are plain.
@@ -242,8 +242,8 @@ TEST_F(BoardTest, ColourButtonSelectsAndHighlightsItsOpenCells) {
   EXPECT_EQ(cell(2, 0)->img->color(), (Color{1, 1, 1, 0.6f}));
   EXPECT_EQ(cell(1, 0)->img->color(), (Color{1, 1, 1, 0.6f}));
   EXPECT_EQ(cell(0, 0)->img->color(), kRed);  // correct cells keep their square
-  EXPECT_TRUE(m.palletBtns[1]->findChild("select")->activeSelf());
-  EXPECT_FALSE(m.palletBtns[0]->findChild("select")->activeSelf());
+  EXPECT_TRUE(m.palette.palletBtns[1]->findChild("select")->activeSelf());
+  EXPECT_FALSE(m.palette.palletBtns[0]->findChild("select")->activeSelf());
   EXPECT_EQ(m.mistakeTxt->text(), "1");
 }
 
@@ -256,7 +256,7 @@ TEST_F(BoardTest, DigitKeysPressTheFirstTenButtonsOfThePageInView) {
     host_->frame();
     EXPECT_EQ(m.selectColor, sel);
   }
-  m.pageNum = 2;
+  m.palette.pageNum = 2;
   host_->key(engine::Key::Digit2);
   host_->frame();
   EXPECT_EQ(m.selectColor, 21);

@@ -23,7 +23,7 @@ class ColourCuesTest : public LevelTest {
   }
   ColourCues& cues() { return ColourCues::of(lm()); }
   bool buttonSymbol(int k) {
-    engine::GameObject* s = lm().palletBtns.at(static_cast<std::size_t>(k))->findChild("symbol");
+    engine::GameObject* s = lm().palette.palletBtns.at(static_cast<std::size_t>(k))->findChild("symbol");
     return s && s->activeInHierarchy();
   }
 };

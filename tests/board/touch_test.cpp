@@ -117,7 +117,7 @@ TEST_F(TouchTest, BoardAndPaletteZonesStartAtTheirEdges) {
     SCOPED_TRACE(y);
     host_->pointerDown(screenOf({-100, y}));
     host_->frame();
-    EXPECT_EQ(m.isColorDrag, swipe);
+    EXPECT_EQ(m.palette.isColorDrag, swipe);
     host_->pointerUp(screenOf({-100, y}));
     host_->frames(2);
   }

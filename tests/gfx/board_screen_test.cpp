@@ -153,7 +153,7 @@ TEST_F(BoardScreenTest, ATapRepaintsItsCellWithoutWalkingTheBoardAndAStillBoardP
   ASSERT_GE(x, 0);
   game::PIXEL* cell = lm().pixels.at(x, y);
   ASSERT_NE(cell, nullptr);
-  lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(cell->num - 1)).get());
+  lm().colorBtnClick(lm().palette.palletBtns.at(static_cast<std::size_t>(cell->num - 1)).get());
   frame();
   const Vec2 at = uiOfCell(x, y);
   host_->pointerDown(screenOf(at));

@@ -34,7 +34,7 @@ TEST_F(CompletionTest, FinishingAColourRetiresItsButton) {
   EXPECT_EQ(m.mistakeTxt->text(), "1");
   tapCell(1, 0);
   EXPECT_FALSE(m.mistakeTxt->gameObject().activeSelf());
-  engine::GameObject* b = m.palletBtns[0].get();
+  engine::GameObject* b = m.palette.palletBtns[0].get();
   EXPECT_FALSE(b->getComponent<engine::Collider>()->enabled());
   EXPECT_EQ(b->findChild("Label")->getComponent<engine::Label>()->text(), "");
   EXPECT_TRUE(b->findChild("clear")->activeSelf());

@@ -228,7 +228,7 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   LevelManager& m = open(1, 2);
   setGold(200);
   m.selectColor = -1;
-  child(m.palletBtns[0], "select")->setActive(false);
+  child(m.palette.palletBtns[0], "select")->setActive(false);
   m.bombClick();
   EXPECT_EQ(m.items.num, -1);
   m.unpickYes();
@@ -237,7 +237,7 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   tapCell(10, 10);
   EXPECT_TRUE(cell(10, 10)->correct);
   EXPECT_EQ(m.selectColor, 0);
-  EXPECT_FALSE(child(m.palletBtns[0], "select")->activeSelf()) << "its button is not marked";
+  EXPECT_FALSE(child(m.palette.palletBtns[0], "select")->activeSelf()) << "its button is not marked";
   // With a colour chosen before, that colour is chosen again, as its button does.
   selectColour(1);
   m.selectColor = 0;
@@ -249,7 +249,7 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   tapCell(3, 3);
   EXPECT_TRUE(cell(3, 3)->correct);
   EXPECT_EQ(m.selectColor, 0);
-  EXPECT_TRUE(child(m.palletBtns[0], "select")->activeSelf());
+  EXPECT_TRUE(child(m.palette.palletBtns[0], "select")->activeSelf());
 }
 
 TEST_F(ItemsTest, SprayPaintsTheColourCreditsCorrectCountAndReportsNothing) {

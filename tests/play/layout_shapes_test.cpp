@@ -220,7 +220,7 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   const int colours = static_cast<int>(game::Vars::pickColor.size());
   ASSERT_EQ(colours, 23);
   if (l.wide) {
-    engine::GameObject* last = m.palletBtns.back().get();
+    engine::GameObject* last = m.palette.palletBtns.back().get();
     ASSERT_NE(last, nullptr);
     const Vec2 c = last->transform.worldMatrix().apply({0, 0});
     const engine::Color seen = shot.getPixel(static_cast<int>(c.x + width() / 2), static_cast<int>(c.y + 640 + 25));
@@ -230,8 +230,8 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
     EXPECT_NEAR(seen.b, want.b, 0.08f);
   }
   // A click where a colour is drawn chooses it (the last one where every colour shows).
-  const std::size_t pick = l.wide ? m.palletBtns.size() - 1 : 1;
-  const Vec2 at = m.palletBtns[pick]->transform.worldMatrix().apply({0, 0});
+  const std::size_t pick = l.wide ? m.palette.palletBtns.size() - 1 : 1;
+  const Vec2 at = m.palette.palletBtns[pick]->transform.worldMatrix().apply({0, 0});
   host_->click({at.x + width() / 2, at.y + 640});
   host_->frames(2);
   EXPECT_EQ(m.selectColor, static_cast<int>(pick));

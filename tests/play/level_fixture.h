@@ -132,7 +132,7 @@ class LevelTest : public ::testing::Test {
   }
   // Selects palette position k as its button does.
   void selectColour(int k) {
-    lm().colorBtnClick(lm().palletBtns.at(static_cast<std::size_t>(k)).get());
+    lm().colorBtnClick(lm().palette.palletBtns.at(static_cast<std::size_t>(k)).get());
   }
   engine::GameObject* child(const engine::ObjectRef& o, const char* name) { return o.get() ? o->findChild(name) : nullptr; }
 

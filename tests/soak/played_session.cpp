@@ -198,7 +198,7 @@ class Script {
           byColour[c->num].push_back({x, y});
           ++s_.cellCount;
         }
-    if (m.palletBtns.size() > 10) return fail("the first small picture has more than 10 colours");
+    if (m.palette.palletBtns.size() > 10) return fail("the first small picture has more than 10 colours");
     track();
     const int goldBefore = game::Vars::gold;
 

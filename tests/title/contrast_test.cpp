@@ -136,7 +136,7 @@ class ContrastTest : public TitleTest {
     game::LevelManager* m = game::Vars::manager.get();
     ASSERT_NE(m, nullptr);
     int symbols = 0;
-    for (auto& b : m->palletBtns) {
+    for (auto& b : m->palette.palletBtns) {
       if (!b->activeInHierarchy() || !onScreen(testsupport::rectOf(*b->getComponent<engine::Sprite>()))) continue;
       engine::GameObject* s = b->findChild("symbol");
       if (!s || !s->activeInHierarchy()) continue;
@@ -144,7 +144,7 @@ class ContrastTest : public TitleTest {
       ++symbols;
     }
     EXPECT_GT(symbols, 3);
-    engine::GameObject* sel = m->palletBtns.at(static_cast<std::size_t>(m->selectColor))->findChild("select");
+    engine::GameObject* sel = m->palette.palletBtns.at(static_cast<std::size_t>(m->selectColor))->findChild("select");
     ASSERT_TRUE(sel->activeInHierarchy());
     // The ring outside the button: its rim, not the button's colour within.
     expectMarkStandsOut(*sel->getComponent<engine::Widget>(), mode + " selection ring", 0.86f);
