@@ -207,7 +207,7 @@ void BM_Board_StrokeFrame(benchmark::State& state) {
     const auto [x, y] = cellOf(i);
     game::PIXEL* c = m.pixels.at(x, y);
     if (!c) continue;
-    if (!m.isDrag || !(c->correct || c->chechColor == pick)) state.SkipWithError("the stroke did not paint");
+    if (!m.input.isDrag || !(c->correct || c->chechColor == pick)) state.SkipWithError("the stroke did not paint");
     break;
   }
 }

@@ -200,7 +200,7 @@ void BoardAids::syncMarkSize() {
   LevelManager* m = manager();
   auto* cam = m->cam.get();
   // Drawn again for a new zoom only once it settles: no re-rasterising during a pinch or a glide.
-  if (markTex_ && cam && (m->isZoom || cam->orthographicSize != m->cameraSize)) return;
+  if (markTex_ && cam && (m->input.isZoom || cam->orthographicSize != m->cameraSize)) return;
   const float onScreen = m->pixelSize / std::max(m->cameraSize, 1e-4f);
   const int px = board_sprites::markLevel(onScreen);
   if (markTex_ && px == markPx_) return;

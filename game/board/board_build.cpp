@@ -13,6 +13,7 @@
 #include "game/board/pixel.h"
 #include "game/play/level_manager.h"
 #include "game/services/screen_shape.h"
+#include "game/services/show_hide.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 

@@ -85,7 +85,7 @@ void CellCursor::follow() {
   if (ui.y > top) shift.y = top - ui.y;
   if (ui.y < bottom) shift.y = bottom - ui.y;
   if (shift == engine::Vec2{0, 0}) return;
-  m->panBoardTo(at + shift * cs, kFollowSeconds);
+  m->input.placeBoard(at + shift * cs, kFollowSeconds);
 }
 
 void CellCursor::sync() {

@@ -21,33 +21,33 @@ constexpr float kStickPan = 900;  // UI units a second at full deflection, at th
 
 }  // namespace
 
-void LevelManager::keyboardPlay() {
+void BoardInput::keyboardPlay() {
   using engine::Input;
   using engine::Key;
-  CellCursor& cursor = CellCursor::of(*this);
+  CellCursor& cursor = CellCursor::of(lm_);
   if (Input::getMouseButtonDown(0)) cursor.show(false);
 
   // Palette: Tab / Shift+Tab, Page Down / Page Up (the controller's shoulders).
-  if (Input::getKeyDown(Key::Tab)) palette.stepPalette(Input::shiftDown() ? -1 : 1);
-  if (Input::getKeyDown(Key::PageDown)) palette.stepPalette(1);
-  if (Input::getKeyDown(Key::PageUp)) palette.stepPalette(-1);
+  if (Input::getKeyDown(Key::Tab)) lm_.palette.stepPalette(Input::shiftDown() ? -1 : 1);
+  if (Input::getKeyDown(Key::PageDown)) lm_.palette.stepPalette(1);
+  if (Input::getKeyDown(Key::PageUp)) lm_.palette.stepPalette(-1);
 
   // Items, eraser, pause: what their buttons do, while their buttons can be pressed.
-  if (Input::getKeyDown(Key::M) && usable(magicBtn)) items.magicPenClick();
-  if (Input::getKeyDown(Key::B) && usable(bombBtn)) items.bombClick();
-  if (Input::getKeyDown(Key::S) && usable(sprayBtn)) items.sprayClick();
-  if (Input::getKeyDown(Key::E) && usable(resetPixelBtn)) completion.resetPixel();
-  if (Input::getKeyDown(Key::P)) flow.pauseGame();
-  if (flow.isPause || items.isUnpick) return;
+  if (Input::getKeyDown(Key::M) && usable(lm_.magicBtn)) lm_.items.magicPenClick();
+  if (Input::getKeyDown(Key::B) && usable(lm_.bombBtn)) lm_.items.bombClick();
+  if (Input::getKeyDown(Key::S) && usable(lm_.sprayBtn)) lm_.items.sprayClick();
+  if (Input::getKeyDown(Key::E) && usable(lm_.resetPixelBtn)) lm_.completion.resetPixel();
+  if (Input::getKeyDown(Key::P)) lm_.flow.pauseGame();
+  if (lm_.flow.isPause || lm_.items.isUnpick) return;
 
   // The pan stick, at the zoom's pace.
-  if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !flow.isRestart)
-    if (auto* b = parent.get())
-      placeBoard(b->transform.localPosition.xy() - stick * (kStickPan * cameraSize * engine::Time::deltaTime()), 0);
+  if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !lm_.flow.isRestart)
+    if (auto* b = lm_.parent.get())
+      placeBoard(b->transform.localPosition.xy() - stick * (kStickPan * lm_.cameraSize * engine::Time::deltaTime()), 0);
 
-  if (flow.isRestart) {
+  if (lm_.flow.isRestart) {
     // A look at the finished board: Return or Space brings the clear panel back.
-    if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(showCloseBtn)) completion.hideImg();
+    if ((Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space)) && usable(lm_.showCloseBtn)) lm_.completion.hideImg();
     return;
   }
   // Arrows move the cursor one cell (Shift + arrows pan, in desktopKeys).
@@ -61,15 +61,15 @@ void LevelManager::keyboardPlay() {
       cursor.show(true);
       cursor.step(dx, dy);
       // Return held while moving paints every cell the cursor enters.
-      if (Input::getKey(Key::Return) && !items.isBomb) {
+      if (Input::getKey(Key::Return) && !lm_.items.isBomb) {
         const Index c = cursor.cell();
-        if (PIXEL* cell = pixels.at(c.x, c.y); cell && selectColor >= 0) paintCell(c, *cell);
+        if (PIXEL* cell = lm_.pixels.at(c.x, c.y); cell && lm_.selectColor >= 0) paintCell(c, *cell);
       }
     }
   }
   // Space (the controller's X) finds the next open cell: the cursor goes there too.
-  if (Input::getKeyDown(Key::Space) && BoardAids::of(*this).findNext()) {
-    cursor.place(BoardAids::of(*this).lastFound(), false);  // the find's glide shows it
+  if (Input::getKeyDown(Key::Space) && BoardAids::of(lm_).findNext()) {
+    cursor.place(BoardAids::of(lm_).lastFound(), false);  // the find's glide shows it
     cursor.show(true);
   }
   // Return paints the cursor's cell, as a tap there would.
@@ -77,9 +77,9 @@ void LevelManager::keyboardPlay() {
     cursor.show(true);
     if (!cursor.cell().isCell()) cursor.step(0, 0);
     const Index c = cursor.cell();
-    if (selectColor >= 0 && c.isCell()) {
-      if (items.isBomb) items.useBomb(c.x, c.y);
-      else if (PIXEL* cell = pixels.at(c.x, c.y)) paintCell(c, *cell);
+    if (lm_.selectColor >= 0 && c.isCell()) {
+      if (lm_.items.isBomb) lm_.items.useBomb(c.x, c.y);
+      else if (PIXEL* cell = lm_.pixels.at(c.x, c.y)) paintCell(c, *cell);
     }
   }
 }

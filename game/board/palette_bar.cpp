@@ -70,7 +70,7 @@ void PaletteBar::makePallet() {
 
 void PaletteBar::colorBtnClick(engine::GameObject* obj) {
   if (lm_.penActive() || !obj) return;
-  lm_.curPixel = {-1, -1};
+  lm_.input.curPixel = {-1, -1};
   playSound("snd_select");
   int n = -1;
   const std::string& name = obj->name;

@@ -1,5 +1,6 @@
-// The frame handler: points notice, back key, magic pen clock, then touches turned into palette
-// swipes, taps, strokes, pans and pinches; pan and zoom with their limits; desktop keys.
+// The board input part of the game screen (board_input.h): the frame handler (points notice, back
+// key, magic pen clock, then touches turned into palette swipes, taps, strokes, pans and pinches);
+// pan and zoom with their limits; desktop keys.
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,7 @@
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/services/screen_shape.h"
+#include "game/services/show_hide.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -36,7 +38,7 @@ engine::Vec3 vec3(engine::Vec2 v) { return {v.x, v.y, 0}; }
 
 }  // namespace
 
-bool LevelManager::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
+bool BoardInput::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
   // Liang-Barsky against the area (portrait: only its lower edge, the palette's top).
   float t0 = 0, t1 = 1;
   const engine::Vec2 d = b - a;
@@ -47,9 +49,9 @@ bool LevelManager::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
     else t1 = std::min(t1, r);
     return t0 <= t1;
   };
-  bool in = edge(-d.y, a.y - layout.areaMin.y);
-  if (layout.wide)
-    in = in && edge(d.y, layout.areaMax.y - a.y) && edge(-d.x, a.x - layout.areaMin.x) && edge(d.x, layout.areaMax.x - a.x);
+  bool in = edge(-d.y, a.y - lm_.layout.areaMin.y);
+  if (lm_.layout.wide)
+    in = in && edge(d.y, lm_.layout.areaMax.y - a.y) && edge(-d.x, a.x - lm_.layout.areaMin.x) && edge(d.x, lm_.layout.areaMax.x - a.x);
   if (!in) return false;
   const engine::Vec2 a0 = a;
   a = a0 + d * t0;
@@ -57,62 +59,55 @@ bool LevelManager::clipToArea(engine::Vec2& a, engine::Vec2& b) const {
   return true;
 }
 
-engine::Vec2 LevelManager::screenToUi(engine::Vec2 px) {
+engine::Vec2 BoardInput::screenToUi(engine::Vec2 px) {
   const int W = engine::Screen::width(), H = engine::Screen::height();
   const float wid = Vars::screenWid > 0 ? Vars::screenWid : 1.f;
   return {(px.x - static_cast<float>(W / 2)) * (wid * 720.f / static_cast<float>(W)),
           (px.y - static_cast<float>(H / 2)) * (1280.f / static_cast<float>(H))};
 }
 
-void LevelManager::setButtonActive(const engine::ObjectRef& button, bool on) {
-  engine::GameObject* b = button.get();
-  if (!b) return;
-  if (auto* s = b->getComponent<engine::Widget>()) s->setAlpha(on ? 1.f : 0.5f);
-  if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(on);
-}
-
-std::string_view LevelManager::backKeyAction() const {
-  if (flow.isreview) return "reviewNoClick";
-  if (shop.isShopOpen) return "closeShopPanel";
-  if (items.isUnpick) return "unpickCancel";
-  if (items.isBomb) return "bombClick";
-  if (flow.isRestart) return "backToMenu";
-  if (flow.isPause) return "resumeGame";
+std::string_view BoardInput::backKeyAction() const {
+  if (lm_.flow.isreview) return "reviewNoClick";
+  if (lm_.shop.isShopOpen) return "closeShopPanel";
+  if (lm_.items.isUnpick) return "unpickCancel";
+  if (lm_.items.isBomb) return "bombClick";
+  if (lm_.flow.isRestart) return "backToMenu";
+  if (lm_.flow.isPause) return "resumeGame";
   return "pauseGame";
 }
 
-void LevelManager::update() {
+void BoardInput::update() {
   using engine::Input;
   // 0. A new window shape: lay the screen out again before anything reads a position.
-  if (const float w = screenWidth(); w != layout.width) applyLayout(w);
+  if (const float w = screenWidth(); w != lm_.layout.width) lm_.applyLayout(w);
   // 1. Points notice.
   if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
     const std::int32_t point = rb->GetRealRbPoint();
     const std::int32_t over = rb->GetRBOver();
     rb->ClearState();
-    if (auto* t = rbToast.get())
+    if (auto* t = lm_.rbToast.get())
       if (auto* toast = t->getComponent<RBToast>()) toast->StartRBTost(point, over);
   }
 
   // 2. Back key.
-  if (Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) callHandler(std::string(backKeyAction()));
+  if (Input::getKeyDown(engine::Key::Back) && !advertHoldsBackKey()) lm_.callHandler(std::string(backKeyAction()));
 
   // 3. Panels that stop play. The board's marks follow the selection whatever set it.
-  BoardAids& aids = BoardAids::of(*this);
-  ColourCues::of(*this).sync();
-  if (flow.isPause || items.isUnpick) {
+  BoardAids& aids = BoardAids::of(lm_);
+  ColourCues::of(lm_).sync();
+  if (lm_.flow.isPause || lm_.items.isUnpick) {
     aids.sync();
-    CellCursor::of(*this).sync();
+    CellCursor::of(lm_).sync();
     return;
   }
 
   // 4. Magic pen clock.
-  if (items.magicTime > 0) {
-    items.magicTime -= engine::Time::deltaTime();
-    items.checkMagicTime();
-    if (items.magicTime <= 0) {
-      items.magicTime = 0;
-      items.magicCancel();
+  if (lm_.items.magicTime > 0) {
+    lm_.items.magicTime -= engine::Time::deltaTime();
+    lm_.items.checkMagicTime();
+    if (lm_.items.magicTime <= 0) {
+      lm_.items.magicTime = 0;
+      lm_.items.magicCancel();
     }
   }
 
@@ -124,10 +119,10 @@ void LevelManager::update() {
     // nothing of the last one may carry over.
     resetGesture();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
-    if (layout.inPalette(p) && layout.paged) {
-      palette.isColorDrag = true;
-      palette.startColorDrag = p;
-    } else if (layout.inPalette(p)) {
+    if (lm_.layout.inPalette(p) && lm_.layout.paged) {
+      lm_.palette.isColorDrag = true;
+      lm_.palette.startColorDrag = p;
+    } else if (lm_.layout.inPalette(p)) {
       uiPress_ = true;  // every colour shows: nothing to swipe, and the board is not under it
     } else {
       // A press on an on-screen control (zoom, eraser, pause...) is the control's, not the board's.
@@ -139,13 +134,13 @@ void LevelManager::update() {
   if (Input::getMouseButton(0)) {
     touch1 = screenToUi(Input::mousePosition());
     const int touches = Input::touchCount();
-    if (palette.isColorDrag) {
-      palette.colorMove(touch1);
+    if (lm_.palette.isColorDrag) {
+      lm_.palette.colorMove(touch1);
     } else if (touches <= 1) {
       if (!uiPress_) {
         if (!gestureStarted_) {
           gestureStarted_ = true;
-          if (auto* b = parent.get()) targetStartPos = b->transform.localPosition.xy();
+          if (auto* b = lm_.parent.get()) targetStartPos = b->transform.localPosition.xy();
           curPixel = getPixel(touch1);
         }
         touchMove(touch1);
@@ -159,17 +154,17 @@ void LevelManager::update() {
   }
 
   // 7. Secondary pointer marker.
-  if (Input::getMouseButton(1) && !palette.isColorDrag) {
+  if (Input::getMouseButton(1) && !lm_.palette.isColorDrag) {
     touch2 = screenToUi(Input::mousePosition());
-    if (auto* m = point2.get()) m->transform.localPosition = vec3(touch2);
+    if (auto* m = lm_.point2.get()) m->transform.localPosition = vec3(touch2);
   }
 
   // 8. Tap.
-  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !flow.isRestart && !isMove && !isZoom && !palette.isColorDrag &&
-      !uiPress_ && selectColor >= 0 && curPixel.isCell()) {
-    if (items.isBomb) {
-      items.useBomb(curPixel.x, curPixel.y);
-    } else if (PIXEL* cell = pixels.at(curPixel.x, curPixel.y)) {
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !lm_.flow.isRestart && !isMove && !isZoom && !lm_.palette.isColorDrag &&
+      !uiPress_ && lm_.selectColor >= 0 && curPixel.isCell()) {
+    if (lm_.items.isBomb) {
+      lm_.items.useBomb(curPixel.x, curPixel.y);
+    } else if (PIXEL* cell = lm_.pixels.at(curPixel.x, curPixel.y)) {
       paintCell(curPixel, *cell);
     }
   }
@@ -178,34 +173,34 @@ void LevelManager::update() {
   // for a mouse as for fingers.
   if (Input::touchCount() == 0) resetGesture();
   aids.sync();
-  CellCursor::of(*this).sync();
+  CellCursor::of(lm_).sync();
 }
 
-void LevelManager::resetGesture() {
+void BoardInput::resetGesture() {
   startPos = targetStartPos = touch1 = touch2 = {0, 0};
-  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
+  if (auto* m = lm_.point2.get()) m->transform.localPosition = {0, -1000, 0};
   isZoom = isMove = isDrag = false;
-  if (palette.isColorDrag) {
-    palette.colorMoveEnd();
-    palette.isColorDrag = false;
+  if (lm_.palette.isColorDrag) {
+    lm_.palette.colorMoveEnd();
+    lm_.palette.isColorDrag = false;
   }
   pressTime = startDis = startSize = 0;
   gestureStarted_ = touchMoveStarted_ = uiPress_ = false;
 }
 
-void LevelManager::desktopKeys() {
+void BoardInput::desktopKeys() {
   using engine::Input;
   auto& in = engine::Engine::current().input();
   if (const float wheel = in.wheelDelta(); wheel != 0) {
     const engine::Vec2 at = screenToUi(in.wheelPosition());
     // One step a frame, about the board point under the pointer.
-    if (layout.onBoardArea(at) && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
+    if (lm_.layout.onBoardArea(at) && !engine::UiInput::hitTest(in.wheelPosition())) zoomStep(wheel > 0 ? 1 : -1, at);
   }
   // A dialog up (or closed by a key this frame) has the keys.
   if (auto* f = engine::Focus::current(); f && f->takesKeys()) return;
   if (Input::getKeyDown(engine::Key::Home)) zoomReset();
   // With the cell cursor in use the keys zoom about it, as the wheel does about the pointer.
-  CellCursor& cursor = CellCursor::of(*this);
+  CellCursor& cursor = CellCursor::of(lm_);
   const engine::Vec2 about = cursor.shown() ? cursor.uiCentre() : engine::Vec2{0, 0};
   if (Input::getKeyDown(engine::Key::Plus)) zoomStep(1, about);
   if (Input::getKeyDown(engine::Key::Minus)) zoomStep(-1, about);
@@ -218,44 +213,44 @@ void LevelManager::desktopKeys() {
     if (Input::getKeyDown(engine::Key::Up)) pan.y -= kArrowPan;
     if (Input::getKeyDown(engine::Key::Down)) pan.y += kArrowPan;
   }
-  if (!(pan == engine::Vec2{0, 0}) && !flow.isRestart)
-    if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + pan * cameraSize, kZoomSeconds);
+  if (!(pan == engine::Vec2{0, 0}) && !lm_.flow.isRestart)
+    if (auto* b = lm_.parent.get()) placeBoard(b->transform.localPosition.xy() + pan * lm_.cameraSize, kZoomSeconds);
   for (int d = 0; d <= 9; ++d) {
     if (!Input::getKeyDown(static_cast<engine::Key>(static_cast<int>(engine::Key::Digit0) + d))) continue;
     const int slot = d == 0 ? 9 : d - 1;
-    const std::size_t i = static_cast<std::size_t>(palette.pageNum * 10 + slot);
-    if (i >= palette.palletBtns.size()) continue;
-    engine::GameObject* b = palette.palletBtns[i].get();
+    const std::size_t i = static_cast<std::size_t>(lm_.palette.pageNum * 10 + slot);
+    if (i >= lm_.palette.palletBtns.size()) continue;
+    engine::GameObject* b = lm_.palette.palletBtns[i].get();
     auto* c = b ? b->getComponent<engine::Collider>() : nullptr;
-    if (b && (!c || c->enabled())) palette.colorBtnClick(b);  // a finished colour's button no longer reacts
+    if (b && (!c || c->enabled())) lm_.palette.colorBtnClick(b);  // a finished colour's button no longer reacts
   }
   keyboardPlay();
 }
 
-Index LevelManager::getPixel(engine::Vec2 _f) const {
-  if (!layout.onBoardArea(_f) || pixelSize <= 0) return {-1, -1};
+Index BoardInput::getPixel(engine::Vec2 _f) const {
+  if (!lm_.layout.onBoardArea(_f) || lm_.pixelSize <= 0) return {-1, -1};
   engine::Vec2 board;
-  if (auto* b = parent.get()) board = b->transform.localPosition.xy();
-  const engine::Vec2 p = _f * cameraSize - board;
-  const int x = static_cast<int>(p.x / pixelSize);
-  const int y = static_cast<int>(p.y / pixelSize);
-  if (x < 0 || y < 0 || x > pixels.width() - 1 || y > pixels.height() - 1) return {-1, -1};
+  if (auto* b = lm_.parent.get()) board = b->transform.localPosition.xy();
+  const engine::Vec2 p = _f * lm_.cameraSize - board;
+  const int x = static_cast<int>(p.x / lm_.pixelSize);
+  const int y = static_cast<int>(p.y / lm_.pixelSize);
+  if (x < 0 || y < 0 || x > lm_.pixels.width() - 1 || y > lm_.pixels.height() - 1) return {-1, -1};
   return {x, y};
 }
 
-void LevelManager::paintCell(Index at, PIXEL& cell) {
-  if (selectColor == 100) {
+void BoardInput::paintCell(Index at, PIXEL& cell) {
+  if (lm_.selectColor == 100) {
     cell.reset();
-  } else if (selectColor == 99) {
+  } else if (lm_.selectColor == 99) {
     cell.setColor(cell.color);
-  } else if (selectColor >= 0 && selectColor < static_cast<int>(Vars::pickColor.size())) {
-    cell.setColor(Vars::pickColor[static_cast<std::size_t>(selectColor)]);
+  } else if (lm_.selectColor >= 0 && lm_.selectColor < static_cast<int>(Vars::pickColor.size())) {
+    cell.setColor(Vars::pickColor[static_cast<std::size_t>(lm_.selectColor)]);
   }
-  if (cell.correct) BoardAids::of(*this).cellPainted(at);
+  if (cell.correct) BoardAids::of(lm_).cellPainted(at);
 }
 
-void LevelManager::touchMove(engine::Vec2 f) {
-  if (!layout.onBoardArea(f)) return;
+void BoardInput::touchMove(engine::Vec2 f) {
+  if (!lm_.layout.onBoardArea(f)) return;
   if (!touchMoveStarted_) {
     touchMoveStarted_ = true;
     startPos = f;
@@ -264,35 +259,35 @@ void LevelManager::touchMove(engine::Vec2 f) {
       pressTime = 0;
       isMove = true;
     }
-    if (!flow.isRestart && !isMove) {
+    if (!lm_.flow.isRestart && !isMove) {
       pressTime += engine::Time::deltaTime();
-      if (pressTime > kHoldSeconds && !isDrag && selectColor >= 0 && !items.isBomb) {
+      if (pressTime > kHoldSeconds && !isDrag && lm_.selectColor >= 0 && !lm_.items.isBomb) {
         isDrag = true;
         lastStroke_ = f;
         curPixel = getPixel(f);
-        if (PIXEL* cell = curPixel.isCell() ? pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(curPixel, *cell);
+        if (PIXEL* cell = curPixel.isCell() ? lm_.pixels.at(curPixel.x, curPixel.y) : nullptr) paintCell(curPixel, *cell);
       }
     }
   }
-  if (isMove) move(targetStartPos - (startPos - f) * cameraSize);
+  if (isMove) move(targetStartPos - (startPos - f) * lm_.cameraSize);
   if (!isDrag) return;
   strokeTo(f);
 }
 
 // Enters, in order, every cell the pointer crossed since the last sample: a fast drag moves many
 // cells between two frames, and each of them is part of the stroke.
-void LevelManager::strokeTo(engine::Vec2 f) {
+void BoardInput::strokeTo(engine::Vec2 f) {
   auto enter = [this](Index p) {
     if (p == curPixel) return;
     curPixel = p;
     if (!p.isCell()) return;
-    PIXEL* cell = pixels.at(p.x, p.y);
+    PIXEL* cell = lm_.pixels.at(p.x, p.y);
     if (!cell) return;
-    if (selectColor == 100) {
+    if (lm_.selectColor == 100) {
       cell->reset();
       return;
     }
-    if (selectColor < 0) return;
+    if (lm_.selectColor < 0) return;
     paintCell(p, *cell);
   };
 
@@ -302,11 +297,11 @@ void LevelManager::strokeTo(engine::Vec2 f) {
   if (!clipToArea(a, b)) return;
 
   // Grid traversal in cell units (each visited cell once, in the order the segment crosses them).
-  if (pixelSize > 0 && !(a == b)) {
+  if (lm_.pixelSize > 0 && !(a == b)) {
     engine::Vec2 board;
-    if (auto* o = parent.get()) board = o->transform.localPosition.xy();
-    const engine::Vec2 ca = (a * cameraSize - board) * (1.f / pixelSize);
-    const engine::Vec2 cb = (b * cameraSize - board) * (1.f / pixelSize);
+    if (auto* o = lm_.parent.get()) board = o->transform.localPosition.xy();
+    const engine::Vec2 ca = (a * lm_.cameraSize - board) * (1.f / lm_.pixelSize);
+    const engine::Vec2 cb = (b * lm_.cameraSize - board) * (1.f / lm_.pixelSize);
     int x = static_cast<int>(std::floor(ca.x)), y = static_cast<int>(std::floor(ca.y));
     const int ex = static_cast<int>(std::floor(cb.x)), ey = static_cast<int>(std::floor(cb.y));
     const float dx = cb.x - ca.x, dy = cb.y - ca.y;
@@ -316,7 +311,7 @@ void LevelManager::strokeTo(engine::Vec2 f) {
     float tmx = dx != 0 ? (sx > 0 ? (std::floor(ca.x) + 1 - ca.x) : (ca.x - std::floor(ca.x))) * tdx : INFINITY;
     float tmy = dy != 0 ? (sy > 0 ? (std::floor(ca.y) + 1 - ca.y) : (ca.y - std::floor(ca.y))) * tdy : INFINITY;
     auto asIndex = [this](int cx, int cy) {
-      return pixels.contains(cx, cy) ? Index{cx, cy} : Index{-1, -1};
+      return lm_.pixels.contains(cx, cy) ? Index{cx, cy} : Index{-1, -1};
     };
     const int limit = std::abs(ex - x) + std::abs(ey - y);
     for (int step = 0; step < limit && !(x == ex && y == ey); ++step) {
@@ -334,16 +329,16 @@ void LevelManager::strokeTo(engine::Vec2 f) {
   enter(getPixel(f));
 }
 
-void LevelManager::move(engine::Vec2 pos) {
-  if (isZoom || flow.isRestart) return;
+void BoardInput::move(engine::Vec2 pos) {
+  if (isZoom || lm_.flow.isRestart) return;
   placeBoard(pos, 0);
 }
 
-void LevelManager::placeBoard(engine::Vec2 pos, float seconds) {
+void BoardInput::placeBoard(engine::Vec2 pos, float seconds) {
   // The board point under the layout's anchor stays on the board.
-  const engine::Vec2 k = layout.anchor * cameraSize;
-  const engine::Vec3 at{std::clamp(pos.x, k.x - 2 * canvasSizeX, k.x), std::clamp(pos.y, k.y - 2 * canvasSizeY, k.y), 0};
-  for (engine::GameObject* o : {parent.get(), img.get() ? &img->gameObject() : nullptr}) {
+  const engine::Vec2 k = lm_.layout.anchor * lm_.cameraSize;
+  const engine::Vec3 at{std::clamp(pos.x, k.x - 2 * lm_.canvasSizeX, k.x), std::clamp(pos.y, k.y - 2 * lm_.canvasSizeY, k.y), 0};
+  for (engine::GameObject* o : {lm_.parent.get(), lm_.img.get() ? &lm_.img->gameObject() : nullptr}) {
     if (!o) continue;
     if (seconds > 0) {
       engine::TweenPosition::begin(*o, seconds, at);
@@ -360,12 +355,12 @@ void setBackdropAlpha(engine::TextureWidget* img, float a) {
 }
 }  // namespace
 
-void LevelManager::updateZoomButtons() {
-  setButtonActive(zoomInBtn, cameraSize > pixelSize / 100.f);
-  setButtonActive(zoomOutBtn, cameraSize < 1);
+void BoardInput::updateZoomButtons() {
+  setButtonActive(lm_.zoomInBtn, lm_.cameraSize > lm_.pixelSize / 100.f);
+  setButtonActive(lm_.zoomOutBtn, lm_.cameraSize < 1);
 }
 
-void LevelManager::zoom() {
+void BoardInput::zoom() {
   isZoom = true;
   isMove = false;
   isDrag = false;
@@ -374,79 +369,79 @@ void LevelManager::zoom() {
   const float d = (a - b).length();
   const engine::Vec2 mid = screenToUi((a + b) * 0.5f);
   engine::Vec2 board;
-  if (auto* o = parent.get()) board = o->transform.localPosition.xy();
+  if (auto* o = lm_.parent.get()) board = o->transform.localPosition.xy();
   if (startSize == 0) {
-    startSize = cameraSize;
-    pinchLocal_ = mid * cameraSize - board;
+    startSize = lm_.cameraSize;
+    pinchLocal_ = mid * lm_.cameraSize - board;
   }
   if (startDis == 0) startDis = d;
   // Fingers twice as far apart show the board twice as large.
-  const float closest = pixelSize / 100.f;
-  cameraSize = d > 0 ? std::clamp(startSize * startDis / d, closest, 1.f) : startSize;
+  const float closest = lm_.pixelSize / 100.f;
+  lm_.cameraSize = d > 0 ? std::clamp(startSize * startDis / d, closest, 1.f) : startSize;
   updateZoomButtons();
-  if (auto* c = cam.get()) {
+  if (auto* c = lm_.cam.get()) {
     engine::TweenCameraSize::stop(c->gameObject());
-    c->orthographicSize = cameraSize;
+    c->orthographicSize = lm_.cameraSize;
   }
   // The board point first under the fingers' centre stays under it, as the fingers move too.
-  placeBoard(mid * cameraSize - pinchLocal_, 0);
-  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+  placeBoard(mid * lm_.cameraSize - pinchLocal_, 0);
+  setBackdropAlpha(lm_.img.get(), lm_.cameraSize - 0.6f);
 }
 
-void LevelManager::zoomStep(int steps, engine::Vec2 at) {
-  const float closest = pixelSize / 100.f;
-  const float target = std::clamp(cameraSize * std::pow(kZoomRatio, static_cast<float>(-steps)), closest, 1.f);
-  if (target == cameraSize || steps == 0) return;
+void BoardInput::zoomStep(int steps, engine::Vec2 at) {
+  const float closest = lm_.pixelSize / 100.f;
+  const float target = std::clamp(lm_.cameraSize * std::pow(kZoomRatio, static_cast<float>(-steps)), closest, 1.f);
+  if (target == lm_.cameraSize || steps == 0) return;
   playSound("snd_btn");
-  auto* c = cam.get();
-  const float shown = c ? static_cast<float>(c->orthographicSize) : cameraSize;
-  cameraSize = target;
+  auto* c = lm_.cam.get();
+  const float shown = c ? static_cast<float>(c->orthographicSize) : lm_.cameraSize;
+  lm_.cameraSize = target;
   updateZoomButtons();
   // Camera and board glide together with the same easing, so the board point under `at` stays
   // under it all the way. About the view's own centre the board need not move at all.
-  if (c) engine::TweenCameraSize::begin(c->gameObject(), kZoomSeconds, cameraSize);
+  if (c) engine::TweenCameraSize::begin(c->gameObject(), kZoomSeconds, lm_.cameraSize);
   if (!(at == engine::Vec2{0, 0}))
-    if (auto* b = parent.get()) placeBoard(b->transform.localPosition.xy() + at * (cameraSize - shown), kZoomSeconds);
-  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+    if (auto* b = lm_.parent.get()) placeBoard(b->transform.localPosition.xy() + at * (lm_.cameraSize - shown), kZoomSeconds);
+  setBackdropAlpha(lm_.img.get(), lm_.cameraSize - 0.6f);
 }
 
-void LevelManager::zoomIn() { zoomStep(1, layout.anchor); }
+void BoardInput::zoomIn() { zoomStep(1, lm_.layout.anchor); }
 
-void LevelManager::zoomOut() { zoomStep(-1, layout.anchor); }
+void BoardInput::zoomOut() { zoomStep(-1, lm_.layout.anchor); }
 
-void LevelManager::glideTo(Index c) {
-  if (!c.isCell() || pixelSize <= 0 || flow.isRestart) return;
+void BoardInput::glideTo(Index c) {
+  if (!c.isCell() || lm_.pixelSize <= 0 || lm_.flow.isRestart) return;
   playSound("snd_btn");
-  const float closest = pixelSize / 100.f;
-  cameraSize = std::max(closest, std::min(cameraSize, pixelSize / kTappableCell));
+  const float closest = lm_.pixelSize / 100.f;
+  lm_.cameraSize = std::max(closest, std::min(lm_.cameraSize, lm_.pixelSize / kTappableCell));
   updateZoomButtons();
-  if (auto* k = cam.get()) engine::TweenCameraSize::begin(k->gameObject(), kGlideSeconds, cameraSize);
-  const engine::Vec2 centre{(static_cast<float>(c.x) + 0.5f) * pixelSize, (static_cast<float>(c.y) + 0.5f) * pixelSize};
-  placeBoard(layout.viewCentre * cameraSize - centre, kGlideSeconds);
-  setBackdropAlpha(img.get(), cameraSize - 0.6f);
+  if (auto* k = lm_.cam.get()) engine::TweenCameraSize::begin(k->gameObject(), kGlideSeconds, lm_.cameraSize);
+  const engine::Vec2 centre{(static_cast<float>(c.x) + 0.5f) * lm_.pixelSize, (static_cast<float>(c.y) + 0.5f) * lm_.pixelSize};
+  placeBoard(lm_.layout.viewCentre * lm_.cameraSize - centre, kGlideSeconds);
+  setBackdropAlpha(lm_.img.get(), lm_.cameraSize - 0.6f);
 }
 
-void LevelManager::zoomReset() {
-  setButtonActive(zoomInBtn, true);
-  setButtonActive(zoomOutBtn, true);
+void BoardInput::zoomReset() {
+  setButtonActive(lm_.zoomInBtn, true);
+  setButtonActive(lm_.zoomOutBtn, true);
   playSound("snd_btn");
-  const engine::Vec3 home = homePosition();
-  if (auto* b = parent.get()) engine::TweenPosition::begin(*b, 0.3f, home);
-  if (auto* b = img.get()) engine::TweenPosition::begin(b->gameObject(), 0.3f, home);
-  cameraSize = 1;
-  setBackdropAlpha(img.get(), 1.f - 0.6f);
-  if (auto* c = cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.3f, 1);
-  setButtonActive(zoomOutBtn, false);
+  const engine::Vec3 home = lm_.homePosition();
+  if (auto* b = lm_.parent.get()) engine::TweenPosition::begin(*b, 0.3f, home);
+  if (auto* b = lm_.img.get()) engine::TweenPosition::begin(b->gameObject(), 0.3f, home);
+  lm_.cameraSize = 1;
+  setBackdropAlpha(lm_.img.get(), 1.f - 0.6f);
+  if (auto* c = lm_.cam.get()) engine::TweenCameraSize::begin(c->gameObject(), 0.3f, 1);
+  setButtonActive(lm_.zoomOutBtn, false);
 }
 
-void LevelManager::touchReset() {
-  flow.isPause = false;
-  flow.isRestart = false;
+void BoardInput::touchReset() {
+  lm_.flow.isPause = false;
+  lm_.flow.isRestart = false;
 }
 
-void LevelManager::clearTouchState() {
+void BoardInput::clearTouchState() {
   startPos = targetStartPos = touch1 = touch2 = {0, 0};
-  if (auto* m = point2.get()) m->transform.localPosition = {0, -1000, 0};
+  if (auto* m = lm_.point2.get()) m->transform.localPosition = {0, -1000, 0};
   pressTime = 0;
   isMove = isDrag = false;
   startDis = startSize = 0;

@@ -96,7 +96,7 @@ void Completion::correct(std::int32_t cNum, bool bCount) {
   }
   SendGetRewardBridgePoint(true);
   clearGame();
-  lm_.clearTouchState();
+  lm_.input.clearTouchState();
 }
 
 void Completion::SendGetRewardBridgePoint(bool bCompleted) {
@@ -179,12 +179,12 @@ void Completion::clear() {
     }
   }
   if (auto* p = lm_.clearPanel.get()) p->setActive(true);
-  lm_.setButtonActive(lm_.nextBtn, true);
+  setButtonActive(lm_.nextBtn, true);
   std::int32_t selectNum = 0;
   if (const auto* list = groupList(Vars::tapNum, selectNum)) {
     auto it = std::find(list->begin(), list->end(), selectNum);
     const long p = it == list->end() ? -1 : static_cast<long>(it - list->begin());
-    if (p == static_cast<long>(list->size()) - 1) lm_.setButtonActive(lm_.nextBtn, false);
+    if (p == static_cast<long>(list->size()) - 1) setButtonActive(lm_.nextBtn, false);
   }
 }
 

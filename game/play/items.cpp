@@ -332,8 +332,8 @@ void Items::magicCancel() {
 void Items::setBomb() { isBomb = true; }
 
 void Items::clearItemTouchState() {
-  lm_.isMove = lm_.isDrag = false;
-  lm_.startPos = lm_.targetStartPos = lm_.touch1 = lm_.touch2 = {0, 0};
+  lm_.input.isMove = lm_.input.isDrag = false;
+  lm_.input.startPos = lm_.input.targetStartPos = lm_.input.touch1 = lm_.input.touch2 = {0, 0};
 }
 
 void Items::useBomb(std::int32_t x, std::int32_t y) {

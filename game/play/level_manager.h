@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
+#include "game/board/board_input.h"
 #include "game/board/palette_bar.h"
 #include "game/play/completion.h"
 #include "game/play/gold_shop.h"
@@ -107,12 +108,6 @@ class LevelManager : public engine::Behaviour {
 
   std::int32_t selectColor = -1;  // the chosen palette colour; 99 while the magic pen holds it
 
-  // ---- touch
-  engine::Vec2 touch1, touch2, startPos, targetStartPos;
-  Index curPixel{-1, -1};
-  bool isMove = false, isDrag = false, isZoom = false;
-  float pressTime = 0;
-  float startDis = 0, startSize = 0;
 
 
   // ---- prices
@@ -125,7 +120,7 @@ class LevelManager : public engine::Behaviour {
   // ---- lifecycle
   void onEnable() override;
   void start() override;
-  void update() override;  // the frame handler
+  void update() override { input.update(); }  // the frame handler
   void onApplicationPause(bool paused) override;
 
   // ---- board (board_build.cpp)
@@ -150,29 +145,18 @@ class LevelManager : public engine::Behaviour {
   void colorBtnClick(engine::GameObject* obj) { palette.colorBtnClick(obj); }
   void colorMoveEnd() { palette.colorMoveEnd(); }
 
-  // ---- touch, pan and zoom (touch_input.cpp)
-  // Logical screen pixel to UI units.
-  static engine::Vec2 screenToUi(engine::Vec2 pixel);
-  // Cuts the segment a-b to the board area; false when none of it is inside.
-  bool clipToArea(engine::Vec2& a, engine::Vec2& b) const;
-  Index getPixel(engine::Vec2 _f) const;
-  void touchMove(engine::Vec2 f);
-  void move(engine::Vec2 pos);
-  void zoom();
-  void zoomIn();
-  void zoomOut();
-  void zoomReset();
-  void touchReset();
-  // The handler the back key runs now, by the order of the open panels.
-  std::string_view backKeyAction() const;
-  // Glides and zooms the board so that cell c lies at the board area's centre, large enough to
-  // tap (a closer zoom is kept).
-  void glideTo(Index c);
-  // Puts the board container (and the backdrop) at pos within the pan limits, gliding `seconds`.
-  void panBoardTo(engine::Vec2 pos, float seconds) { placeBoard(pos, seconds); }
-  // Play without a pointer (keyboard_play.cpp): the cell cursor, the palette and item keys, the
-  // controller's pan stick. Runs in the frame handler while no dialog holds the keys.
-  void keyboardPlay();
+  // ---- touch, keys, pan and zoom (game/board/board_input.h)
+  BoardInput input{*this};
+  static engine::Vec2 screenToUi(engine::Vec2 pixel) { return BoardInput::screenToUi(pixel); }
+  Index getPixel(engine::Vec2 f) const { return input.getPixel(f); }
+  void touchMove(engine::Vec2 f) { input.touchMove(f); }
+  void move(engine::Vec2 pos) { input.move(pos); }
+  void zoomIn() { input.zoomIn(); }
+  void zoomOut() { input.zoomOut(); }
+  void zoomReset() { input.zoomReset(); }
+  void touchReset() { input.touchReset(); }
+  std::string_view backKeyAction() const { return input.backKeyAction(); }
+  void glideTo(Index c) { input.glideTo(c); }
 
   // ---- progress and completion (completion.h)
   Completion completion{*this};
@@ -238,23 +222,8 @@ class LevelManager : public engine::Behaviour {
   friend class Items;
   friend class Completion;
   friend class PaletteBar;
-  void paintCell(Index at, PIXEL& cell);
-  void strokeTo(engine::Vec2 f);
+  friend class BoardInput;
   void handBoardBack();
-  void setButtonActive(const engine::ObjectRef& button, bool on);
-  void clearTouchState();
-  void desktopKeys();
-  // Zooms by `steps` equal ratio steps (positive: closer), keeping the board under UI point `at`.
-  void zoomStep(int steps, engine::Vec2 at);
-  // Puts the board and the backdrop at pos within the pan limits, at once or gliding.
-  void placeBoard(engine::Vec2 pos, float seconds);
-  void updateZoomButtons();
-  void resetGesture();
-  bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
-  bool uiPress_ = false;         // the gesture began on an on-screen control
-  bool touchMoveStarted_ = false;
-  engine::Vec2 lastStroke_;      // the last stroke sample, for walking the cells in between
-  engine::Vec2 pinchLocal_;      // the board point under the fingers' centre when the pinch began
 };
 
 template <class F>

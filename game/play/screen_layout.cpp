@@ -91,9 +91,9 @@ void LevelManager::applyLayout(float width) {
   const engine::Vec2 centreCell = (old.viewCentre * cameraSize - was) * (1.f / pixelSize);
   fitBoard();
   if (opening || atHome) {
-    placeBoard(homePosition().xy(), 0);
+    input.placeBoard(homePosition().xy(), 0);
   } else {
-    placeBoard(l.viewCentre * cameraSize - centreCell * pixelSize, 0);
+    input.placeBoard(l.viewCentre * cameraSize - centreCell * pixelSize, 0);
   }
   BoardAids::of(*this).sync(true);
 }

@@ -3,6 +3,7 @@
 // the panels, buttons and marks the screens switch on and off.
 #include "engine/core/game_object.h"
 #include "engine/ui/interaction.h"
+#include "engine/ui/widget.h"
 
 namespace game {
 
@@ -22,6 +23,14 @@ inline bool usable(const engine::ObjectRef& button) {
   if (!b || !b->activeInHierarchy()) return false;
   auto* c = b->getComponent<engine::Collider>();
   return !c || c->enabled();
+}
+
+// A control turned on (opaque, pressable) or off (half transparent, presses ignored).
+inline void setButtonActive(const engine::ObjectRef& button, bool on) {
+  engine::GameObject* b = button.get();
+  if (!b) return;
+  if (auto* s = b->getComponent<engine::Widget>()) s->setAlpha(on ? 1.f : 0.5f);
+  if (auto* c = b->getComponent<engine::Collider>()) c->setEnabled(on);
 }
 
 }  // namespace game

@@ -52,7 +52,7 @@ TEST_F(TouchTest, MovingMoreThan15UnitsBeforeTheHoldTimeIsAPanAndPaintsNothing) 
     host_->frame();
     host_->pointerUp({p.x - c.dist, p.y});
     host_->frames(2);
-    EXPECT_EQ(m.isMove, false);  // cleared at the gesture end
+    EXPECT_EQ(m.input.isMove, false);  // cleared at the gesture end
     EXPECT_EQ(cell(5, 5)->correct, !c.pans);
     if (c.pans) EXPECT_NEAR(m.parent->transform.localPosition.x, before.x - c.dist * m.cameraSize, 1e-3);
     else EXPECT_EQ(m.parent->transform.localPosition, before);
@@ -193,7 +193,7 @@ TEST_F(TouchTest, PinchZoomsByTheFingersRatioWithinLimitsAndPaintsNothing) {
     EXPECT_NEAR(m.cameraSize, c.size, 1e-5);
     EXPECT_NEAR(m.cam->orthographicSize, c.size, 1e-5);
     EXPECT_EQ(m.checkCnt[0], 900);
-    EXPECT_FALSE(m.isZoom);
+    EXPECT_FALSE(m.input.isZoom);
   }
 }
 
