@@ -1,19 +1,19 @@
 #pragma once
-// The game screen's controller, on the object "LevelManager" of the scene "LEVEL". One class, its
-// members defined by concern:
-//   game/board/board_build.cpp   start-up helpers, loadImg, makePixel, the cell grid
-//   game/board/palette_bar.cpp   makePallet, colorBtnClick, the palette swipe and page dots
-//   game/board/touch_input.cpp   the frame handler, gestures, pan and zoom, desktop keys
-//   game/play/completion.cpp     counting, reward points, completion, the saved painting, eraser
-//   game/play/screen_flow.cpp    start-up, pause, replay, next, review, home, back key, locale
-//   game/play/items.cpp          the item panel, magic pen with its countdown and clock, bomb, spray
-//   game/play/gold.cpp           gold labels, the shop's opening and closing, rewarded adverts
-//   game/play/level_scene.cpp    the scene builder that makes and wires every object below
+// The game screen's controller, on the object "LevelManager" of the scene "LEVEL". It holds the
+// screen's objects and the board every part works on (the cells, their size, the chosen colour,
+// the layout), builds the board (game/board/board_build.cpp) and lays the screen out
+// (screen_layout.cpp); the rest is done by parts that own their state, each reached as a member:
+//   input       game/board/board_input.h   the frame handler, touches, keys, pan and zoom
+//   palette     game/board/palette_bar.h   the colour buttons, their pages, the chosen colour
+//   completion  game/play/completion.h     counting, completion, the saved painting, the finish
+//   flow        game/play/screen_flow.h    pause, replay, next picture, review, home, captions
+//   items       game/play/items.h          the magic pen and its clock, the bomb, the spray
+//   shop        game/play/gold_shop.h      gold, the shop, rewarded adverts
+// The methods buttons, delayed calls and notifications reach by name stay here, handing on to
+// their part; level_manager.cpp declares them and starts the screen; level_scene.cpp builds it.
 //
 // Object and widget fields are set by the scene builder; a missing one (a test scene without a
-// panel, say) is skipped. Handlers reached by name (buttons, delayed calls, notifications) are
-// declared in the constructor. Lifetime: dies with the scene; Vars::manager refers to it while
-// it lives.
+// panel, say) is skipped. Lifetime: dies with the scene; Vars::manager refers to it while it lives.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,10 +31,7 @@
 #include "game/play/items.h"
 #include "game/play/level_layout.h"
 #include "game/play/screen_flow.h"
-#include "game/play/item_payments.h"
 #include "game/state/picture.h"
-#include "game/state/fill_log.h"
-#include "game/studio/picture_export.h"
 
 namespace game {
 
@@ -92,7 +89,8 @@ class LevelManager : public engine::Behaviour {
   engine::ComponentRef<engine::Label> countTxt, magicTimeTxt;
   std::string brushEffect = "brushEffect";  // template of the bomb's burst
   std::string sprayEffect = "sprayEffect";  // template of the spray's sweep (a TextureWidget)
-  engine::ComponentRef<engine::Label> myGold;  // set when the shop opens
+  engine::ComponentRef<engine::Label> myGold;  // the shop's gold count
+  engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
 
   // ---- board state
   std::shared_ptr<engine::Texture> loadTex;
@@ -105,17 +103,19 @@ class LevelManager : public engine::Behaviour {
   float cameraSize = 1;
   // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
   LevelLayout layout;
-
   std::int32_t selectColor = -1;  // the chosen palette colour; 99 while the magic pen holds it
+  // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
+  // the digit keys nor the eraser can take its place.
+  bool penActive() const { return selectColor == 99; }
 
-
-
-  // ---- prices
+  // ---- prices and times
   static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
   static constexpr std::int32_t AD_GOLD = 50;      // a rewarded advert watched to its reward
   // The item panel's gold caption: its right edge just left of the amount, its width at most the
   // room between there and the card's inner left edge.
   static constexpr float GOLD_CAPTION_RIGHT = -125, GOLD_CAPTION_MAX = 160;
+  // The autosave's timing (Completion::autosave).
+  static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
 
   // ---- lifecycle
   void onEnable() override;
@@ -139,6 +139,8 @@ class LevelManager : public engine::Behaviour {
   // Every cell of the board, in x-outer, y-inner order.
   template <class F>
   void forEachCell(F&& f) const;
+  // The board's cells go back to the pool, for the next board or the title.
+  void handBoardBack();
 
   // ---- palette (game/board/palette_bar.h)
   PaletteBar palette{*this};
@@ -158,7 +160,7 @@ class LevelManager : public engine::Behaviour {
   std::string_view backKeyAction() const { return input.backKeyAction(); }
   void glideTo(Index c) { input.glideTo(c); }
 
-  // ---- progress and completion (completion.h)
+  // ---- progress and completion (game/play/completion.h)
   Completion completion{*this};
   void correct(std::int32_t cNum, bool bCount) { completion.correct(cNum, bCount); }
   void clear() { completion.clear(); }
@@ -170,9 +172,8 @@ class LevelManager : public engine::Behaviour {
   void replayTimelapse() { completion.replayTimelapse(); }
   void exportPicture() { completion.exportPicture(); }
   bool paintingUnsaved() const { return completion.paintingUnsaved(); }
-  engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
 
-  // ---- screen flow (screen_flow.h)
+  // ---- screen flow (game/play/screen_flow.h)
   ScreenFlow flow{*this};
   void pauseGame() { flow.pauseGame(); }
   void resumeGame() { flow.resumeGame(); }
@@ -186,7 +187,7 @@ class LevelManager : public engine::Behaviour {
   void backToMenu() { flow.backToMenu(); }
   void setLocale() { flow.setLocale(); }
 
-  // ---- items (items.h)
+  // ---- items (game/play/items.h)
   Items items{*this};
   void magicPenClick() { items.magicPenClick(); }
   void bombClick() { items.bombClick(); }
@@ -196,7 +197,7 @@ class LevelManager : public engine::Behaviour {
   void magicCancel() { items.magicCancel(); }
   void setBomb() { items.setBomb(); }
 
-  // ---- gold and the shop (gold_shop.h)
+  // ---- gold and the shop (game/play/gold_shop.h)
   GoldShop shop{*this};
   void openShop() { shop.openShop(); }
   void showShopPanel() { shop.showShopPanel(); }
@@ -209,21 +210,6 @@ class LevelManager : public engine::Behaviour {
   void showAdCancel() { shop.showAdCancel(); }
   void adBtnEnable() { shop.adBtnEnable(); }
   void storeGold() { shop.storeGold(); }
-
-  // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
-  // the digit keys nor the eraser can take its place.
-  bool penActive() const { return selectColor == 99; }
-  // The autosave's timing (Completion::autosave).
-  static constexpr double AUTOSAVE_TICK = 0.1, AUTOSAVE_IDLE = 1.0, AUTOSAVE_LONGEST = 1.8;
-
- private:
-  friend class GoldShop;
-  friend class ScreenFlow;
-  friend class Items;
-  friend class Completion;
-  friend class PaletteBar;
-  friend class BoardInput;
-  void handBoardBack();
 };
 
 template <class F>

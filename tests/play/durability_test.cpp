@@ -7,7 +7,7 @@
 
 #include "engine/core/input.h"
 #include "engine/io/storage_fault.h"
-#include "game/play/item_effects.h"
+#include "game/play/items.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {
