@@ -8,7 +8,7 @@
 #include "engine/ui/interaction.h"
 #include "game/board/board_sprites.h"
 #include "game/board/pixel.h"
-#include "game/play/level_manager.h"
+#include "game/board/board.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -45,20 +45,20 @@ engine::Color shownBy(const PIXEL& c) {
 
 }  // namespace
 
-BoardAids& BoardAids::of(LevelManager& m) {
+BoardAids& BoardAids::of(Board& m) {
   if (auto* a = m.gameObject().getComponent<BoardAids>()) return *a;
   return *m.gameObject().addComponent<BoardAids>();
 }
 
-LevelManager* BoardAids::manager() const { return gameObject().getComponent<LevelManager>(); }
+Board* BoardAids::host() const { return gameObject().getComponent<Board>(); }
 
 engine::GameObject* BoardAids::ui() const {
-  LevelManager* m = manager();
+  Board* m = host();
   return m ? m->uiPanel.get() : nullptr;
 }
 
 std::int32_t BoardAids::chosenColour() const {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return -1;
   const std::int32_t s = m->selectColor;
   if (s < 0 || s >= static_cast<std::int32_t>(Vars::pickColor.size()) || s >= static_cast<std::int32_t>(m->checkCnt.size()))
@@ -83,7 +83,7 @@ const engine::TextureWidget* BoardAids::markAt(int x, int y) const {
 }
 
 void BoardAids::syncMarks(bool force) {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
   const std::int32_t colour = chosenColour();
   // The layer is a child of the board container, in the cells' own frame and inside their cached
@@ -132,7 +132,7 @@ std::int32_t* BoardAids::slotOf(Index c) {
 }
 
 void BoardAids::reslot() {
-  LevelManager* m = manager();
+  Board* m = host();
   slotH_ = m ? m->pixels.height() : 0;
   markSlot_.assign(m ? static_cast<std::size_t>(m->pixels.width()) * static_cast<std::size_t>(slotH_) : 0, -1);
   for (std::size_t i = 0; i < markCells_.size(); ++i)
@@ -140,7 +140,7 @@ void BoardAids::reslot() {
 }
 
 void BoardAids::cellPainted(Index at) {
-  LevelManager* m = manager();
+  Board* m = host();
   std::int32_t* slot = slotOf(at);
   if (!m || !slot || *slot < 0 || markColour_ < 0) return;
   PIXEL* c = m->pixels.at(at.x, at.y);
@@ -158,7 +158,7 @@ void BoardAids::cellPainted(Index at) {
 }
 
 void BoardAids::remark(std::int32_t colour) {
-  LevelManager* m = manager();
+  Board* m = host();
   markColour_ = colour;
   markCount_ = colour >= 0 ? m->checkCnt[static_cast<std::size_t>(colour)] : -1;
   std::vector<Index> cells;
@@ -178,7 +178,7 @@ void BoardAids::remark(std::int32_t colour) {
 }
 
 void BoardAids::placeMark(std::size_t i, Index cell) {
-  LevelManager* m = manager();
+  Board* m = host();
   if (i >= marks_.size()) {
     engine::GameObject* o = engine().createObject("mark", markLayer_.get());
     auto* w = o->addComponent<engine::TextureWidget>();
@@ -197,10 +197,10 @@ void BoardAids::placeMark(std::size_t i, Index cell) {
 }
 
 void BoardAids::syncMarkSize() {
-  LevelManager* m = manager();
+  Board* m = host();
   auto* cam = m->cam.get();
   // Drawn again for a new zoom only once it settles: no re-rasterising during a pinch or a glide.
-  if (markTex_ && cam && (m->input.isZoom || cam->orthographicSize != m->cameraSize)) return;
+  if (markTex_ && cam && (m->zooming() || cam->orthographicSize != m->cameraSize)) return;
   const float onScreen = m->pixelSize / std::max(m->cameraSize, 1e-4f);
   const int px = board_sprites::markLevel(onScreen);
   if (markTex_ && px == markPx_) return;
@@ -213,7 +213,7 @@ void BoardAids::syncMarkSize() {
 // ---- find
 
 void BoardAids::relayout() {
-  LevelManager* m = manager();
+  Board* m = host();
   if (auto* f = findBtn_.get(); f && m) f->transform.localPosition = {m->layout.find.x, m->layout.find.y, 0};
   if (m) syncMarkers();
 }
@@ -223,7 +223,7 @@ void BoardAids::syncFindControl() {
   if (!root) return;
   if (!findBtn_.get()) {
     engine::GameObject* o = engine().createObject("findBtn", root);
-    if (LevelManager* m = manager()) o->transform.localPosition = {m->layout.find.x, m->layout.find.y, 0};
+    if (Board* m = host()) o->transform.localPosition = {m->layout.find.x, m->layout.find.y, 0};
     auto* w = o->addComponent<engine::TextureWidget>();
     w->setTexture(shared(board_sprites::findIcon(static_cast<int>(kFindSize)), true));
     w->setSize(kFindSize, kFindSize);
@@ -238,14 +238,14 @@ void BoardAids::syncFindControl() {
     findBtn_ = o;
   }
   const std::int32_t colour = chosenColour();
-  LevelManager* m = manager();
+  Board* m = host();
   const bool open = colour >= 0 && m->checkCnt[static_cast<std::size_t>(colour)] > 0;
-  findBtn_->setActive(open && !m->flow.isRestart);
+  findBtn_->setActive(open && !m->complete());
 }
 
 bool BoardAids::findNext() {
-  LevelManager* m = manager();
-  if (!m || m->flow.isRestart) return false;
+  Board* m = host();
+  if (!m || m->complete()) return false;
   syncMarks(false);
   const std::int32_t colour = chosenColour();
   if (colour < 0 || markCells_.empty()) return false;
@@ -288,12 +288,12 @@ bool BoardAids::findNext() {
 // ---- edge markers
 
 void BoardAids::syncMarkers() {
-  LevelManager* m = manager();
+  Board* m = host();
   engine::GameObject* root = ui();
   if (!m || !root) return;
   offscreen_.clear();
   const std::int32_t colour = chosenColour();
-  const bool few = colour >= 0 && colour == markColour_ && !m->flow.isRestart &&
+  const bool few = colour >= 0 && colour == markColour_ && !m->complete() &&
                    m->checkCnt[static_cast<std::size_t>(colour)] <= MARKER_LIMIT;
   engine::Vec2 board;
   if (auto* b = m->parent.get()) board = b->transform.localPosition.xy();
@@ -356,7 +356,7 @@ void BoardAids::syncMarkers() {
     o->transform.localRotation = std::atan2(d.y, d.x) * 180.f / std::numbers::pi_v<float>;
     if (auto* click = o->getComponent<engine::ClickListener>()) {
       const Index cell = targets[i].second;
-      engine::ComponentRef<LevelManager> lm(m);
+      engine::ComponentRef<Board> lm(m);
       click->click = [lm, cell] {
         if (auto* mm = lm.get()) mm->glideTo(cell);
       };
@@ -370,14 +370,14 @@ void BoardAids::syncMarkers() {
 const engine::TextureWidget* BoardAids::ring(std::size_t k) const { return k < rings_.size() ? rings_[k].get() : nullptr; }
 
 void BoardAids::syncRings() {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
-  const std::size_t n = m->palette.palletBtns.size();
+  const std::size_t n = m->colourButtons().size();
   bool fresh = n != ringButtons_.size();
-  for (std::size_t k = 0; !fresh && k < n; ++k) fresh = m->palette.palletBtns[k].get() != ringButtons_[k].get();
+  for (std::size_t k = 0; !fresh && k < n; ++k) fresh = m->colourButtons()[k].get() != ringButtons_[k].get();
   if (fresh) {
     // A new palette: a ring on each button, and each colour's number of cells.
-    ringButtons_ = m->palette.palletBtns;
+    ringButtons_ = m->colourButtons();
     rings_.assign(n, {});
     ringDrawn_.assign(n, -1.f);
     ringQuantum_.assign(n, -1);
@@ -387,7 +387,7 @@ void BoardAids::syncRings() {
       if (k < n) ++ringTotals_[k];
     });
     for (std::size_t k = 0; k < n; ++k) {
-      engine::GameObject* b = m->palette.palletBtns[k].get();
+      engine::GameObject* b = m->colourButtons()[k].get();
       if (!b) continue;
       engine::GameObject* o = engine().createObject("ring", b);
       auto* w = o->addComponent<engine::TextureWidget>();

@@ -1,6 +1,6 @@
 #pragma once
 // What helps the player find and follow a colour on the game screen, kept in line with the
-// selection, the counts and the view once a frame (LevelManager::update calls sync):
+// selection, the counts and the view once a frame (the game screen's frame handler calls sync):
 //   - marks: a framed shade under the number of every open cell of the chosen colour, in ink
 //     chosen against what the cell shows (its wrong paint, or none), so it reads as neither a
 //     target colour nor paint;
@@ -10,7 +10,7 @@
 //     each such cell off screen, pointing at it; a click on one glides there;
 //   - rings: each palette button's progress, filling clockwise as its colour's cells are painted.
 // The marks are widgets of the board's camera and panel (they move, zoom and cache with the cells);
-// the control and the markers are widgets of the UI panel. A component on the LevelManager's
+// the control and the markers are widgets of the UI panel. A component on the Board's
 // object, made on first use; it dies with the scene.
 #include <cstdint>
 #include <memory>
@@ -23,13 +23,13 @@
 
 namespace game {
 
-class LevelManager;
+class Board;
 
 class BoardAids : public engine::Behaviour {
  public:
   static constexpr int MARKER_LIMIT = 5;  // edge markers show at this many open cells or fewer
 
-  static BoardAids& of(LevelManager& m);
+  static BoardAids& of(Board& m);
 
   // newSelection: a colour was just chosen (or a new board built): every mark is placed afresh.
   void sync(bool newSelection = false);
@@ -64,7 +64,7 @@ class BoardAids : public engine::Behaviour {
   const engine::TextureWidget* ring(std::size_t k) const;
 
  private:
-  LevelManager* manager() const;
+  Board* host() const;
   std::int32_t chosenColour() const;
   void syncMarks(bool force);
   void remark(std::int32_t colour);

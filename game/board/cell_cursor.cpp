@@ -4,7 +4,7 @@
 
 #include "engine/ui/widget.h"
 #include "game/board/pixel.h"
-#include "game/play/level_manager.h"
+#include "game/board/board.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -17,15 +17,15 @@ constexpr float kFollowSeconds = 0.15f;
 constexpr int kCursorCameraDepth = 5;  // above the board (0), under the controls (10)
 }  // namespace
 
-CellCursor& CellCursor::of(LevelManager& m) {
+CellCursor& CellCursor::of(Board& m) {
   if (auto* c = m.gameObject().getComponent<CellCursor>()) return *c;
   return *m.gameObject().addComponent<CellCursor>();
 }
 
-LevelManager* CellCursor::manager() const { return gameObject().getComponent<LevelManager>(); }
+Board* CellCursor::host() const { return gameObject().getComponent<Board>(); }
 
 Index CellCursor::startCell() const {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return {};
   const int w = m->pixels.width(), h = m->pixels.height();
   const int colour = m->selectColor;
@@ -45,21 +45,21 @@ Index CellCursor::startCell() const {
 void CellCursor::show(bool on) { shown_ = on; }
 
 void CellCursor::place(Index c, bool andFollow) {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m || !m->pixels.contains(c.x, c.y)) return;
   cell_ = c;
   if (andFollow) follow();
 }
 
 void CellCursor::step(int dx, int dy) {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
   if (!cell_.isCell()) cell_ = startCell();
   place({std::clamp(cell_.x + dx, 0, m->pixels.width() - 1), std::clamp(cell_.y + dy, 0, m->pixels.height() - 1)});
 }
 
 engine::Vec2 CellCursor::uiCentre() const {
-  LevelManager* m = manager();
+  Board* m = host();
   engine::GameObject* board = m ? m->parent.get() : nullptr;
   if (!board || !cell_.isCell() || m->cameraSize <= 0) return {0, 0};
   const engine::Vec2 centre{(static_cast<float>(cell_.x) + 0.5f) * m->pixelSize,
@@ -68,9 +68,9 @@ engine::Vec2 CellCursor::uiCentre() const {
 }
 
 void CellCursor::follow() {
-  LevelManager* m = manager();
+  Board* m = host();
   engine::GameObject* board = m ? m->parent.get() : nullptr;
-  if (!board || m->pixelSize <= 0 || m->flow.isRestart) return;
+  if (!board || m->pixelSize <= 0 || m->complete()) return;
   // Where the cell's centre is on the UI now.
   const engine::Vec2 at = board->transform.localPosition.xy();
   const float cs = m->cameraSize;
@@ -85,11 +85,11 @@ void CellCursor::follow() {
   if (ui.y > top) shift.y = top - ui.y;
   if (ui.y < bottom) shift.y = bottom - ui.y;
   if (shift == engine::Vec2{0, 0}) return;
-  m->input.placeBoard(at + shift * cs, kFollowSeconds);
+  m->panBoardTo(at + shift * cs, kFollowSeconds);
 }
 
 void CellCursor::sync() {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
   // A board built anew (a new picture, a replay) starts the cursor again.
   if (!m->isStart) {
@@ -101,7 +101,7 @@ void CellCursor::sync() {
   }
   engine::GameObject* board = m->parent.get();
   engine::Camera* cam = m->cam.get();
-  if (!shown_ || !cell_.isCell() || !board || !cam || m->flow.isRestart || m->pixelSize <= 0 ||
+  if (!shown_ || !cell_.isCell() || !board || !cam || m->complete() || m->pixelSize <= 0 ||
       !m->pixels.contains(cell_.x, cell_.y)) {
     if (ring_) ring_->hide();
     return;

@@ -5,7 +5,7 @@
 // chosen colour of each new board, moves one cell a step within the picture, and keeps itself in
 // view: a step that brings it near the board area's edge glides the board. Shown from the first
 // key or controller button that plays the board, hidden by a pointer press. A component on the
-// LevelManager's object, made on first use; it dies with the scene.
+// board's object, made on first use; it dies with the scene.
 #include <memory>
 
 #include "engine/core/behaviour.h"
@@ -14,11 +14,11 @@
 
 namespace game {
 
-class LevelManager;
+class Board;
 
 class CellCursor : public engine::Behaviour {
  public:
-  static CellCursor& of(LevelManager& m);
+  static CellCursor& of(Board& m);
   Index cell() const { return cell_; }
   bool shown() const { return shown_; }
   void show(bool on);
@@ -35,7 +35,7 @@ class CellCursor : public engine::Behaviour {
   const engine::FocusRing* ring() const { return ring_.get(); }
 
  private:
-  LevelManager* manager() const;
+  Board* host() const;
   Index startCell() const;
   void follow();
   Index cell_;

@@ -6,7 +6,7 @@
 #include "engine/io/settings.h"
 #include "game/board/board_sprites.h"
 #include "game/board/pixel.h"
-#include "game/play/level_manager.h"
+#include "game/board/board.h"
 #include "game/state/vars.h"
 #include "game/board/colour_vision.h"
 
@@ -32,7 +32,7 @@ float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * 
 
 }  // namespace
 
-ColourCues& ColourCues::of(LevelManager& m) {
+ColourCues& ColourCues::of(Board& m) {
   if (auto* c = m.gameObject().getComponent<ColourCues>()) return *c;
   return *m.gameObject().addComponent<ColourCues>();
 }
@@ -48,7 +48,7 @@ void ColourCues::setOption(bool on) {
   ++optionChanges_;
 }
 
-LevelManager* ColourCues::manager() const { return gameObject().getComponent<LevelManager>(); }
+Board* ColourCues::host() const { return gameObject().getComponent<Board>(); }
 
 std::shared_ptr<engine::Texture> ColourCues::symbol(std::size_t k, bool lightInk) {
   const std::size_t slot = 2 * k + (lightInk ? 1 : 0);
@@ -75,15 +75,15 @@ const engine::TextureWidget* ColourCues::symbolAt(int x, int y) const {
 }
 
 void ColourCues::build() {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
   option_ = optionOn();
   optionSeen_ = optionChanges_;
   // Palette buttons: a symbol in ink that shows on the button's own colour.
   const auto confusable = confusableColours(Vars::pickColor);
-  buttonShown_.assign(m->palette.palletBtns.size(), false);
-  for (std::size_t k = 0; k < m->palette.palletBtns.size(); ++k) {
-    engine::GameObject* b = m->palette.palletBtns[k].get();
+  buttonShown_.assign(m->colourButtons().size(), false);
+  for (std::size_t k = 0; k < m->colourButtons().size(); ++k) {
+    engine::GameObject* b = m->colourButtons()[k].get();
     if (!b || k >= Vars::pickColor.size()) continue;
     const bool on = option_ || (k < confusable.size() && confusable[k]);
     engine::GameObject* s = b->findChild("symbol");
@@ -139,7 +139,7 @@ void ColourCues::build() {
 }
 
 void ColourCues::hidePainted() {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
   m->forEachCell([&](PIXEL& c, int x, int y) {
     const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
@@ -156,9 +156,9 @@ void ColourCues::hidePainted() {
 }
 
 void ColourCues::sync(bool newBoard) {
-  LevelManager* m = manager();
+  Board* m = host();
   if (!m) return;
-  if (newBoard || optionSeen_ != optionChanges_ || buttonShown_.size() != m->palette.palletBtns.size()) build();
+  if (newBoard || optionSeen_ != optionChanges_ || buttonShown_.size() != m->colourButtons().size()) build();
   engine::GameObject* layer = layer_.get();
   if (!layer) return;
   const bool readable = m->cameraSize > 0 && m->pixelSize / m->cameraSize >= kMinCellPixels;

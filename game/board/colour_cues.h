@@ -5,7 +5,7 @@
 // their symbols, on their palette buttons. The option is the player's ("colourSymbols" in the store,
 // 1 on, 0 off), else the setting ui.colour_symbols (on or off).
 //
-// A component on the LevelManager's object, made on first use and kept in line once a frame (sync);
+// A component on the board's object, made on first use and kept in line once a frame (sync);
 // it dies with the scene. Cell symbols hang on a layer in the board container, as the board's
 // marks do, and show only while a cell is large enough on screen for a symbol to be read.
 #include <cstdint>
@@ -18,14 +18,14 @@
 
 namespace game {
 
-class LevelManager;
+class Board;
 
 class ColourCues : public engine::Behaviour {
  public:
   // A cell's side on screen (logical pixels) from which its symbol shows.
   static constexpr float kMinCellPixels = 28;
 
-  static ColourCues& of(LevelManager& m);
+  static ColourCues& of(Board& m);
   // Reads the store and the settings: at a board's build, not every frame.
   static bool optionOn();
   static void setOption(bool on);
@@ -40,7 +40,7 @@ class ColourCues : public engine::Behaviour {
   const engine::TextureWidget* symbolAt(int x, int y) const;
 
  private:
-  LevelManager* manager() const;
+  Board* host() const;
   void build();
   void hidePainted();
   std::shared_ptr<engine::Texture> symbol(std::size_t k, bool lightInk);

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "game/board/board.h"
 #include "game/board/board_sprites.h"
-#include "game/play/level_manager.h"
 #include "game/state/vars.h"
 
 namespace game {
+
+// The board's grid lives in board.h, which knows no cell type; its look-up is here with the cell's.
+PIXEL* PixelGrid::at(int x, int y) const {
+  if (!contains(x, y)) return nullptr;
+  return cells_[idx(x, y)].get();
+}
 
 namespace {
 constexpr Color kHighlight{0.7f, 0.7f, 0.7f, 1};
@@ -95,9 +101,9 @@ void PIXEL::showSolid(const Color& c) {
 
 void PIXEL::becomeCorrect(const Color& c, bool credited) {
   showSolid(c);
-  if (auto* m = Vars::manager.get()) {
-    if (credited) m->completion.paintedRight(cell);
-    m->correct(num, credited);
+  if (auto* b = board.get()) {
+    if (credited) b->paintedRight(cell);
+    b->correct(num, credited);
   }
 }
 

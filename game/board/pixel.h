@@ -5,8 +5,8 @@
 // cell's size on screen. Marks of other features (a hatch, an outline) go on child objects of the
 // cell with sprites of a higher depth: they are drawn in the same cached board and redrawn with the
 // cell. Cells have no per-frame work; they change only when painted, erased, highlighted or
-// recycled. A cell reports correct paint to the running game screen (Vars::manager); with no
-// screen running it reports nothing.
+// recycled. A cell reports correct paint to the board that placed it; a cell no board holds
+// reports nothing.
 #include <cstdint>
 
 #include "engine/core/behaviour.h"
@@ -16,6 +16,8 @@
 
 namespace game {
 
+class Board;
+
 class PIXEL : public engine::Behaviour {
  public:
   engine::ComponentRef<engine::Sprite> img;
@@ -24,6 +26,7 @@ class PIXEL : public engine::Behaviour {
   bool correct = false;
   Color chechColor = Color::white();  // the paint shown while not correct
   Index cell;                         // where the cell sits on the board
+  engine::ComponentRef<Board> board;  // the board that placed it
 
   void awake() override;
 

@@ -1,16 +1,17 @@
 #pragma once
-// The game screen's controller, on the object "LevelManager" of the scene "LEVEL". It holds the
-// screen's objects and the board every part works on (the cells, their size, the chosen colour,
-// the layout), builds the board (game/board/board_build.cpp) and lays the screen out
+// The game screen's controller, on the object "LevelManager" of the scene "LEVEL". It is the
+// screen's Board (game/board/board.h: the cells, their size, the chosen colour, the view), holds
+// the screen's objects, builds the board (board_build.cpp) and lays the screen out
 // (screen_layout.cpp); the rest is done by parts that own their state, each reached as a member:
-//   input       game/board/board_input.h   the frame handler, touches, keys, pan and zoom
-//   palette     game/board/palette_bar.h   the colour buttons, their pages, the chosen colour
-//   completion  game/play/completion.h     counting, completion, the saved painting, the finish
-//   flow        game/play/screen_flow.h    pause, replay, next picture, review, home, captions
-//   items       game/play/items.h          the magic pen and its clock, the bomb, the spray
-//   shop        game/play/gold_shop.h      gold, the shop, rewarded adverts
-// The methods buttons, delayed calls and notifications reach by name stay here, handing on to
-// their part; level_manager.cpp declares them and starts the screen; level_scene.cpp builds it.
+//   input       board_input.h   the frame handler, touches, keys, pan and zoom
+//   palette     palette_bar.h   the colour buttons and their pages
+//   completion  completion.h    counting, completion, the saved painting, the finish
+//   flow        screen_flow.h   pause, replay, next picture, review, home, captions
+//   items       items.h         the magic pen and its clock, the bomb, the spray
+//   shop        gold_shop.h     gold, the shop, rewarded adverts
+// The methods that buttons, delayed calls and notifications reach by name, and those the board's
+// pieces ask for, stay here and hand on to their part; level_manager.cpp declares the names and
+// starts the screen; level_scene.cpp builds it.
 //
 // Object and widget fields are set by the scene builder; a missing one (a test scene without a
 // panel, say) is skipped. Lifetime: dies with the scene; Vars::manager refers to it while it lives.
@@ -24,46 +25,22 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
-#include "game/board/board_input.h"
-#include "game/board/palette_bar.h"
+#include "game/play/board_input.h"
+#include "game/play/palette_bar.h"
 #include "game/play/completion.h"
 #include "game/play/gold_shop.h"
 #include "game/play/items.h"
-#include "game/play/level_layout.h"
+#include "game/board/board.h"
 #include "game/play/screen_flow.h"
 #include "game/state/picture.h"
 
 namespace game {
 
-class PIXEL;
-
-// The cells of the board, [x][y]; empty at holes.
-class PixelGrid {
- public:
-  PixelGrid() : PixelGrid(1, 1) {}
-  PixelGrid(int w, int h) : w_(w), h_(h), cells_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
-  int width() const { return w_; }
-  int height() const { return h_; }
-  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-  // The cell at (x, y), or nullptr for a hole, a position outside, or a cell that died.
-  PIXEL* at(int x, int y) const;
-  engine::ComponentRef<PIXEL>& ref(int x, int y) { return cells_[idx(x, y)]; }
-
- private:
-  std::size_t idx(int x, int y) const { return static_cast<std::size_t>(x) * static_cast<std::size_t>(h_) + static_cast<std::size_t>(y); }
-  int w_, h_;
-  std::vector<engine::ComponentRef<PIXEL>> cells_;
-};
-
-class LevelManager : public engine::Behaviour {
+class LevelManager : public Board {
  public:
   LevelManager();
 
   // ---- scene objects (set by the builder)
-  engine::ComponentRef<engine::Camera> cam;
-  engine::ObjectRef parent;                      // board container
-  engine::ComponentRef<engine::TextureWidget> img;  // backdrop
-  engine::ObjectRef uiPanel;
   engine::ComponentRef<engine::Sprite> titleImg;
   engine::ObjectRef loadingPanel, savePanel, reviewPanel, shopPanel, pausePanel, clearPanel, unpickPanel,
       magicBomb, itemLock, showCloseBtn;
@@ -91,22 +68,6 @@ class LevelManager : public engine::Behaviour {
   std::string sprayEffect = "sprayEffect";  // template of the spray's sweep (a TextureWidget)
   engine::ComponentRef<engine::Label> myGold;  // the shop's gold count
   engine::ComponentRef<engine::Label> exportTxt;  // where the export went, or why it failed
-
-  // ---- board state
-  std::shared_ptr<engine::Texture> loadTex;
-  PixelGrid pixels{1, 1};
-  std::string path;  // file name of the saved painting in the data folder
-  std::vector<std::int32_t> checkCnt{0};
-  bool isStart = false;
-  float sizeW = 0, sizeH = 0, size = 0, pixelSize = 0;
-  float canvasSizeX = 0, canvasSizeY = 0;
-  float cameraSize = 1;
-  // Where everything goes for the window's shape (level_layout.h); applyLayout follows a resize.
-  LevelLayout layout;
-  std::int32_t selectColor = -1;  // the chosen palette colour; 99 while the magic pen holds it
-  // True while the magic pen counts down or runs: it holds the selection, so neither the palette,
-  // the digit keys nor the eraser can take its place.
-  bool penActive() const { return selectColor == 99; }
 
   // ---- prices and times
   static constexpr std::int32_t ITEM_PRICE = 100;  // the magic pen and the bomb
@@ -136,18 +97,16 @@ class LevelManager : public engine::Behaviour {
   void fitBoard();
   // The cell size that fits a w x h picture in the layout's board box, and the canvas it makes.
   void sizeToBox(int w, int h);
-  // Every cell of the board, in x-outer, y-inner order.
-  template <class F>
-  void forEachCell(F&& f) const;
   // The board's cells go back to the pool, for the next board or the title.
   void handBoardBack();
 
-  // ---- palette (game/board/palette_bar.h)
+  // ---- palette (palette_bar.h)
   PaletteBar palette{*this};
   void colorBtnClick(engine::GameObject* obj) { palette.colorBtnClick(obj); }
   void colorMoveEnd() { palette.colorMoveEnd(); }
+  const std::vector<engine::ObjectRef>& colourButtons() const override { return palette.palletBtns; }
 
-  // ---- touch, keys, pan and zoom (game/board/board_input.h)
+  // ---- touch, keys, pan and zoom (board_input.h)
   BoardInput input{*this};
   static engine::Vec2 screenToUi(engine::Vec2 pixel) { return BoardInput::screenToUi(pixel); }
   Index getPixel(engine::Vec2 f) const { return input.getPixel(f); }
@@ -158,11 +117,15 @@ class LevelManager : public engine::Behaviour {
   void zoomReset() { input.zoomReset(); }
   void touchReset() { input.touchReset(); }
   std::string_view backKeyAction() const { return input.backKeyAction(); }
-  void glideTo(Index c) { input.glideTo(c); }
+  void glideTo(Index c) override { input.glideTo(c); }
+  void panBoardTo(engine::Vec2 pos, float seconds) override { input.placeBoard(pos, seconds); }
+  bool zooming() const override { return input.isZoom; }
 
-  // ---- progress and completion (game/play/completion.h)
+  // ---- progress and completion (completion.h)
   Completion completion{*this};
-  void correct(std::int32_t cNum, bool bCount) { completion.correct(cNum, bCount); }
+  void correct(std::int32_t cNum, bool bCount) override { completion.correct(cNum, bCount); }
+  void paintedRight(Index cell) override { completion.paintedRight(cell); }
+  bool complete() const override { return flow.isRestart; }
   void clear() { completion.clear(); }
   void saveTexture() { completion.saveTexture(); }
   void autosave() { completion.autosave(); }
@@ -173,7 +136,7 @@ class LevelManager : public engine::Behaviour {
   void exportPicture() { completion.exportPicture(); }
   bool paintingUnsaved() const { return completion.paintingUnsaved(); }
 
-  // ---- screen flow (game/play/screen_flow.h)
+  // ---- screen flow (screen_flow.h)
   ScreenFlow flow{*this};
   void pauseGame() { flow.pauseGame(); }
   void resumeGame() { flow.resumeGame(); }
@@ -187,7 +150,7 @@ class LevelManager : public engine::Behaviour {
   void backToMenu() { flow.backToMenu(); }
   void setLocale() { flow.setLocale(); }
 
-  // ---- items (game/play/items.h)
+  // ---- items (items.h)
   Items items{*this};
   void magicPenClick() { items.magicPenClick(); }
   void bombClick() { items.bombClick(); }
@@ -197,7 +160,7 @@ class LevelManager : public engine::Behaviour {
   void magicCancel() { items.magicCancel(); }
   void setBomb() { items.setBomb(); }
 
-  // ---- gold and the shop (game/play/gold_shop.h)
+  // ---- gold and the shop (gold_shop.h)
   GoldShop shop{*this};
   void openShop() { shop.openShop(); }
   void showShopPanel() { shop.showShopPanel(); }
@@ -211,13 +174,6 @@ class LevelManager : public engine::Behaviour {
   void adBtnEnable() { shop.adBtnEnable(); }
   void storeGold() { shop.storeGold(); }
 };
-
-template <class F>
-void LevelManager::forEachCell(F&& f) const {
-  for (int x = 0; x < pixels.width(); ++x)
-    for (int y = 0; y < pixels.height(); ++y)
-      if (PIXEL* c = pixels.at(x, y)) f(*c, x, y);
-}
 
 // Registers the scene "LEVEL" (build index 2) and the templates "ObjectPool", "PIXEL",
 // "ColorButton" and "PagePoint".

@@ -19,11 +19,6 @@
 
 namespace game {
 
-PIXEL* PixelGrid::at(int x, int y) const {
-  if (!contains(x, y)) return nullptr;
-  return cells_[idx(x, y)].get();
-}
-
 engine::Vec3 LevelManager::homePosition() const {
   const float w = static_cast<float>(Vars::img ? Vars::img->width() : 0);
   const float h = static_cast<float>(Vars::img ? Vars::img->height() : 0);
@@ -186,6 +181,7 @@ void LevelManager::makePixel() {
       o->transform.localScale = {scale, scale, 1};
       pixels.ref(x, y) = cell;
       if (cell) {
+        cell->board = this;
         cell->cell = {x, y};
         cell->clear();
         cell->setInit(k + 1, c, false);

@@ -2,7 +2,7 @@
 // The board's input on the game screen: the frame handler that turns touches into palette swipes,
 // taps, strokes, pans and pinches (touch_input.cpp), pan and zoom with their limits, the desktop
 // keys, and play without a pointer (keyboard_play.cpp). A part of LevelManager
-// (game/play/level_manager.h), which reaches it as `input`.
+// (level_manager.h), which reaches it as `input`.
 #include <string_view>
 
 #include "engine/core/game_object.h"

@@ -1,4 +1,4 @@
-#include "game/play/level_layout.h"
+#include "game/board/level_layout.h"
 
 #include <algorithm>
 #include <cmath>

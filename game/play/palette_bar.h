@@ -2,7 +2,7 @@
 // The palette bar of the game screen: a colour button per palette colour (ten a page in two rows
 // of five, with page dots and a swipe; on a wide screen all of them in a column), the colour
 // chosen from it, and stepping through the colours with cells left. A part of LevelManager
-// (game/play/level_manager.h), which reaches it as `palette`.
+// (level_manager.h), which reaches it as `palette`.
 #include <cstdint>
 #include <vector>
 
