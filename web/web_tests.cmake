@@ -8,6 +8,6 @@ if(TESSERA_WEB_TESTS OR EXISTS "${CMAKE_SOURCE_DIR}/build/web/tessera.wasm")
              COMMAND "${CMAKE_SOURCE_DIR}/web/test/run.sh" --build "${CMAKE_SOURCE_DIR}/build/web" --viewport ${viewport}
                      --shots "${CMAKE_BINARY_DIR}/web-shots" --report "${CMAKE_BINARY_DIR}/web-shots/${viewport}-report.json")
     # One browser at a time: each draws in software (swiftshader).
-    set_tests_properties(web_${viewport} PROPERTIES LABELS web TIMEOUT 600 RESOURCE_LOCK tessera_browser)
+    set_tests_properties(web_${viewport} PROPERTIES LABELS web TIMEOUT 600 RESOURCE_LOCK tessera_browser COST 200)
   endforeach()
 endif()
