@@ -157,8 +157,7 @@ std::int32_t Items::bombRadius(std::int32_t tapNum) {
   }
 }
 
-void Items::openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix,
-                                 std::int32_t price) {
+void Items::openItemPanel(std::int32_t item, const char* titlePrefix, const char* howtoPrefix, std::int32_t price) {
   itemUseIdx = item;
   playSound("snd_btn");
   isUnpick = true;
