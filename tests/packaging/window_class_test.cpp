@@ -14,6 +14,7 @@
 #include "app/game_process.h"
 #include "support/child_process.h"
 #include "support/program_run.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +35,11 @@ TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
   const std::string id = "com.tarnwick.tessera";
   ASSERT_EQ(desktopEntryValue("StartupWMClass"), id);
 
-  // -displayfd picks a free display and writes its number to our pipe.
-  auto xvfb = testsupport::Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "720x1280x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(xvfb);
-  const auto number = xvfb->readLine(std::chrono::seconds(30));
-  ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
-  const std::string display = ":" + *number;
+  // The shared server keeps running between clients (-noreset): xprop's polls connect and leave,
+  // and a server that reset after each could refuse the game's own connection.
+  testsupport::Xvfb xvfb;
+  ASSERT_EQ(xvfb.error(), "");
+  const std::string display = xvfb.display();
 
   apptest::XdgTree xdg;
   std::ofstream(xdg.root() / "empty.ini").close();

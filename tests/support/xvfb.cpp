@@ -17,7 +17,7 @@ Xvfb::Xvfb() {
     error_ = "Xvfb could not be started (scripts/setup installs it)";
     return;
   }
-  auto line = server_->readLine(std::chrono::seconds(10));
+  auto line = server_->readLine(std::chrono::seconds(30));
   if (!line || line->empty()) {
     error_ = "Xvfb did not say its display number";
     server_.reset();
