@@ -4,11 +4,19 @@
 // find control's icon. All are white (or white and grey) on transparent, so a widget's tint gives
 // them their colour; edges are anti-aliased by coverage.
 #include <memory>
+#include <utility>
 
 #include "engine/core/math.h"
 #include "engine/gfx/texture.h"
 
 namespace game::board_sprites {
+
+// `t` as a shared texture drawn smoothly (not point filtered), for the widgets that show it.
+inline std::shared_ptr<engine::Texture> smooth(engine::Texture t) {
+  auto p = std::make_shared<engine::Texture>(std::move(t));
+  p->pointFilter = false;
+  return p;
+}
 
 // The mark over one open cell, `px` pixels square (the cell's size on screen): a solid frame
 // around a soft shade, light enough for the digit and any wrong paint to show through; on cells

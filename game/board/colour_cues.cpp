@@ -20,11 +20,7 @@ constexpr float kButtonSymbol = 34;  // units, on the palette button's upper rig
 const engine::Vec2 kSymbolAt{26, 26};
 constexpr engine::Color kBadge{0.97f, 0.97f, 0.98f, 1};
 std::shared_ptr<engine::Texture> badgeTexture() {
-  static const std::shared_ptr<engine::Texture> t = [] {
-    auto p = std::make_shared<engine::Texture>(board_sprites::disc(48));
-    p->pointFilter = false;
-    return p;
-  }();
+  static const std::shared_ptr<engine::Texture> t = board_sprites::smooth(board_sprites::disc(48));
   return t;
 }
 

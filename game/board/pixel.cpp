@@ -26,11 +26,7 @@ Color withAlpha(Color c, float a) {
 float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 constexpr int kWrongFlagDepth = 2;  // over the cells and the neighbours' overlap, under symbols
 std::shared_ptr<engine::Texture> wrongFlagTexture() {
-  static const std::shared_ptr<engine::Texture> t = [] {
-    auto p = std::make_shared<engine::Texture>(board_sprites::wrongFlag(64));
-    p->pointFilter = false;
-    return p;
-  }();
+  static const std::shared_ptr<engine::Texture> t = board_sprites::smooth(board_sprites::wrongFlag(64));
   return t;
 }
 }  // namespace

@@ -117,11 +117,7 @@ GameObject* makeCell(GameObject* parent) {
 // The selection ring's dark rim would vanish on the night bar: a light ring over it there.
 void lightRingAtNight(GameObject& select, float size) {
   if (!Theme::isNight()) return;
-  static const std::shared_ptr<engine::Texture> ring = [] {
-    auto t = std::make_shared<engine::Texture>(board_sprites::ring(96, 0.8f));
-    t->pointFilter = false;
-    return t;
-  }();
+  static const std::shared_ptr<engine::Texture> ring = board_sprites::smooth(board_sprites::ring(96, 0.8f));
   GameObject* o = engine::Engine::current().createObject("nightRing", &select);
   auto* w = o->addComponent<engine::TextureWidget>();
   w->setTexture(ring);
