@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/input.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"

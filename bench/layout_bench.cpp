@@ -5,6 +5,7 @@
 #include "bench/support.h"
 #include "engine/io/kv_store.h"
 #include "game/play/level_manager.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ void BM_Layout_ResizeFrame(benchmark::State& state) {
   bench::Drawn d;
   d.renderer = engine::Renderer::createHeadless(1920, 1080);
   d.engine().setScreenShape(1920, 1080);
-  d.engine().prefs().setInt("firstPlayCheck", 2);
+  engine::prefs(d.engine()).setInt("firstPlayCheck", 2);
   if (!bench::openLevel(d.engine(), static_cast<int>(state.range(0)), 3)) d.error = "no LEVEL scene";
   d.frames(3);
   game::LevelManager* m = game::Vars::manager.get();

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using engine::Vec2;
 // The game screen opened on a shipped picture, as the title opens it.
 struct Board : bench::Drawn {
   explicit Board(int picture) {
-    engine().prefs().setInt("firstPlayCheck", 2);
+    engine::prefs(engine()).setInt("firstPlayCheck", 2);
     if (!bench::openLevel(engine(), picture, 3)) error = "no LEVEL scene";
     frames(3);
     if (error.empty() && (!game::Vars::manager.get() || lm().pixels.width() < 2)) error = "the board was not built";
@@ -51,7 +52,7 @@ struct Board : bench::Drawn {
   void restart() {
     auto& m = lm();
     m.forEachCell([](game::PIXEL& c, int, int) { game::Vars::pool->setItem(&c.gameObject()); });
-    engine().dataFolder().remove(m.path);  // or the autosaved painting would come back
+    engine::dataFolder(engine()).remove(m.path);  // or the autosaved painting would come back
     game::Vars::img.reset();
     m.loadImg();
     frames(2);

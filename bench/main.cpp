@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "bench/support.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 int main(int argc, char** argv) {
   // TESSERA_BENCH_LOG=1 shows the log (why a window could not be opened, which renderer was chosen).

@@ -5,6 +5,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/platform/headless_host.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void BM_State_InitWith993Flags(benchmark::State& state) {
   engine::HeadlessHost host;
   std::vector<std::int32_t> flags(993, 0);
   for (std::size_t i = 0; i < flags.size(); i += 3) flags[i] = 1;
-  host.engine().prefs().setString("clears", game::Vars::clearsText(flags));
+  engine::prefs(host.engine()).setString("clears", game::Vars::clearsText(flags));
   for (auto _ : state) {
     game::Vars::init();
     benchmark::DoNotOptimize(game::Vars::clearLevels.data());

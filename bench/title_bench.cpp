@@ -17,6 +17,7 @@
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
 #include "game/title/stage_manager.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void savePaintings(engine::HeadlessHost& host) {
   for (int n = 1; n <= kPainted; ++n) {
     auto picture = engine::Resources::loadTexture("LEVEL/" + std::to_string(n));
     if (!picture) continue;
-    if (auto png = engine::encodePng(*picture)) host.engine().dataFolder().replaceAtomically(std::to_string(n) + ".PNG", *png);
+    if (auto png = engine::encodePng(*picture)) engine::dataFolder(host.engine()).replaceAtomically(std::to_string(n) + ".PNG", *png);
   }
 }
 
@@ -62,9 +63,9 @@ double runBuild(engine::HeadlessHost& host, double step, engine::Renderer* r = n
 struct Title : bench::Drawn {
   explicit Title(int tab, int largeSelect = 0) {
     game::Vars::reset();
-    engine().prefs().setInt("firstPlayCheck", 2);
-    engine().prefs().setInt("tapNum", tab);
-    engine().prefs().setInt("largeSelect", largeSelect);
+    engine::prefs(engine()).setInt("firstPlayCheck", 2);
+    engine::prefs(engine()).setInt("tapNum", tab);
+    engine::prefs(engine()).setInt("largeSelect", largeSelect);
     game::registerGame();
     engine().loadSceneNow("MAIN");
     runBuild(host, kStep, renderer.get());

@@ -34,6 +34,7 @@
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
 #include "game/title/stage_manager.h"
+#include "engine/io/player_data.h"
 
 // Every present of the process passes here (the bench links with --wrap=SDL_RenderPresent), so a
 // renderer that skips presents is seen doing so, however it is built.
@@ -104,9 +105,9 @@ struct Window {
       error = "no window could be opened";
       return;
     }
-    host->engine().prefs().setInt("firstPlayCheck", 2);
-    host->engine().prefs().setInt("tapNum", tab);
-    host->engine().prefs().setInt("largeSelect", largeSelect);
+    engine::prefs(host->engine()).setInt("firstPlayCheck", 2);
+    engine::prefs(host->engine()).setInt("tapNum", tab);
+    engine::prefs(host->engine()).setInt("largeSelect", largeSelect);
     game::registerGame();
   }
   ~Window() {

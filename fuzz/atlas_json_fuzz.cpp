@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/gfx/png.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/atlas.h"
 #include "fuzz/fuzz_driver.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "fuzz/fuzz_driver.h"
 #include "game/state/vars.h"
 

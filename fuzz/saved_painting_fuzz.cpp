@@ -10,9 +10,10 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "fuzz/fuzz_driver.h"
 #include "game/state/saved_painting.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ engine::Engine& engineOnce() {
   static engine::Engine* e = [] {
     engine::setLogToStderr(false);
     auto* made = new engine::Engine();
-    made->setDataFolder(std::make_unique<engine::DataFolder>(fuzz::scratchFolder("painting")));
+    engine::setDataFolder(*made, std::make_unique<engine::DataFolder>(fuzz::scratchFolder("painting")));
     return made;
   }();
   return *e;
@@ -28,7 +29,7 @@ engine::Engine& engineOnce() {
 
 void feed(std::string_view input) {
   if (input.size() < 2) return;
-  auto& folder = engineOnce().dataFolder();
+  auto& folder = engine::dataFolder(engineOnce());
   const int w = 1 + static_cast<unsigned char>(input[0]) % 64, h = 1 + static_cast<unsigned char>(input[1]) % 64;
   {
     std::ofstream out(folder.root() / "1.PNG", std::ios::binary | std::ios::trunc);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "fuzz/fuzz_driver.h"
 #include "game/game.h"

@@ -9,7 +9,7 @@
 
 #include "app/settings_keys.h"
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 #include "app/gallery_scene.h"
 #include "engine/core/run_seed.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/platform/browser/web_host.h"
 #include "engine/ui/atlas.h"

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <limits>
 
-#include <unistd.h>
-
-#include "engine/io/data_folder.h"
-#include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -558,30 +553,12 @@ void Engine::endRun() {
     paused_ = true;
     forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationPause(true); });
   }
-  if (prefs_) prefs_->retryWrites();
-  if (dataFolder_ && !dataFolder_->problem().empty()) dataFolder_->probeWrite();
+  for (auto& [type, s] : services_) s->endRun();
 }
 
 void Engine::sendApplicationFocus(bool focused) {
   if (queue_.tap.lifecycle) queue_.tap.lifecycle(false, focused);
   forEachActiveBehaviour([&](Behaviour& b) { b.onApplicationFocus(focused); });
-}
-
-// ---------------------------------------------------------------- data
-
-void Engine::setPrefs(std::unique_ptr<KeyValueStore> store) { prefs_ = std::move(store); }
-KeyValueStore& Engine::prefs() {
-  if (!prefs_) prefs_ = KeyValueStore::openInMemory();
-  return *prefs_;
-}
-void Engine::setDataFolder(std::unique_ptr<DataFolder> folder) { dataFolder_ = std::move(folder); }
-DataFolder& Engine::dataFolder() {
-  if (!dataFolder_) {
-    auto dir = std::filesystem::temp_directory_path() / ("tessera-" + std::to_string(serial_) + "-" + std::to_string(::getpid()));
-    log("no data folder was set; using " + dir.string());
-    dataFolder_ = std::make_unique<DataFolder>(dir);
-  }
-  return *dataFolder_;
 }
 
 bool Engine::isRunning(std::uint64_t routineId) const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,14 @@
 
 namespace engine {
 
-class KeyValueStore;
-class DataFolder;
+// Something the run owns beside its scene objects, attached by a layer above the core (the player's
+// store and data folder: engine/io/player_data.h). It lives until the engine goes, after every
+// object, and hears when the run ends so that it can finish its work.
+class RunService {
+ public:
+  virtual ~RunService() = default;
+  virtual void endRun() {}
+};
 
 class Engine {
  public:
@@ -134,11 +141,24 @@ class Engine {
   std::optional<bool> takeFullscreenRequest() { return std::exchange(fullscreenWanted_, std::nullopt); }
   void setFullscreenShown(bool on) { fullscreen_ = on; }
 
-  // ---- player data
-  void setPrefs(std::unique_ptr<KeyValueStore> store);
-  KeyValueStore& prefs();
-  void setDataFolder(std::unique_ptr<DataFolder> folder);
-  DataFolder& dataFolder();
+  // ---- services of the layers above, one of each type; attaching a second replaces the first
+  template <class T>
+  T* service() const {
+    for (const auto& [type, s] : services_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+    return nullptr;
+  }
+  template <class T>
+  T& attach(std::unique_ptr<T> s) {
+    T& made = *s;
+    for (auto& [type, old] : services_)
+      if (type == std::type_index(typeid(T))) {
+        old = std::move(s);
+        return made;
+      }
+    services_.emplace_back(std::type_index(typeid(T)), std::move(s));
+    return made;
+  }
 
   // ---- named calls
   // Where an unknown handler name goes: by default one log line; tests make it a failure.
@@ -238,8 +258,7 @@ class Engine {
   FrameWork frameWork_;
   double frameWorkStart_ = 0;
   int frameWorkPieces_ = 0;
-  std::unique_ptr<KeyValueStore> prefs_;
-  std::unique_ptr<DataFolder> dataFolder_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<RunService>>> services_;
 };
 
 template <class T>

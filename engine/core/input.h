@@ -62,7 +62,7 @@ struct InputEvent {
   std::string text{};  // Text: what was typed
 };
 
-// Where recording and replay (engine/core/input_record.h) listen; empty otherwise.
+// Where recording and replay (engine/io/input_record.h) listen; empty otherwise.
 struct InputTap {
   std::function<void(const InputEvent&)> pushed;       // each event as a host queues it
   std::function<void(bool pause, bool on)> lifecycle;  // the app sent to the background (pause) or focus changes

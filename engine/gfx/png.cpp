@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/png.h"
 #include "engine/gfx/renderer/sdl_renderer.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/io/log.h"
-#include "engine/io/resources.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -75,14 +74,14 @@ SDL_Color toSdl(const Color& c) {
 
 }  // namespace
 
-TextRaster::TextRaster() {
+TextRaster::TextRaster(const std::filesystem::path& fontDir) {
   if (!TTF_WasInit() && TTF_Init() != 0) {
     log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
     return;
   }
   ttfReady_ = true;
   namespace fs = std::filesystem;
-  fs::path dir = Resources::root() / "fonts";
+  const fs::path& dir = fontDir;
   std::error_code ec;
   if (fs::is_regular_file(dir / "ui.ttf", ec)) files_.push_back((dir / "ui.ttf").string());
   std::string cjk;

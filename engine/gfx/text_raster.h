@@ -3,6 +3,7 @@
 // font lacks (Hangul, kana, kanji) fall back glyph by glyph to the CJK font beside it. Until the
 // shipped fonts exist, DejaVu Sans stands in (logged once). One TextRaster per renderer; fonts stay
 // open while it lives.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ struct TextStyle {
 
 class TextRaster {
  public:
-  TextRaster();
+  // Faces come from fontDir: ui.ttf, and the first other .ttf or .otf there for CJK text.
+  explicit TextRaster(const std::filesystem::path& fontDir);
   ~TextRaster();
   TextRaster(const TextRaster&) = delete;
   TextRaster& operator=(const TextRaster&) = delete;

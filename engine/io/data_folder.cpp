@@ -15,7 +15,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 
 // Storage layout: one row per key, one column per value type, so an integer and a text under the

@@ -4,7 +4,7 @@
 
 #include "engine/gfx/png.h"
 #include "engine/io/asset_dir.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {

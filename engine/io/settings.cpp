@@ -11,7 +11,7 @@
 #include <set>
 
 #include "engine/io/asset_dir.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/xdg.h"
 
 namespace engine {

@@ -10,4 +10,9 @@ std::optional<std::filesystem::path> xdgBaseDir(const char* var, const char* hom
   return std::nullopt;
 }
 
+std::filesystem::path defaultLogFile() {
+  auto base = xdgBaseDir("XDG_STATE_HOME", ".local/state");
+  return (base ? *base : std::filesystem::temp_directory_path()) / "tessera" / "tessera.log";
+}
+
 }  // namespace engine

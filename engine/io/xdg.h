@@ -9,4 +9,7 @@ namespace engine {
 // $var if it is an absolute path, else $HOME/homeRelative; nullopt without either.
 std::optional<std::filesystem::path> xdgBaseDir(const char* var, const char* homeRelative);
 
+// Where the game keeps its log: $XDG_STATE_HOME/tessera/tessera.log (default ~/.local/state/tessera).
+std::filesystem::path defaultLogFile();
+
 }  // namespace engine

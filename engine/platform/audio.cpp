@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 
 extern char** environ;

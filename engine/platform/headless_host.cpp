@@ -8,6 +8,7 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/platform/quit_signal.h"
+#include "engine/io/player_data.h"
 
 namespace engine {
 
@@ -38,8 +39,8 @@ HeadlessHost::~HeadlessHost() {
 void HeadlessHost::makeEngine() {
   engine_.reset();
   engine_ = std::make_unique<Engine>();
-  engine_->setDataFolder(std::make_unique<DataFolder>(dataDir_));
-  engine_->setPrefs(KeyValueStore::open(dataDir_ / "prefs.sqlite3"));
+  engine::setDataFolder(*engine_, std::make_unique<DataFolder>(dataDir_));
+  engine::setPrefs(*engine_, KeyValueStore::open(dataDir_ / "prefs.sqlite3"));
 }
 
 void HeadlessHost::restart() { makeEngine(); }

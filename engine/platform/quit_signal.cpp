@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/renderer_choice.h"
@@ -18,6 +18,7 @@
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 #include "engine/platform/window_state.h"
+#include "engine/io/player_data.h"
 
 namespace engine {
 namespace {
@@ -472,8 +473,8 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, bool* noDisplay
   host->fixedFrameSeconds_ = options.fixedFrameSeconds;
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
-  host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
-  host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  engine::setDataFolder(*host->engine_, std::make_unique<DataFolder>(options.dataDir));
+  engine::setPrefs(*host->engine_, KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
   // Work spread over frames gets half a 60 Hz frame; a fixed clock counts pieces instead, so
   // a recording and its replay build alike.
   if (options.fixedFrameSeconds <= 0) host->engine_->setFrameWork({0.008});

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/png.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/xdg.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/gfx/png.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "engine/ui/tween.h"
 
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/widget.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/core/input.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/atlas.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "game/services/language.h"

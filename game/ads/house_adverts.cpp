@@ -10,7 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/run_seed.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"

@@ -9,6 +9,7 @@
 #include "game/board/board.h"
 #include "game/state/vars.h"
 #include "game/board/colour_vision.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -34,13 +35,13 @@ ColourCues& ColourCues::of(Board& m) {
 }
 
 bool ColourCues::optionOn() {
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   if (prefs.hasKey("colourSymbols")) return prefs.getInt("colourSymbols") != 0;
   return engine::Settings::get("ui.colour_symbols", "off") == "on";
 }
 
 void ColourCues::setOption(bool on) {
-  engine::Engine::current().prefs().setInt("colourSymbols", on ? 1 : 0);
+  engine::prefs().setInt("colourSymbols", on ? 1 : 0);
   ++optionChanges_;
 }
 

@@ -1,6 +1,6 @@
 #include "game/board/object_pool.h"
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "game/state/vars.h"
 

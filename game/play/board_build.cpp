@@ -5,7 +5,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/board/colour_cues.h"
@@ -16,6 +16,7 @@
 #include "game/services/show_hide.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -53,7 +54,7 @@ void LevelManager::fitBoard() {
 namespace {
 
 void rememberInGroup() {
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   switch (Vars::tapNum) {
     case 1:
       engine::log("s  Vars.clearLevel : " + std::to_string(Vars::clearLevel));

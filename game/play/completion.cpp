@@ -7,7 +7,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"
@@ -19,6 +19,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -142,7 +143,7 @@ void Completion::recordCompletion() {
   if (!firstClear_) return;
   if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
   Vars::gold += getGold;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   engine::KeyValueStore::Batch batch(prefs);
   Vars::saveClear(Vars::selectLevel);
   prefs.setInt("gold", Vars::gold);
@@ -215,7 +216,7 @@ void Completion::saveTexture() {
   };
   // Cells an item painted wait until the store holds its payment: they are never on disk
   // without their price. The store's write-back comes first when the disk takes writes again.
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   const bool itemCells = lm_.items.paidCellsOnBoard();
   if (itemCells && !prefs.problem().empty() && !prefs.retryWrites()) {
     engine::log("saveTexture: " + lm_.path + " waits until the store takes the payment for its cells (" + prefs.problem() + ")");
@@ -234,7 +235,7 @@ void Completion::saveTexture() {
     retryLater();
     return;
   }
-  if (!engine::Engine::current().dataFolder().replaceAtomically(lm_.path, *bytes)) {
+  if (!engine::dataFolder().replaceAtomically(lm_.path, *bytes)) {
     engine::log("saveTexture: " + lm_.path + " could not be written; the earlier file is kept");
     retryLater();
     return;

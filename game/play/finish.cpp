@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/widget.h"
 #include "game/play/level_manager.h"
@@ -13,6 +13,7 @@
 #include "game/play/celebration.h"
 #include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kCelebrationDepth = 40;  // over the clear panel as it arrives
 
-std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().root(); }
+std::filesystem::path dataDir() { return engine::dataFolder().root(); }
 
 }  // namespace
 

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/widget.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -22,7 +23,7 @@ void showAdvert() {
 }  // namespace
 
 void GoldShop::storeGold() {
-  engine::Engine::current().prefs().setInt("gold", Vars::gold);
+  engine::prefs().setInt("gold", Vars::gold);
   if (auto* t = lm_.goldTxt.get()) t->setText(std::to_string(Vars::gold));
 }
 

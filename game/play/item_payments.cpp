@@ -7,9 +7,10 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -75,7 +76,7 @@ namespace {
 // through the title's reader: this runs before the pictures are known.
 bool paintingHolds(const ItemPayment& p) {
   if (p.picture < 1 || p.width <= 0 || p.height <= 0 || p.width > 4096 || p.height > 4096) return false;
-  auto bytes = engine::Engine::current().dataFolder().readAll(std::to_string(p.picture) + ".PNG",
+  auto bytes = engine::dataFolder().readAll(std::to_string(p.picture) + ".PNG",
                                                                maxSavedPaintingBytes(p.width, p.height));
   if (!bytes) return false;
   auto painting = engine::decodePng(*bytes, engine::PngLimits{2 * p.width + 64, 2 * p.height + 64});
@@ -86,7 +87,7 @@ bool paintingHolds(const ItemPayment& p) {
 }  // namespace
 
 void settleItemPayments() {
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   const bool older = prefs.hasKey(UNSAVED_ITEM_GOLD_KEY);
   if (!older && !prefs.hasKey(ITEM_PAYMENTS_KEY)) return;
   const auto entries = ItemPayments(prefs).entries();

@@ -12,7 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/run_seed.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
@@ -23,6 +23,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -67,7 +68,7 @@ void logUnstored(const char* what, engine::KeyValueStore& prefs) {
 void Items::payForItem(std::int32_t item, std::int32_t price) {
   price = std::clamp(price, 0, std::max(0, Vars::gold));
   Vars::gold -= price;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   ItemPayment p;
   p.picture = Vars::selectLevel;
   p.width = lm_.pixels.width();
@@ -85,7 +86,7 @@ void Items::noteItemCell(std::int32_t item, Index cell) {
   for (auto& b : payments_) {
     if (b.item != item || b.entry.cell.isCell()) continue;
     b.entry.cell = cell;
-    auto& prefs = engine::Engine::current().prefs();
+    auto& prefs = engine::prefs();
     if (!ItemPayments(prefs).setCell(b.entry.id, cell)) logUnstored("the cell an item painted", prefs);
   }
 }
@@ -107,7 +108,7 @@ void Items::settleUnpainted(std::int32_t item) {
     ids.push_back(b.entry.id);
     return true;
   });
-  if (!ids.empty()) ItemPayments(engine::Engine::current().prefs()).remove(ids);
+  if (!ids.empty()) ItemPayments(engine::prefs()).remove(ids);
 }
 
 void Items::settlePurchases() {
@@ -117,7 +118,7 @@ void Items::settlePurchases() {
     ids.push_back(b.entry.id);
     return true;
   });
-  if (!ids.empty()) ItemPayments(engine::Engine::current().prefs()).remove(ids);
+  if (!ids.empty()) ItemPayments(engine::prefs()).remove(ids);
 }
 
 void Items::settleOnLeaving(bool discarded) {
@@ -134,7 +135,7 @@ void Items::settleOnLeaving(bool discarded) {
   payments_.clear();
   itemUnpainted_ = false;
   if (ids.empty()) return;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   engine::KeyValueStore::Batch batch(prefs);
   if (refund > 0) {
     engine::log("items: " + std::to_string(refund) + " gold given back for an item that painted nothing");

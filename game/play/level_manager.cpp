@@ -2,7 +2,7 @@
 // parts (level_manager.h) do the rest.
 #include <string>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/board/object_pool.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/tween.h"

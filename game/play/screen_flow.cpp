@@ -4,7 +4,7 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "engine/ui/widget.h"
@@ -16,6 +16,7 @@
 #include "game/services/screen_shape.h"
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -66,7 +67,7 @@ void ScreenFlow::replayGame() {
   lm_.cancelInvoke("setBomb");
   if (auto* c = lm_.countTxt.get()) c->gameObject().setActive(false);
   playSound("snd_btn");
-  auto& folder = engine::Engine::current().dataFolder();
+  auto& folder = engine::dataFolder();
   if (folder.exists(lm_.path)) folder.remove(lm_.path);
   lm_.completion.dropUnsaved();  // the painting is gone on purpose: no autosave brings it back
   hide(lm_.pausePanel);
@@ -75,7 +76,7 @@ void ScreenFlow::replayGame() {
   lm_.invoke("touchReset", 0.3);
   lm_.handBoardBack();
   if (skipInterstitialForSmallPicture()) return;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   Vars::playTime = 0;
   lm_.loadImg();
   if (auto* a = ads()) a->ShowInterstitialAd();
@@ -90,7 +91,7 @@ bool ScreenFlow::skipInterstitialForSmallPicture() {
   if (Vars::playTime >= 2) return false;
   if (auto* a = ads()) a->bannerShow_1();
   lm_.loadImg();
-  engine::Engine::current().prefs().setInt("playTime", Vars::playTime);
+  engine::prefs().setInt("playTime", Vars::playTime);
   return true;
 }
 
@@ -122,7 +123,7 @@ void ScreenFlow::nextGame() {
   lm_.invoke("touchReset", 0.3);
   hide(lm_.clearPanel);
   lm_.handBoardBack();
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   const std::int32_t r = prefs.getInt("review");
   prefs.setInt("review", r + 1);
   if (r == 4 || r == 19) {
@@ -134,7 +135,7 @@ void ScreenFlow::nextGame() {
 }
 
 void ScreenFlow::showReview() {
-  if (engine::Engine::current().prefs().getInt("isShowReview") > 0) {
+  if (engine::prefs().getInt("isShowReview") > 0) {
     show(lm_.loadingPanel);
     lm_.invoke("next", 0.1);
     return;
@@ -148,7 +149,7 @@ std::string ScreenFlow::storeAddress() {
 }
 
 void ScreenFlow::reviewYesClick() {
-  engine::Engine::current().prefs().setInt("isShowReview", 1);
+  engine::prefs().setInt("isShowReview", 1);
   playSound("snd_btn");
   isreview = false;
   hide(lm_.reviewPanel);
@@ -167,7 +168,7 @@ void ScreenFlow::reviewNoClick() {
 
 void ScreenFlow::next() {
   if (skipInterstitialForSmallPicture()) return;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   if (auto* a = ads()) a->ShowInterstitialAd();
   Vars::playTime = 0;
   lm_.invoke("loadImg", 0.3);

@@ -11,12 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/device.h"
 #include "game/reward/envelope.h"
 #include "game/reward/records.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 namespace {
@@ -169,7 +170,7 @@ void RewardBridgeAES::RBFocus() {
 void RewardBridgeAES::RBPause() { retry = true; }
 
 void RewardBridgeAES::isAccount() {
-  const std::string stored = engine().prefs().getString(kAccountKey);
+  const std::string stored = engine::prefs(engine()).getString(kAccountKey);
   if (stored.empty()) {
     createAccount();
     return;
@@ -186,7 +187,7 @@ void RewardBridgeAES::createAccount() {
   id += twoDigits(second.tm_min) + twoDigits(second.tm_sec) + getUUID(4);
   _gameAccountTypeID = id;
   engine::log("계정 생성 = " + _gameAccountTypeID);
-  engine().prefs().setString(kAccountKey, _gameAccountTypeID);
+  engine::prefs(engine()).setString(kAccountKey, _gameAccountTypeID);
 }
 
 std::string RewardBridgeAES::getUUID(int length) {
@@ -207,7 +208,7 @@ std::string RewardBridgeAES::getUUID(int length) {
 
 void RewardBridgeAES::firstLogin() {
   if (RB_STATE != STATE_SIGNIN) return;
-  auto& prefs = engine().prefs();
+  auto& prefs = engine::prefs(engine());
   const std::string stored = prefs.getString(kFirstLoginKey);
   const std::tm today = now();
   const std::string dd = twoDigits(today.tm_mday);
@@ -287,7 +288,7 @@ engine::Routine RewardBridgeAES::DailyLogin() {
   if (exchangeFailed(*request)) co_return;  // not recorded: the next start-up today tries again
   engine::log("Post complete! RespLength:" + std::to_string(request->text().size()));
   engine::log("text:" + request->text());
-  engine().prefs().setString(kLastDailyLoginKey, date);
+  engine::prefs(engine()).setString(kLastDailyLoginKey, date);
 }
 
 void RewardBridgeAES::GetRewardBridgePoint() {

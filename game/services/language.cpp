@@ -8,6 +8,7 @@
 #include "engine/platform/device.h"
 #include "game/services/localised.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game::language {
 
@@ -39,12 +40,12 @@ std::string systemCode() {
 
 std::string choice() {
   if (!engine::Engine::hasCurrent()) return "system";
-  const std::string c = engine::Engine::current().prefs().getString(KEY);
+  const std::string c = engine::prefs().getString(KEY);
   return known(c) ? c : "system";
 }
 
 void choose(const std::string& c) {
-  if (engine::Engine::hasCurrent()) engine::Engine::current().prefs().setString(KEY, known(c) ? c : "system");
+  if (engine::Engine::hasCurrent()) engine::prefs().setString(KEY, known(c) ? c : "system");
   apply();
 }
 

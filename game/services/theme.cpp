@@ -11,6 +11,7 @@
 #include "engine/io/settings.h"
 #include "engine/platform/desktop_appearance.h"
 #include "engine/ui/widget.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -166,7 +167,7 @@ std::optional<bool> Theme::desktopPrefersDark(const std::filesystem::path& confi
 }
 
 Theme::Mode Theme::mode() {
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   if (prefs.hasKey("nightMode")) {
     const int v = prefs.getInt("nightMode");
     return v == 2 ? Mode::Auto : v != 0 ? Mode::On : Mode::Off;
@@ -185,12 +186,12 @@ void Theme::load() {
 
 void Theme::setNight(bool on) {
   night_ = on;
-  engine::Engine::current().prefs().setInt("nightMode", on ? 1 : 0);
+  engine::prefs().setInt("nightMode", on ? 1 : 0);
 }
 
 Theme::Mode Theme::cycleMode() {
   const Mode next = mode() == Mode::Auto ? Mode::On : mode() == Mode::On ? Mode::Off : Mode::Auto;
-  engine::Engine::current().prefs().setInt("nightMode", next == Mode::Auto ? 2 : next == Mode::On ? 1 : 0);
+  engine::prefs().setInt("nightMode", next == Mode::Auto ? 2 : next == Mode::On ? 1 : 0);
   load();
   return next;
 }

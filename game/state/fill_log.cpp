@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace game {
 

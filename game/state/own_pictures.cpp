@@ -5,7 +5,7 @@
 
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "game/state/fill_log.h"
 
 namespace game {

@@ -6,9 +6,10 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "game/state/own_pictures.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -45,7 +46,7 @@ std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, 
   const std::string name = savedPaintingName(num);
   if (name.empty() || width <= 0 || height <= 0) return nullptr;
   try {
-    auto& folder = engine::Engine::current().dataFolder();
+    auto& folder = engine::dataFolder();
     engine::DataFolder::ReadFailure why{};
     // A save the disk refused is newer than the file and waits in memory.
     auto bytes = folder.heldWrite(name);
@@ -96,7 +97,7 @@ std::map<std::int32_t, Thumbnail> thumbnails;
 std::shared_ptr<engine::Texture> savedPaintingThumbnail(std::int32_t num, int width, int height) {
   const std::string name = savedPaintingName(num);
   if (name.empty() || width <= 0 || height <= 0) return nullptr;
-  auto& folder = engine::Engine::current().dataFolder();
+  auto& folder = engine::dataFolder();
   const auto stamp = folder.stamp(name);
   // No file, or a newer save held in memory while the disk refuses writes: nothing to keep.
   if (!stamp || folder.heldWrite(name)) {

@@ -2,10 +2,11 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 #include "engine/ui/widget.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 namespace {
@@ -72,7 +73,7 @@ StorageNotice* StorageNotice::install() {
   strip->setActive(false);
   // A folder that refuses new files (permissions, a read-only mount) shows no sign of it until
   // a save fails; one small write at start-up finds out before the player has painted anything.
-  e.dataFolder().probeWrite();
+  engine::dataFolder(e).probeWrite();
   notice->check();
   return notice;
 }
@@ -128,8 +129,8 @@ void StorageNotice::update() {
 void StorageNotice::check() {
   seenEpoch_ = engine::storageEpoch();
   auto& e = engine::Engine::current();
-  auto& store = e.prefs();
-  auto& folder = e.dataFolder();
+  auto& store = engine::prefs(e);
+  auto& folder = engine::dataFolder(e);
   std::string why = store.problem();
   // Retrying here is what lets saving resume on its own once the disk takes writes again.
   if (!why.empty() && store.retryWrites()) why.clear();

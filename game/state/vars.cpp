@@ -6,16 +6,17 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "game/state/saved_painting.h"
 #include "game/state/own_pictures.h"
 #include "game/state/storage_notice.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
 void Vars::init() {
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   snd = prefs.getInt("snd");
   clearLevel = prefs.getInt("clearLevel");
   selectLevel = clearLevel + 1;
@@ -26,7 +27,7 @@ void Vars::init() {
   smallSelectNum = prefs.getInt("smallSelect");
   middleSelectNum = prefs.getInt("middleSelect");
   largeSelectNum = prefs.getInt("largeSelect");
-  ownPictures = OwnPictures(engine::Engine::current().dataFolder().root()).numbers();
+  ownPictures = OwnPictures(engine::dataFolder().root()).numbers();
   loadedImg.assign(static_cast<std::size_t>(pictureCount()), nullptr);
   clearLevels = parseClears(prefs.getString("clears"), maxLevel);
   const auto ownCleared = parseNumbers(prefs.getString("ownClears"));
@@ -94,7 +95,7 @@ void Vars::saveClear(std::int32_t num) {
     return;
   }
   clearLevels[static_cast<std::size_t>(index)] = 1;
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   if (index >= maxLevel) {
     prefs.setString("ownClears", ownClearsText());
     return;
@@ -140,7 +141,7 @@ std::int32_t Vars::indexOf(std::int32_t number) {
 
 std::shared_ptr<engine::Texture> Vars::loadPicture(std::int32_t number) {
   if (isOwnPicture(number))
-    return OwnPictures(engine::Engine::current().dataFolder().root()).load(number);
+    return OwnPictures(engine::dataFolder().root()).load(number);
   return engine::Resources::loadTexture("LEVEL/" + std::to_string(number));
 }
 
@@ -177,7 +178,7 @@ void Vars::removeOwnPicture(std::int32_t number) {
   for (auto* sel : {&smallSelectNum, &middleSelectNum, &largeSelectNum, &clearLevel})
     if (*sel == index) *sel = 0;
     else if (*sel > index) --*sel;
-  engine::Engine::current().prefs().setString("ownClears", ownClearsText());
+  engine::prefs().setString("ownClears", ownClearsText());
 }
 
 void Vars::loadImg(std::int32_t num) {

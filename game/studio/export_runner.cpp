@@ -1,6 +1,6 @@
 #include "game/studio/export_runner.h"
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "game/services/localised.h"
 
 namespace game::studio {

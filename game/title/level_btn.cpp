@@ -2,7 +2,7 @@
 
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"

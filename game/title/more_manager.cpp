@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "engine/core/input.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/widget.h"
 #include "game/services/audio_manager.h"
@@ -17,6 +17,7 @@
 #include "game/studio/timelapse_player.h"
 #include "game/title/level_btn.h"
 #include "game/title/stage_manager.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -51,7 +52,7 @@ studio::BoardSize sizeOfGroup(std::int32_t tapNum) {
   return tapNum == 1 ? studio::BoardSize::Small : tapNum == 3 ? studio::BoardSize::Large : studio::BoardSize::Middle;
 }
 
-std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().root(); }
+std::filesystem::path dataDir() { return engine::dataFolder().root(); }
 
 }  // namespace
 

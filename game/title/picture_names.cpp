@@ -5,7 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 
 namespace game::picture_names {

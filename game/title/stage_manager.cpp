@@ -9,7 +9,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
@@ -28,6 +28,7 @@
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 #include "game/title/search_field.h"
+#include "engine/io/player_data.h"
 
 namespace game {
 
@@ -253,7 +254,7 @@ void StageManager::makeBtns() {
       layOut(searched(Vars::middleList), Vars::middleSelectNum, tapBtn2.get(), "middle2_");
       break;
   }
-  engine::Engine::current().prefs().setInt("tapNum", Vars::tapNum);
+  engine::prefs().setInt("tapNum", Vars::tapNum);
 }
 
 void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
@@ -389,7 +390,7 @@ void StageManager::selectLevel(const std::string& num) {
     showContinue(n);
     return;
   }
-  auto& prefs = engine::Engine::current().prefs();
+  auto& prefs = engine::prefs();
   if (prefs.getInt("firstPlayCheck") < 1) firstPlay = true;
   if (firstPlay) {
     showHowTo();
@@ -408,7 +409,7 @@ void StageManager::selectLevel(const std::string& num) {
 void StageManager::setSnd() {
   Vars::snd = Vars::snd == 1 ? 0 : 1;
   clickSound();
-  engine::Engine::current().prefs().setInt("snd", Vars::snd);
+  engine::prefs().setInt("snd", Vars::snd);
   setSoundImg();
 }
 
@@ -450,7 +451,7 @@ void StageManager::showContinue(std::int32_t num) {
   armDelete(false);
   const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
   savedFile_ = std::to_string(num) + ".PNG";
-  auto& folder = engine::Engine::current().dataFolder();
+  auto& folder = engine::dataFolder();
   path = (folder.root() / savedFile_).string();
   // The row under the picture: the shown pills side by side, centred.
   std::vector<engine::GameObject*> row;
@@ -513,7 +514,7 @@ void StageManager::continueRestart() {
   show(continuePanel, false);
   isContinue = false;
   clickSound();
-  if (!savedFile_.empty()) engine::Engine::current().dataFolder().remove(savedFile_);
+  if (!savedFile_.empty()) engine::dataFolder().remove(savedFile_);
   show(loadingPanel, true);
   engine::Engine::current().loadScene("LEVEL");
 }
@@ -724,7 +725,7 @@ void StageManager::adBtnEnable() {
 
 void StageManager::showAdComplete() {
   Vars::gold += 50;
-  engine::Engine::current().prefs().setInt("gold", Vars::gold);
+  engine::prefs().setInt("gold", Vars::gold);
   if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
 }
 

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "ads/scripted_network.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -605,9 +606,9 @@ TEST_F(CountryCodeTest, FromTheCountryOnAndroidTheLocalesLanguageOnLinuxOrThePla
     const std::pair<const char*, const char*> env[] = {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
     for (const auto& [var, value] : env) value ? setenv(var, value, 1) : unsetenv(var);
     if (c.choice)
-      engine::Engine::current().prefs().setString(game::language::KEY, c.choice);
+      engine::prefs().setString(game::language::KEY, c.choice);
     else
-      engine::Engine::current().prefs().deleteKey(game::language::KEY);
+      engine::prefs().deleteKey(game::language::KEY);
     ads().Init();
     EXPECT_EQ(Vars::countryCode, c.expected) << c.platform << " " << (c.country ? c.country : "-") << " "
                                              << (c.lang ? c.lang : "-") << " " << (c.choice ? c.choice : "-");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/renderer.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/game_process.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace {
 

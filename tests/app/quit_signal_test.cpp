@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/game_process.h"
-#include "engine/core/input_record.h"
+#include "engine/io/input_record.h"
 #include "engine/gfx/png.h"
 #include "soak/played_session.h"
 

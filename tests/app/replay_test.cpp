@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/game_process.h"
-#include "engine/core/input_record.h"
+#include "engine/io/input_record.h"
 #include "engine/io/kv_store.h"
 #include "soak/played_session.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/game_process.h"
-#include "engine/core/input_record.h"
+#include "engine/io/input_record.h"
 #include "engine/core/run_seed.h"
 #include "engine/gfx/png.h"
 #include "engine/platform/headless_host.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/game_process.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 
 namespace {

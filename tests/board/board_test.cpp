@@ -6,6 +6,7 @@
 #include "game/board/object_pool.h"
 #include "game/state/own_pictures.h"
 #include "play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(BoardTest, UnreadableOrMisfitSavedPaintingsAreReadSafely) {
   writePicture(1, solid(3, 3));
   {
     std::vector<std::uint8_t> junk{1, 2, 3, 4, 5};
-    ASSERT_TRUE(host_->engine().dataFolder().replaceAtomically("1.PNG", junk));
+    ASSERT_TRUE(engine::dataFolder(host_->engine()).replaceAtomically("1.PNG", junk));
     engine::LogCapture log;
     LevelManager& m = open(1);
     EXPECT_TRUE(log.contains("saved painting 1.PNG does not decode"));

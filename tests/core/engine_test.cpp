@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/headless_host.h"
 
 using engine::Behaviour;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 using engine::Color;
 using engine::Texture;

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/io/data_folder.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "support/small_disk.h"
 #include "engine/io/storage_fault.h"
 

@@ -1,4 +1,4 @@
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 

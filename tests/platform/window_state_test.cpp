@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/platform/window_state.h"
 #include "support/xvfb.h"

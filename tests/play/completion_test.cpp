@@ -3,6 +3,7 @@
 #include "engine/ui/widget.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(CompletionTest, FirstCompletionGivesGroupGoldOnceAfterOneSecond) {
     host_->advance(1.05);
     ASSERT_TRUE(m.clearPanel->activeSelf());
     EXPECT_EQ(Vars::gold, before + c.gold);
-    EXPECT_EQ(host_->engine().prefs().getInt("gold"), Vars::gold);
+    EXPECT_EQ(engine::prefs(host_->engine()).getInt("gold"), Vars::gold);
     EXPECT_EQ(m.clearGold->text(), "+" + std::to_string(c.gold));
     EXPECT_TRUE(m.clearGold->gameObject().activeSelf());
     EXPECT_EQ(Vars::clearLevels[n - 1], 1);
@@ -175,7 +176,7 @@ TEST_F(CompletionTest, AFailedWriteKeepsTheOldFileAndLogs) {
   LevelManager& m = open(3);
   tapCell(0, 0);
   m.saveTexture();
-  auto before = host_->engine().dataFolder().readAll("3.PNG");
+  auto before = engine::dataFolder(host_->engine()).readAll("3.PNG");
   ASSERT_TRUE(before);
   // Tests run as root, where folder modes do not stop a write: a name the data folder refuses
   // stands in for a full or read-only disk.
@@ -184,7 +185,7 @@ TEST_F(CompletionTest, AFailedWriteKeepsTheOldFileAndLogs) {
   tapCell(1, 0);
   m.saveTexture();
   EXPECT_TRUE(log.contains("saveTexture: 3.PNG/x could not be written; the earlier file is kept"));
-  EXPECT_EQ(host_->engine().dataFolder().readAll("3.PNG"), before);
+  EXPECT_EQ(engine::dataFolder(host_->engine()).readAll("3.PNG"), before);
   host_->frames(2);  // the game goes on
   EXPECT_TRUE(m.isStart);
 }

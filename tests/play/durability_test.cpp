@@ -9,6 +9,7 @@
 #include "engine/io/storage_fault.h"
 #include "game/play/items.h"
 #include "play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -22,9 +23,9 @@ class DurabilityTest : public LevelTest {
  protected:
   void setGold(int g) {
     Vars::gold = g;
-    host_->engine().prefs().setInt("gold", g);
+    engine::prefs(host_->engine()).setInt("gold", g);
   }
-  int storedGold() { return host_->engine().prefs().getInt("gold"); }
+  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   // Cells the saved painting of picture n holds; 0 without one.
   int savedCells(int n) {
     auto t = readSaved(n);
@@ -76,14 +77,14 @@ TEST_F(DurabilityTest, ThePaintingOnDiskFollowsTheBoardWithinTwoSeconds) {
   EXPECT_EQ(savedCells(1), 30);
   EXPECT_FALSE(m.paintingUnsaved());
   // Nothing changes, nothing is written.
-  ASSERT_TRUE(host_->engine().dataFolder().remove("1.PNG"));
+  ASSERT_TRUE(engine::dataFolder(host_->engine()).remove("1.PNG"));
   host_->advance(5);
-  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+  EXPECT_FALSE(engine::dataFolder(host_->engine()).exists("1.PNG"));
   // Replay throws the painting away; no autosave brings it back.
   tapCell(9, 9);
   m.replayGame();
   host_->advance(3);
-  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+  EXPECT_FALSE(engine::dataFolder(host_->engine()).exists("1.PNG"));
 }
 
 TEST_F(DurabilityTest, AKillLosesAtMostTheLastTwoSecondsOfPainting) {
@@ -151,7 +152,7 @@ TEST_F(DurabilityTest, AKillNeverSeparatesAnItemsPriceFromItsSavedCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host_->engine().dataFolder().remove("1.PNG");
+    engine::dataFolder(host_->engine()).remove("1.PNG");
     setGold(100);
     if (c.recordOutlivesTheSave)
       execOnStore(
@@ -164,7 +165,7 @@ TEST_F(DurabilityTest, AKillNeverSeparatesAnItemsPriceFromItsSavedCells) {
     });
     EXPECT_EQ(Vars::gold, c.gold);
     EXPECT_EQ(savedCells(1), c.cells);
-    EXPECT_FALSE(host_->engine().prefs().hasKey(ITEM_PAYMENTS_KEY)) << "settled at the start";
+    EXPECT_FALSE(engine::prefs(host_->engine()).hasKey(ITEM_PAYMENTS_KEY)) << "settled at the start";
   }
 }
 
@@ -192,7 +193,7 @@ TEST_F(DurabilityTest, APaymentTheDiskRefusesIsHeldAndWrittenBeforeTheCellsItPai
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host_->engine().dataFolder().remove("1.PNG");
+    engine::dataFolder(host_->engine()).remove("1.PNG");
     setGold(100);
     killedRun([&] {
       open(1, 1);
@@ -225,7 +226,7 @@ TEST_F(DurabilityTest, ReplayDuringTheSpraysWaitGivesItsPriceBack) {
 TEST_F(DurabilityTest, ACompletionIsStoredWholeOrNotAtAll) {
   writePicture(1, solid(1, 2));
   const auto clearedInStore = [this] {
-    return Vars::parseClears(host_->engine().prefs().getString("clears"), Vars::maxLevel)[0] == 1;
+    return Vars::parseClears(engine::prefs(host_->engine()).getString("clears"), Vars::maxLevel)[0] == 1;
   };
   // Killed in the second before the clear panel: the mark and the gold are both there.
   setGold(7);
@@ -240,7 +241,7 @@ TEST_F(DurabilityTest, ACompletionIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(Vars::gold, 17);
 
   // The gold cannot be written: the cleared mark is not kept without it.
-  host_->engine().dataFolder().remove("1.PNG");
+  engine::dataFolder(host_->engine()).remove("1.PNG");
   writePicture(2, solid(1, 2));
   execOnStore(
       "CREATE TRIGGER no_gold BEFORE UPDATE ON kv WHEN NEW.key = 'gold' BEGIN SELECT RAISE(ABORT, 'full'); END");
@@ -272,7 +273,7 @@ TEST_F(DurabilityTest, BackKeyBeforeTheClearPanelStillRecordsTheCompletion) {
   host_->frames(2);
   ASSERT_EQ(host_->engine().activeScene(), "MAIN");
   EXPECT_EQ(Vars::clearLevels[0], 1);
-  EXPECT_EQ(host_->engine().prefs().getString("clears").substr(0, 2), "1,");
+  EXPECT_EQ(engine::prefs(host_->engine()).getString("clears").substr(0, 2), "1,");
   EXPECT_EQ(Vars::gold, 10);
   EXPECT_EQ(storedGold(), 10);
 }

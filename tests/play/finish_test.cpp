@@ -10,6 +10,7 @@
 #include "game/state/own_pictures.h"
 #include "game/studio/timelapse_player.h"
 #include "tests/play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -21,7 +22,7 @@ class FinishTest : public LevelTest {
     LevelTest::SetUp();
     writePicture(1, picture(2, 2, [](int x, int) { return x == 0 ? kRed : kBlue; }));
   }
-  std::filesystem::path data() { return host_->engine().dataFolder().root(); }
+  std::filesystem::path data() { return engine::dataFolder(host_->engine()).root(); }
   // Paints every cell by tapping, in the order given, the right colour selected first.
   void paint(const std::vector<Index>& order) {
     for (Index c : order) {
@@ -112,8 +113,8 @@ TEST_F(FinishTest, OwnPicturePlaysAndFinishesLikeAShippedOne) {
   host_->advance(1.2);
   EXPECT_TRUE(m.clearPanel->activeSelf());
   EXPECT_EQ(Vars::gold, gold + 5);
-  EXPECT_EQ(host_->engine().prefs().getString("ownClears"), std::to_string(*n) + ",");
-  EXPECT_EQ(host_->engine().prefs().getString("clears"), "") << "the shipped pictures' record is left alone";
+  EXPECT_EQ(engine::prefs(host_->engine()).getString("ownClears"), std::to_string(*n) + ",");
+  EXPECT_EQ(engine::prefs(host_->engine()).getString("clears"), "") << "the shipped pictures' record is left alone";
   Vars::init();
   EXPECT_EQ(Vars::clearLevels.at(static_cast<std::size_t>(Vars::indexOf(*n))), 1);
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/widget.h"
 #include "game/ads/ad_mob_manager.h"
 #include "play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -115,16 +116,16 @@ TEST_F(PacingTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOn
   };
   for (const Case c : {Case{1, {1, 0, 1, 0}, {0, 1, 0, 1}}, Case{2, {0, 0, 0, 0}, {1, 1, 1, 1}}}) {
     SCOPED_TRACE(c.tapNum);
-    host_->engine().prefs().setInt("playTime", 0);
+    engine::prefs(host_->engine()).setInt("playTime", 0);
     LevelManager& m = open(1, c.tapNum);
     for (std::size_t i = 0; i < c.playTimes.size(); ++i) {
       EXPECT_EQ(shownAfter([&] { m.replayGame(); }), c.shown[i]) << "replay " << i + 1;
       EXPECT_EQ(Vars::playTime, c.playTimes[i]);
-      EXPECT_EQ(host_->engine().prefs().getInt("playTime"), c.playTimes[i]);
+      EXPECT_EQ(engine::prefs(host_->engine()).getInt("playTime"), c.playTimes[i]);
     }
   }
   // The next picture shares the counter; its board comes 0.3 s after an interstitial.
-  host_->engine().prefs().setInt("playTime", 1);
+  engine::prefs(host_->engine()).setInt("playTime", 1);
   Vars::smallList = {0, 1};
   LevelManager& m = open(1, 1);
   EXPECT_EQ(Vars::playTime, 1);
@@ -168,12 +169,12 @@ TEST_F(FlowTest, ReviewPromptComesOnThe5thAnd20thNextUntilAccepted) {
     host_->advance(0.5);
   }
   EXPECT_EQ(prompts, (std::vector<int>{5, 20}));
-  EXPECT_EQ(host_->engine().prefs().getInt("review"), 25);
-  EXPECT_EQ(host_->engine().prefs().getInt("isShowReview"), 1);
+  EXPECT_EQ(engine::prefs(host_->engine()).getInt("review"), 25);
+  EXPECT_EQ(engine::prefs(host_->engine()).getInt("isShowReview"), 1);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "https://tarnwick.games/apps/com.tarnwick.tessera") << "the desktop opens the web page";
   // Accepted once: the 20th count does not come again, and a later due count passes by.
-  host_->engine().prefs().setInt("review", 19);
+  engine::prefs(host_->engine()).setInt("review", 19);
   m.nextGame();
   EXPECT_FALSE(m.flow.isreview);
   engine::Device::setOpener(nullptr);
@@ -184,9 +185,9 @@ TEST_F(FlowTest, ReplayDeletesTheSavedPaintingAndHomeSavesIt) {
   LevelManager& m = open(5);
   tapCell(0, 0);
   m.saveTexture();
-  ASSERT_TRUE(host_->engine().dataFolder().exists("5.PNG"));
+  ASSERT_TRUE(engine::dataFolder(host_->engine()).exists("5.PNG"));
   m.replayGame();
-  EXPECT_FALSE(host_->engine().dataFolder().exists("5.PNG"));
+  EXPECT_FALSE(engine::dataFolder(host_->engine()).exists("5.PNG"));
   EXPECT_EQ(m.checkCnt[0], 9);
   host_->advance(0.35);
   tapCell(2, 2);
@@ -206,11 +207,11 @@ TEST_F(FlowTest, BackOnTheClearPanelGoesHomeWithoutWritingAgain) {
   tapCell(0, 1);
   host_->advance(1.05);
   ASSERT_TRUE(m.clearPanel->activeSelf());
-  ASSERT_TRUE(host_->engine().dataFolder().remove("1.PNG"));
+  ASSERT_TRUE(engine::dataFolder(host_->engine()).remove("1.PNG"));
   host_->backKey();
   host_->frames(2);
   EXPECT_EQ(host_->engine().activeScene(), "MAIN");
-  EXPECT_FALSE(host_->engine().dataFolder().exists("1.PNG"));
+  EXPECT_FALSE(engine::dataFolder(host_->engine()).exists("1.PNG"));
 }
 
 TEST_F(FlowTest, NextOnAGroupsLastPictureIsRefused) {
@@ -230,7 +231,7 @@ TEST_F(FlowTest, NextOnAGroupsLastPictureIsRefused) {
   EXPECT_EQ(Vars::selectLevel, 2);
   EXPECT_TRUE(m.clearPanel->activeSelf());
   EXPECT_TRUE(m.isStart);
-  EXPECT_EQ(host_->engine().prefs().getInt("review"), 0);
+  EXPECT_EQ(engine::prefs(host_->engine()).getInt("review"), 0);
 }
 
 TEST_F(FlowTest, BackgroundSavesAndAReopenedRunRestoresThePainting) {
@@ -242,7 +243,7 @@ TEST_F(FlowTest, BackgroundSavesAndAReopenedRunRestoresThePainting) {
   ASSERT_EQ(Vars::selectLevel, 500);
   tapCell(0, 1);
   host_->appPause(true);
-  ASSERT_TRUE(host_->engine().dataFolder().exists("500.PNG"));
+  ASSERT_TRUE(engine::dataFolder(host_->engine()).exists("500.PNG"));
 
   host_->restart();
   Vars::reset();

@@ -10,6 +10,7 @@
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "play/level_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -29,9 +30,9 @@ class ItemsTest : public LevelTest {
  protected:
   void setGold(int g) {
     Vars::gold = g;
-    host_->engine().prefs().setInt("gold", g);
+    engine::prefs(host_->engine()).setInt("gold", g);
   }
-  int storedGold() { return host_->engine().prefs().getInt("gold"); }
+  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   bool shown(const engine::ObjectRef& o) { return o.get() && o->activeSelf(); }
   int correctCells() {
     int n = 0;
@@ -61,7 +62,7 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.gold));
-    host_->engine().dataFolder().remove("1.PNG");  // each case starts on a blank board
+    engine::dataFolder(host_->engine()).remove("1.PNG");  // each case starts on a blank board
     LevelManager& m = open(1);
     setGold(c.gold);
     ASSERT_EQ(m.selectColor, 0);
@@ -153,7 +154,7 @@ TEST_F(ItemsTest, BombRadiusByGroupPaintsStrictlyInside) {
   writePicture(1, bombField());
   for (int tapNum : {1, 2, 3, 4}) {
     SCOPED_TRACE("group " + std::to_string(tapNum));
-    host_->engine().dataFolder().remove("1.PNG");  // each group starts on a blank board
+    engine::dataFolder(host_->engine()).remove("1.PNG");  // each group starts on a blank board
     LevelManager& m = open(1, tapNum);
     setGold(100);
     armBomb();

@@ -70,7 +70,7 @@ std::vector<Box> controls(engine::GameObject& root) {
 // Every caption shown under `root` is no wider than its label's box, drawn in the shipped font;
 // how many there were.
 int expectCaptionsFit(engine::GameObject& root) {
-  static engine::TextRaster raster;
+  static engine::TextRaster raster(engine::Resources::root() / "fonts");
   std::vector<engine::GameObject*> todo{&root};
   int seen = 0;
   while (!todo.empty()) {

@@ -20,13 +20,14 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "game/board/pixel.h"
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 
@@ -82,10 +83,10 @@ class LevelTest : public ::testing::Test {
   void writeSaved(int n, const engine::Texture& t) {
     auto bytes = engine::encodePng(t);
     ASSERT_TRUE(bytes);
-    ASSERT_TRUE(host_->engine().dataFolder().replaceAtomically(std::to_string(n) + ".PNG", *bytes));
+    ASSERT_TRUE(engine::dataFolder(host_->engine()).replaceAtomically(std::to_string(n) + ".PNG", *bytes));
   }
   std::optional<engine::Texture> readSaved(int n) {
-    auto bytes = host_->engine().dataFolder().readAll(std::to_string(n) + ".PNG");
+    auto bytes = engine::dataFolder(host_->engine()).readAll(std::to_string(n) + ".PNG");
     if (!bytes) return std::nullopt;
     return engine::decodePng(*bytes);
   }

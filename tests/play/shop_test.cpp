@@ -7,6 +7,7 @@
 #include "game/play/shop_panel.h"
 #include "play/level_fixture.h"
 #include "support/ui_rect.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -33,9 +34,9 @@ class ShopTest : public LevelTest {
   }
   void setGold(int g) {
     Vars::gold = g;
-    host_->engine().prefs().setInt("gold", g);
+    engine::prefs(host_->engine()).setInt("gold", g);
   }
-  int storedGold() { return host_->engine().prefs().getInt("gold"); }
+  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   // A 2 x 2 picture of the middle group painted to its first completion, an advert loaded: the
   // clear panel up.
   LevelManager& completeWithAnAdvertReady() {

@@ -9,12 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/device.h"
 #include "engine/platform/headless_host.h"
 #include "support/local_reward_service.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(RewardBridgeTest, FirstRunMakesAnAccountSignsInAndKeepsItNextRun) {
   EXPECT_EQ(id.substr(8, 4), "0714");   // ddHH
   EXPECT_EQ(id.substr(24, 4), "0509");  // mmss
   for (char c : id) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << id;
-  EXPECT_EQ(host_.engine().prefs().getString("Account"), id);
+  EXPECT_EQ(engine::prefs(host_.engine()).getString("Account"), id);
   EXPECT_TRUE(log_.contains("계정 생성 = " + id));
   EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_SIGNIN);
   EXPECT_GT(rb()._dAccountSN, 0);
@@ -277,7 +278,7 @@ TEST_F(RewardBridgeTest, FaultsLeaveTheStateAsItWas) {
 TEST_F(RewardBridgeTest, DailyLoginIsReportedOncePerCalendarDay) {
   startService();
   ASSERT_TRUE(startUp());
-  EXPECT_EQ(host_.engine().prefs().getString("FirstLogin"), "07");
+  EXPECT_EQ(engine::prefs(host_.engine()).getString("FirstLogin"), "07");
   EXPECT_EQ(stats()["dailyLogins"], 1);
   ASSERT_TRUE(startUp());  // same day again
   EXPECT_EQ(stats()["dailyLogins"], 1);
@@ -290,7 +291,7 @@ TEST_F(RewardBridgeTest, DailyLoginIsReportedOncePerCalendarDay) {
   clock_ = day(2026, 4, 7);  // the first day's date in a later month still counts
   ASSERT_TRUE(startUp());
   EXPECT_EQ(stats()["dailyLogins"], 3);
-  EXPECT_EQ(host_.engine().prefs().getString("FirstLogin"), "07");
+  EXPECT_EQ(engine::prefs(host_.engine()).getString("FirstLogin"), "07");
   EXPECT_TRUE(log_.contains("day : 07"));
   EXPECT_TRUE(log_.contains("today : 07"));
 }

@@ -18,11 +18,12 @@
 #endif
 
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/platform/desktop_appearance.h"
 #include "engine/platform/headless_host.h"
 #include "tests/studio/studio_fixture.h"
+#include "engine/io/player_data.h"
 
 namespace game::testing {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ThemeTest, PlayersChoiceOverridesSettingWhichOverridesDesktop) {
   Theme::load();
   EXPECT_FALSE(Theme::isNight());
   Theme::setNight(true);
-  EXPECT_EQ(host.engine().prefs().getInt("nightMode"), 1);
+  EXPECT_EQ(engine::prefs(host.engine()).getInt("nightMode"), 1);
   Theme::load();
   EXPECT_TRUE(Theme::isNight()) << "the player's own choice wins";
   EXPECT_NE(Theme::colours().page, Theme::day().page);

@@ -9,7 +9,7 @@
 #include "engine/core/run_seed.h"
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/input_record.h"
+#include "engine/io/input_record.h"
 
 namespace soak {
 

@@ -18,6 +18,7 @@
 #include "game/state/storage_notice.h"
 #include "support/small_disk.h"
 #include "support/ui_rect.h"
+#include "engine/io/player_data.h"
 
 namespace fs = std::filesystem;
 
@@ -296,14 +297,14 @@ TEST_F(LevelTest, TheNoticeLeavesTheTopControlsRoom) {
 TEST_F(LevelTest, AnUnreadableSavedPaintingIsSetAsideBeforeANewOneIsSaved) {
   writePicture(1, solid(3, 3));
   const std::vector<std::uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
-  ASSERT_TRUE(host_->engine().dataFolder().replaceAtomically("1.PNG", junk));
+  ASSERT_TRUE(engine::dataFolder(host_->engine()).replaceAtomically("1.PNG", junk));
   open(1);
   selectColour(0);
   tapCell(1, 1);
   ASSERT_TRUE(cell(1, 1)->correct);
   lm().home();
   host_->frame();
-  const fs::path root = host_->engine().dataFolder().root();
+  const fs::path root = engine::dataFolder(host_->engine()).root();
   const auto aside = namesStartingWith(root, "1.PNG.corrupt-");
   ASSERT_EQ(aside.size(), 1u);
   std::ifstream in(root / aside[0], std::ios::binary);

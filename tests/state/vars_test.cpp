@@ -9,9 +9,10 @@
 
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
+#include "engine/io/player_data.h"
 
 using game::Vars;
 
@@ -22,7 +23,7 @@ class VarsTest : public ::testing::Test {
   void SetUp() override { Vars::reset(); }
   void TearDown() override { Vars::reset(); }
   engine::HeadlessHost host;
-  engine::KeyValueStore& prefs() { return host.engine().prefs(); }
+  engine::KeyValueStore& prefs() { return engine::prefs(host.engine()); }
 };
 
 TEST_F(VarsTest, FreshInstallDefaults) {

@@ -8,13 +8,14 @@
 #include "game/game.h"
 #include "game/state/vars.h"
 #include "game/title/stage_manager.h"
+#include "engine/io/player_data.h"
 
 namespace {
 
 TEST(TitleFirstBuild, TheWholeListIsUsableWithinHalfASecondOfFramesWithTheBarMoving) {
   game::Vars::reset();
   engine::HeadlessHost host;  // a fixed clock: pieces of work a frame, the same on any machine
-  host.engine().prefs().setInt("firstPlayCheck", 2);
+  engine::prefs(host.engine()).setInt("firstPlayCheck", 2);
   game::registerGame();
   ASSERT_TRUE(host.engine().loadSceneNow("MAIN"));
   auto* sm = host.engine().find("StageManager")->getComponent<game::StageManager>();

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/services/loader.h"

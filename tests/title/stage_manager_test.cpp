@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "game/reward/reward_bridge_aes.h"

@@ -12,7 +12,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "game/state/vars.h"
 #include "game/title/stage_manager.h"
+#include "engine/io/player_data.h"
 
 namespace title_test {
 
@@ -115,8 +116,8 @@ class TitleTest : public ::testing::Test {
     return *o->getComponent<game::StageManager>();
   }
 
-  engine::KeyValueStore& prefs() { return host.engine().prefs(); }
-  engine::DataFolder& data() { return host.engine().dataFolder(); }
+  engine::KeyValueStore& prefs() { return engine::prefs(host.engine()); }
+  engine::DataFolder& data() { return engine::dataFolder(host.engine()); }
 
   void savePainting(int num, const engine::Texture& t) {
     auto bytes = engine::encodePng(t);

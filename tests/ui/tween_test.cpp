@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/widget.h"
 

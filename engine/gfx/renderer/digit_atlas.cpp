@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/io/resources.h"
+
 namespace engine::rendering {
 
 int numberWidth(const DigitAtlas& a, const std::string& number) {
@@ -20,7 +22,7 @@ DigitAtlas* SdlRenderer::digitAtlas(int size) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
-  if (!text_) text_ = std::make_unique<TextRaster>();
+  if (!text_) text_ = std::make_unique<TextRaster>(Resources::root() / "fonts");
   TextStyle style;
   style.size = size;
   style.bold = true;

@@ -4,7 +4,7 @@
 // while a zoom runs). Board tiles are drawn as fills with their hairlines, outlines and numbers.
 #include "engine/gfx/renderer/sdl_renderer.h"
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine::rendering {
 

@@ -3,7 +3,7 @@
 // drawing of the frame, whole or inside rectangles.
 #include "engine/gfx/renderer/sdl_renderer.h"
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine::rendering {
 

@@ -3,7 +3,8 @@
 #include "engine/gfx/renderer/sdl_renderer.h"
 
 #include <cstring>
-#include "engine/io/log.h"
+#include "engine/core/log.h"
+#include "engine/io/resources.h"
 
 namespace engine::rendering {
 
@@ -74,7 +75,7 @@ std::shared_ptr<TexRecord> SdlRenderer::labelTexture(const Label& label, int ali
     slot->lastUsed = frame_;
     return slot;
   }
-  if (!text_) text_ = std::make_unique<TextRaster>();
+  if (!text_) text_ = std::make_unique<TextRaster>(Resources::root() / "fonts");
   SDL_Surface* s = text_->render(label.text(), style, align);
   for (int tries = 0; s && maxW > 0 && s->w > maxW && style.size > 1 && tries < 4; ++tries) {
     // Widths grow about in step with the size; a second step mends the rounding.

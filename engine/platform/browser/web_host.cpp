@@ -12,11 +12,12 @@
 
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
 #include "engine/platform/device.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/ui/widget.h"
+#include "engine/io/player_data.h"
 
 namespace engine {
 namespace {
@@ -66,8 +67,8 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
         " (" + std::to_string(pw) + "x" + std::to_string(ph) + " pixels), renderer " + info.name);
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
-  host->engine_->setDataFolder(std::make_unique<DataFolder>(options.dataDir));
-  host->engine_->setPrefs(KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
+  engine::setDataFolder(*host->engine_, std::make_unique<DataFolder>(options.dataDir));
+  engine::setPrefs(*host->engine_, KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
   // Work spread over frames gets half a 60 Hz frame, as in the desktop window.
   host->engine_->setFrameWork({0.008});
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);

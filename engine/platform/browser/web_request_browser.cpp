@@ -4,7 +4,7 @@
 // as the service being unreachable, which it already handles.
 #include "engine/io/web_request.h"
 
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/core/input_record.h"
+#include "engine/io/input_record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/core/engine.h"
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 
 namespace engine {

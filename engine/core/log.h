@@ -19,8 +19,6 @@ bool openLogFile(const std::filesystem::path& path);
 void closeLogFile();
 // The size at which the log file rotates (default 1 MiB).
 void setLogRotateBytes(std::uintmax_t bytes);
-// Where the game keeps its log: $XDG_STATE_HOME/tessera/tessera.log (default ~/.local/state/tessera).
-std::filesystem::path defaultLogFile();
 // Silences stderr (the lines still reach the file and the captures); tests use it to keep output short.
 void setLogToStderr(bool on);
 

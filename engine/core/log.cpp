@@ -1,12 +1,10 @@
-#include "engine/io/log.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-
-#include "engine/io/xdg.h"
 
 namespace engine {
 namespace {
@@ -96,11 +94,6 @@ bool openLogFile(const std::filesystem::path& path) {
 void closeLogFile() { state().file.close(); }
 void setLogRotateBytes(std::uintmax_t bytes) { state().rotateBytes = bytes; }
 void setLogToStderr(bool on) { state().toStderr = on; }
-
-std::filesystem::path defaultLogFile() {
-  auto base = xdgBaseDir("XDG_STATE_HOME", ".local/state");
-  return (base ? *base : std::filesystem::temp_directory_path()) / "tessera" / "tessera.log";
-}
 
 LogCapture::LogCapture() { state().captures.push_back(this); }
 LogCapture::~LogCapture() {
