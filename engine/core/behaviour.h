@@ -6,8 +6,9 @@
 // (when its object is removed at the end of the frame), and the app's pause and focus events.
 //
 // Named handlers: a behaviour declares the methods others may call by name, once, in its
-// constructor or awake: handles("clear", &LevelManager::clear). sendMessage, invoke and buttons
-// all go through that table.
+// constructor or awake: handles("clear", &LevelManager::clear), or a callable that hands on to a
+// part: handles("pauseGame", [this] { flow.pauseGame(); }). sendMessage, invoke and buttons all go
+// through that table.
 #include <functional>
 #include <string>
 #include <utility>
@@ -81,6 +82,15 @@ class Behaviour : public Component {
     handlers_.push_back({std::move(method), [this, fn, n](const std::string*) {
                            startRoutine((static_cast<T*>(this)->*fn)(), n);
                          }});
+  }
+  // A handler that is any callable, for a name that a part of the behaviour answers:
+  // handles("pauseGame", [this] { flow.pauseGame(); }). The callable must not outlive the behaviour.
+  void handles(std::string method, std::function<void()> fn) {
+    handlers_.push_back({std::move(method), [fn = std::move(fn)](const std::string*) { fn(); }});
+  }
+  void handles(std::string method, std::function<void(const std::string&)> fn) {
+    handlers_.push_back(
+        {std::move(method), [fn = std::move(fn)](const std::string* a) { fn(a ? *a : std::string()); }});
   }
 
  private:

@@ -25,6 +25,9 @@ class Recorder : public Behaviour {
     handles("say", &Recorder::say);
     handles("count", &Recorder::countUp);
     handles("blink", &Recorder::blink);
+    // Callables, as a controller hands a name on to one of its parts.
+    handles("hand", [this] { events.push_back(tag_ + ":hand"); });
+    handles("handSay", [this](const std::string& s) { events.push_back(tag_ + ":hand " + s); });
   }
   void awake() override { events.push_back(tag_ + ":awake"); }
   void onEnable() override { events.push_back(tag_ + ":enable"); }
@@ -130,6 +133,18 @@ TEST_F(EngineTest, NotificationsReachOnlyActiveObjectsByName) {
   events.clear();
   EXPECT_TRUE(engine::notify("target", "ping"));
   EXPECT_EQ(events, (std::vector<std::string>{"t:ping"}));
+}
+
+TEST_F(EngineTest, CallableHandlersAnswerMessagesAndDelayedCallsByName) {
+  GameObject* o = e.createObject("c");
+  auto* r = o->addComponent<Recorder>("c");
+  host.frame();
+  events.clear();
+  EXPECT_TRUE(o->sendMessage("hand"));
+  EXPECT_TRUE(o->sendMessage("handSay", "hi"));
+  r->invoke("handSay", 0.1);  // no argument: an empty text
+  host.frame(0.11);
+  EXPECT_EQ(events, (std::vector<std::string>{"c:hand", "c:hand hi", "c:hand "}));
 }
 
 TEST_F(EngineTest, UnknownHandlerNamesAreReportedNotRun) {
