@@ -47,6 +47,25 @@ TEST_F(TitleTest, GroupsSplitAtNineHundredAndThirtySixHundredPixels) {
   EXPECT_EQ(tabLabel(sm.tapBtn3), "( 0/" + std::to_string(large.size()) + " )");
 }
 
+// A window resized while the title shows: the next frame lays it out for the new shape, its
+// columns and its corner controls at the new edges.
+TEST_F(TitleTest, AResizeLaysTheTitleOutAgainTheNextFrame) {
+  StageManager& sm = openTitle();
+  ASSERT_EQ(sm.columns, 2);
+  const auto rightEdgeGap = [&] {
+    const float edge = static_cast<float>(host.engine().screenWidth()) / 2;
+    return edge - sm.moreBtn->gameObject().transform.position().x;
+  };
+  const float gap = rightEdgeGap();
+  for (const auto [w, h, columns] : {std::tuple{1920, 1080, 7}, std::tuple{720, 1280, 2}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    host.engine().setScreenShape(w, h);
+    host.frame();
+    EXPECT_EQ(sm.columns, columns);
+    EXPECT_NEAR(rightEdgeGap(), gap, 1) << "the corner control stays by the right edge";
+  }
+}
+
 TEST_F(TitleTest, FirstVisitBuildsAShareOfEachFrameWithTheBarLaterVisitsAtOnce) {
   host.engine().setFrameWork({0, 10});  // ten buttons a frame
   StageManager& sm = openTitle(0);
