@@ -496,15 +496,29 @@ TEST_F(TitleTest, SignInPanelPopsUpOncePerVisitAndTheIconsShake) {
   EXPECT_TRUE(manager().rbPannel_off->activeSelf());
 }
 
+// Only the phone in Korea: a desktop that says Korea, or a phone elsewhere, shows no reward icon
+// and no panel, and starts no client, even with the client signed out and waiting.
 TEST_F(TitleTest, OutsideKoreaTheRewardIconsStayHidden) {
-  StageManager& sm = openTitle();
-  host.frames(3);
-  EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());
-  EXPECT_FALSE(sm.rbBtn_off->gameObject().activeSelf());
-  sm.pushRB();
-  EXPECT_FALSE(sm.rbPannel_off->activeSelf());
-  EXPECT_FALSE(sm.rbPannel_on->activeSelf());
-  EXPECT_FALSE(sm.coShake);
+  struct Case {
+    const char *platform, *country;
+  };
+  for (const Case& c : {Case{nullptr, nullptr}, Case{"linux", "KR"}, Case{"android", "US"}, Case{nullptr, "KR"}}) {
+    SCOPED_TRACE(std::string(c.platform ? c.platform : "(desktop)") + " in " + (c.country ? c.country : "(unset)"));
+    newRun();
+    if (c.platform) engine::Settings::set("device.platform", c.platform);
+    else engine::Settings::erase("device.platform");
+    if (c.country) engine::Settings::set("device.country", c.country);
+    else engine::Settings::erase("device.country");
+    StageManager& sm = openTitle();
+    if (auto* rb = game::RewardBridgeAES::Instance()) rb->SetRBState(game::RewardBridgeAES::STATE_SIGNOUT);
+    host.frames(3);
+    EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());
+    EXPECT_FALSE(sm.rbBtn_off->gameObject().activeSelf());
+    sm.pushRB();
+    EXPECT_FALSE(sm.rbPannel_off->activeSelf());
+    EXPECT_FALSE(sm.rbPannel_on->activeSelf());
+    EXPECT_FALSE(sm.coShake);
+  }
 }
 
 // ---------------------------------------------------------------- wiring
