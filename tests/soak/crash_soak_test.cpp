@@ -6,7 +6,8 @@
 // backwards, gold spent on a bomb always has the bomb's cells, and no stale temporary file is left.
 //
 // Three kills in four are aimed at frames by which the autosave must have kept a painted cell.
-// TESSERA_SOAK_ROUNDS overrides the number of rounds (default 200); TESSERA_SOAK_SEED the seed of
+// TESSERA_SOAK_ROUNDS overrides the number of rounds (else TESSERA_SOAK_DEFAULT_ROUNDS, which the
+// test's registration sets, else 200); TESSERA_SOAK_SEED the seed of
 // the kill moments (printed, so a failing soak can be run again).
 #include <gtest/gtest.h>
 
@@ -233,8 +234,10 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 }
 
 TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
+  // The player's TESSERA_SOAK_ROUNDS, else the registration's TESSERA_SOAK_DEFAULT_ROUNDS.
   const char* roundsText = std::getenv("TESSERA_SOAK_ROUNDS");
-  const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 200;
+  if (!roundsText || !*roundsText) roundsText = std::getenv("TESSERA_SOAK_DEFAULT_ROUNDS");
+  const int rounds = roundsText && *roundsText ? std::max(1, std::atoi(roundsText)) : 200;
   const char* seedText = std::getenv("TESSERA_SOAK_SEED");
   const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
   std::mt19937_64 rng(seed);
