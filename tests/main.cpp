@@ -2,6 +2,9 @@
 // TESSERA_TEST_LOG=1 asks to see it, makes a call by an unknown handler name a failure, and reads
 // the source tree's assets (the test binary has none beside it). Every layer's settings keys are
 // registered first, as the game binary does, so settings read in any test are checked alike.
+// SDL's own signal handlers stay off, as in the game: they turn SIGTERM and SIGINT into an SDL_QUIT
+// event nobody reads here, and a test process (the crash soak) would never end on either.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include "engine/io/resources.h"
 
 int main(int argc, char** argv) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ::testing::InitGoogleTest(&argc, argv);
   app::registerSettingKeys();
   const char* show = std::getenv("TESSERA_TEST_LOG");

@@ -48,17 +48,4 @@ std::shared_ptr<engine::Texture> fullscreenIcon(int n) {
   return t;
 }
 
-void Relayout::set(std::function<void(float)> apply) {
-  apply_ = std::move(apply);
-  width_ = screenWidth();
-  if (apply_) apply_(width_);
-}
-
-void Relayout::update() {
-  const float w = screenWidth();
-  if (w == width_) return;
-  width_ = w;
-  if (apply_) apply_(w);
-}
-
 }  // namespace game

@@ -2,10 +2,8 @@
 // The window's shape as the screens lay themselves out for it. The UI space is 1280 units high
 // and Screen::width() units wide; shapes narrower than 3:4 keep the portrait layout (designed for
 // 720 x 1280), wider ones get a layout that uses the width.
-#include <functional>
 #include <memory>
 
-#include "engine/core/behaviour.h"
 #include "engine/gfx/texture.h"
 
 namespace game {
@@ -26,18 +24,5 @@ void coverScreen(float width);
 void toggleFullscreen();
 // The full-screen control's icon: four white corners, `pixels` square.
 std::shared_ptr<engine::Texture> fullscreenIcon(int pixels);
-
-// Lays a screen out for the window's shape: `apply` runs with the logical width at once when set
-// and again in the first frame after the width changes (a resize, full screen). Dies with its
-// object.
-class Relayout : public engine::Behaviour {
- public:
-  void set(std::function<void(float width)> apply);
-  void update() override;
-
- private:
-  std::function<void(float)> apply_;
-  float width_ = 0;
-};
 
 }  // namespace game

@@ -120,6 +120,25 @@ TEST(Replay, TheRecordingKeepsSeedAndSettingsButNoSecretAndTheSeedSteersTheShuff
   EXPECT_FALSE(shot({"--frames=90", "--seed=8", "--set", "device.country=KR"}, "c.png") == recorded);
 }
 
+// A run recorded on a wide screen replays laid out as it was recorded: the title's columns, its
+// controls and the list's place all hang on the screen's width.
+TEST(Replay, AWideRecordingReplaysAtItsOwnWidth) {
+  apptest::XdgTree xdg;
+  const fs::path rec = xdg.root() / "wide.rec";
+  auto run = apptest::runGame({{"--headless", "--scene", "MAIN", "--render-size", "1920x1080", "--frames=90", "--record",
+                                rec.string(), "--screenshot", (xdg.root() / "recorded.png").string()},
+                               xdg.env()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string text = readBytes(rec);
+  EXPECT_NE(text.find("\nscreen 2276\n"), std::string::npos) << text;
+  run = apptest::runGame({{"--headless", "--replay", rec.string(), "--render-size", "1920x1080", "--screenshot",
+                           (xdg.root() / "replayed.png").string()},
+                          xdg.env()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(readBytes(xdg.root() / "replayed.png") == readBytes(xdg.root() / "recorded.png"))
+      << "the replay's title differs from the recorded one";
+}
+
 TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "an empty file, not a recording"},

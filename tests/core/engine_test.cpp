@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/io/kv_store.h"
 #include "engine/core/log.h"
+#include "engine/io/storage_fault.h"
 #include "engine/platform/headless_host.h"
+#include "engine/io/player_data.h"
 
 using engine::Behaviour;
 using engine::Engine;
 using engine::GameObject;
 using engine::HeadlessHost;
+using engine::KeyValueStore;
 using engine::Routine;
 
 namespace {
@@ -288,6 +295,35 @@ TEST_F(EngineTest, PauseAndFocusReachEveryActiveBehaviour) {
   host.appPause(true);
   host.appFocus(false);
   EXPECT_EQ(got, (std::vector<std::string>{"pause", "pause", "blur", "blur"}));
+}
+
+// A write the disk refused is held in memory; when the disk takes writes again by the end of the
+// run, a clean quit puts it in the file even though nothing else writes after it.
+TEST_F(EngineTest, ACleanQuitGivesHeldWritesALastTry) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tessera-endrun-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "prefs.db";
+  {
+    auto store = engine::KeyValueStore::open(file);
+    ASSERT_TRUE(store);
+    KeyValueStore* kv = store.get();
+    engine::setPrefs(e, std::move(store));
+    {
+      engine::ScopedStorageFault full(engine::StorageFault::DiskFull);
+      EXPECT_FALSE(kv->setInt("gold", 42));
+    }
+    ASSERT_FALSE(kv->problem().empty()) << "held while the disk refused";
+    e.endRun();
+    EXPECT_TRUE(kv->problem().empty()) << kv->problem();
+    engine::setPrefs(e, nullptr);
+  }
+  auto reopened = engine::KeyValueStore::open(file);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->getInt("gold"), 42);
+  reopened.reset();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -263,6 +263,36 @@ TEST_F(DataFolderTest, ATemporaryWhoseProcessIdWasReusedIsStaleToo) {
   EXPECT_TRUE(fs::exists(base_ / "7.PNG"));
 }
 
+// A process made by fork (a forked import) names its temporaries with its own start, not with its
+// parent's: another process that tidies the folder while it writes must take it for a live writer.
+TEST_F(DataFolderTest, AForkedWritersTemporaryCarriesItsOwnStartAndIsKeptWhileItRuns) {
+  (void)engine::temporaryName("first.PNG");  // the parent has named one already
+  // The start time counts in ticks (1/100 s): the child must start at a later tick than this process.
+  ::usleep(50'000);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string name = engine::temporaryName("9.PNG");
+    std::ofstream(base_ / name) << "writing";
+    (void)!::write(ready[1], name.data(), name.size());
+    for (;;) ::pause();
+  }
+  char buf[256];
+  const ssize_t n = ::read(ready[0], buf, sizeof buf);
+  ASSERT_GT(n, 0);
+  const std::string name(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(engine::removeStaleTemporaries(base_), 0);
+  EXPECT_TRUE(fs::exists(base_ / name)) << name << " of the running child was taken for stale";
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(engine::removeStaleTemporaries(base_), 1) << "stale once its writer has ended";
+  EXPECT_FALSE(fs::exists(base_ / name));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 TEST_F(DataFolderTest, OneHolderAtATimeAndTheLockDiesWithItsProcess) {
   std::string why;
   {

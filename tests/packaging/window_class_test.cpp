@@ -43,31 +43,39 @@ TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
 
   apptest::XdgTree xdg;
   std::ofstream(xdg.root() / "empty.ini").close();
-  std::vector<std::string> argv{"env", "-u", "SDL_VIDEO_X11_WMCLASS", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
-                                "SDL_AUDIODRIVER=dummy"};
-  for (const auto& [k, v] : xdg.env()) argv.push_back(k + "=" + v);
-  // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
-  // already unloaded; leaks are checked on the headless runs.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  argv.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
-  for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
-                              std::string("--settings"), (xdg.root() / "empty.ini").string()})
-    argv.push_back(a);
-  auto game = testsupport::Child::spawn(argv);
-  ASSERT_TRUE(game);
-
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto r = testsupport::runProgram({"xprop", "-display", display, "-name", "Tessera", "WM_CLASS"}, "");
-    if (r && r->exitCode == 0 && r->out.find("WM_CLASS") != std::string::npos) {
-      seen = r->out;
-      break;
+  // The game in a window with SDL_VIDEO_X11_WMCLASS as given (unset: nullptr), and the class its
+  // window shows.
+  const auto classShown = [&](const char* wmClass) {
+    std::vector<std::string> argv{"env", "-u", "SDL_VIDEO_X11_WMCLASS", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
+                                  "SDL_AUDIODRIVER=dummy"};
+    if (wmClass) argv.push_back(std::string("SDL_VIDEO_X11_WMCLASS=") + wmClass);
+    for (const auto& [k, v] : xdg.env()) argv.push_back(k + "=" + v);
+    // Under the sanitizers: the display libraries SDL loads for a window leak at exit from modules
+    // already unloaded; leaks are checked on the headless runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    argv.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
+    for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
+                                std::string("--settings"), (xdg.root() / "empty.ini").string()})
+      argv.push_back(a);
+    auto game = testsupport::Child::spawn(argv);
+    EXPECT_TRUE(game);
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (game && std::chrono::steady_clock::now() < deadline) {
+      auto r = testsupport::runProgram({"xprop", "-display", display, "-name", "Tessera", "WM_CLASS"}, "");
+      if (r && r->exitCode == 0 && r->out.find("WM_CLASS") != std::string::npos) {
+        seen = r->out;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+    return seen;  // the game ends here (SIGTERM), its window with it
+  };
   // Instance and class both: docks match either.
-  EXPECT_EQ(seen, "WM_CLASS(STRING) = \"" + id + "\", \"" + id + "\"\n") << xdg.readLog();
+  EXPECT_EQ(classShown(nullptr), "WM_CLASS(STRING) = \"" + id + "\", \"" + id + "\"\n") << xdg.readLog();
+  // A class the player's environment sets (a launcher of their own) is theirs to keep.
+  EXPECT_EQ(classShown("a.launcher.of.its.own"), "WM_CLASS(STRING) = \"a.launcher.of.its.own\", \"a.launcher.of.its.own\"\n")
+      << xdg.readLog();
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ class WindowLoop : public ::testing::Test {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   }
   struct Second {
-    long presents;
+    long presents, wakeUps;
     double waited, cpu, wall;
   };
   // The host's own loop runs; after `settle` seconds, one second of it is counted.
@@ -177,12 +177,13 @@ class WindowLoop : public ::testing::Test {
     Second got{};
     std::thread clock([&] {
       std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-      const long p0 = testsupport::realPresents();
+      const long p0 = testsupport::realPresents(), k0 = testsupport::waits();
       const double w0 = testsupport::secondsWaited(), c0 = cpuSeconds();
       const auto t0 = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(std::chrono::seconds(1));
       got.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       got.presents = testsupport::realPresents() - p0;
+      got.wakeUps = testsupport::waits() - k0;
       got.waited = testsupport::secondsWaited() - w0;
       got.cpu = cpuSeconds() - c0;
       SDL_Event quit{};
@@ -200,6 +201,29 @@ TEST_F(WindowLoop, AStillWindowPresentsNothingAndSleeps) {
   EXPECT_EQ(s.presents, 0) << "nothing changed, yet the window presented";
   EXPECT_GE(s.waited, 0.8 * s.wall) << "a still window should sleep in SDL_WaitEventTimeout";
   EXPECT_LT(s.cpu, 0.3 * s.wall) << "a still window kept the processor busy";
+  // Asleep until input or timed work (none here): a frame paced at the refresh waits too, but
+  // wakes sixty times a second.
+  EXPECT_LE(s.wakeUps, 10) << "a still window woke " << s.wakeUps << " times in " << s.wall << " s";
+}
+
+// Work spread over frames (the title's first build) takes a share of wall time in each frame of
+// a window, so a fast machine builds in few frames; a fixed clock (a replay) counts pieces.
+TEST_F(WindowLoop, FrameWorkTakesAShareOfWallTimeInAWindow) {
+  struct Builder : engine::Behaviour {
+    int most = 0, frames = 0;
+    void update() override {
+      int pieces = 0;
+      while (engine::Engine::current().frameWorkLeft() && pieces < 10'000'000) ++pieces;
+      most = std::max(most, pieces);
+      ++frames;
+      engine::Engine::current().requestFrame();
+    }
+  };
+  auto* b = square->addComponent<Builder>();
+  host->run(30);
+  ASSERT_EQ(b->frames, 30);
+  EXPECT_GT(b->most, 1000) << "a frame's share ended after " << b->most << " pieces, as counted pieces do";
+  EXPECT_LT(b->most, 10'000'000) << "the share never ended";
 }
 
 TEST_F(WindowLoop, AnAnimationPresentsAtTheRefreshNotFlatOut) {

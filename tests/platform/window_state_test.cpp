@@ -58,6 +58,51 @@ TEST_F(WindowStateTest, APlaceOffTheDisplayComesBackOntoIt) {
   }
 }
 
+// The first run's window, with no place kept: most of a landscape display in its shape, a 9:16
+// window on a portrait one, never under 640 x 480 unless the display itself is smaller.
+TEST_F(WindowStateTest, TheFirstWindowTakesMostOfTheDisplayInAShapeThatSuitsIt) {
+  struct Case {
+    const char* what;
+    int usableW, usableH, w, h;
+  };
+  const Case cases[] = {
+      {"a landscape display: 80 % of it", 1920, 1080, 1536, 864},
+      {"a 16:10 display", 2560, 1600, 2048, 1280},
+      {"a portrait display: 9:16 at 90 % of its height", 1080, 1920, 972, 1728},
+      {"a narrow portrait display: 9:16 within its width", 500, 2000, 500, 844},
+      {"a small landscape display: at least 640 x 480", 700, 500, 640, 480},
+      {"a display under 640 x 480: all of it", 600, 400, 600, 400},
+      {"a display of unknown size", 0, 0, 1280, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(engine::firstWindowSize(c.usableW, c.usableH), std::pair(c.w, c.h));
+  }
+}
+
+// A real window, where the player meets those rules: the private X server's 900 x 1500 screen is
+// a portrait one, and no drag of the window's edge makes it smaller than 640 x 480.
+TEST_F(WindowStateTest, ARealFirstWindowIsNineBySixteenOnAPortraitScreenAndHasASmallestSize) {
+  testsupport::Xvfb x;
+  if (!x.error().empty()) GTEST_SKIP() << x.error();
+  engine::SdlHost::Options o;
+  o.dataDir = dir / "data";
+  o.windowStateFile = file;  // none there yet: a first run
+  {
+    auto host = engine::SdlHost::create(o);
+    ASSERT_TRUE(host) << "no window on " << x.display();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host->window(), &w, &h);
+    EXPECT_EQ(w, 759);
+    EXPECT_EQ(h, 1350);
+    SDL_SetWindowSize(host->window(), 200, 150);
+    SDL_GetWindowSize(host->window(), &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(WindowStateTest, ARealWindowOpensWhereTheLastRunLeftIt) {
   testsupport::Xvfb x;
   if (!x.error().empty()) GTEST_SKIP() << x.error();

@@ -307,6 +307,88 @@ TEST_F(WithoutMouseTest, ArrowsMoveTheCursorAndReturnHeldWhileMovingPaintsAStrok
   EXPECT_FALSE(m.pixels.at(before.x, before.y)->correct) << "the Return that resumed painted nothing";
 }
 
+// A picture opened again with cells painted: the cursor starts on the first cell still to paint
+// in the chosen colour (red here), not on a painted one.
+TEST_F(WithoutMouseTest, TheCursorStartsOnACellStillToPaint) {
+  returnOnTheFirstSmallPicture();
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  {
+    LevelManager& m = level();
+    ASSERT_EQ(m.selectColor, 0);
+    ASSERT_EQ(game::CellCursor::of(m).cell(), (game::Index{0, 2}));
+    press(Key::Return);  // paints (0, 2)
+    press(Key::Right);
+    press(Key::Return);  // and (1, 2): the top row's red is done
+    ASSERT_TRUE(m.pixels.at(0, 2)->correct);
+    ASSERT_TRUE(m.pixels.at(1, 2)->correct);
+    host.advance(5);  // the autosave
+  }
+  ASSERT_TRUE(host.engine().loadSceneNow("LEVEL"));
+  host.advance(0.5);
+  LevelManager& m = level();
+  ASSERT_TRUE(m.pixels.at(0, 2)->correct) << "the painting came back";
+  ASSERT_EQ(m.selectColor, 0);
+  EXPECT_EQ(game::CellCursor::of(m).cell(), (game::Index{0, 1}));
+}
+
+// M, B and S open the item panel of the magic pen, the bomb and the spray, as their buttons do;
+// E takes the eraser.
+TEST_F(WithoutMouseTest, TheItemKeysOpenTheirOwnItems) {
+  returnOnTheFirstSmallPicture();
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  for (const auto [key, item] : {std::pair{Key::M, 1}, std::pair{Key::B, 2}, std::pair{Key::S, 3}}) {
+    SCOPED_TRACE(item);
+    ASSERT_FALSE(m.items.isUnpick);
+    press(key);
+    EXPECT_TRUE(m.items.isUnpick);
+    EXPECT_EQ(m.items.itemUseIdx, item);
+    m.items.unpickCancel();
+    host.advance(0.5);
+  }
+  press(Key::E);
+  EXPECT_EQ(m.selectColor, 100) << "the eraser";
+  EXPECT_FALSE(m.items.isUnpick);
+}
+
+// On a wide screen the cursor follows within the board's own area, between the tool and palette
+// columns: a cell in view there never moves the board; one past its edge glides it in.
+TEST_F(WithoutMouseTest, OnAWideScreenTheCursorFollowsWithinTheWideBoardArea) {
+  host.engine().setScreenShape(1920, 1080);
+  returnOnTheFirstSmallPicture();
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  ASSERT_TRUE(m.layout.wide);
+  game::CellCursor& cursor = game::CellCursor::of(m);
+  const game::LevelLayout& l = m.layout;
+  const auto inArea = [&](engine::Vec2 p) {
+    return p.x >= l.markerMin.x - 0.5f && p.x <= l.markerMax.x + 0.5f && p.y >= l.markerMin.y - 0.5f &&
+           p.y <= l.markerMax.y + 0.5f;
+  };
+  // The opening view shows the whole picture: across the row, the board stays where it is.
+  const engine::Vec3 home = m.parent->transform.localPosition;
+  float widest = 0;
+  for (int i = 0; i < 11; ++i) {
+    press(Key::Right);
+    host.advance(0.3);
+    widest = std::max(widest, std::abs(cursor.uiCentre().x));
+    EXPECT_TRUE(m.parent->transform.localPosition == home) << "moved for cell " << cursor.cell().x;
+  }
+  ASSERT_EQ(cursor.cell(), (game::Index{11, 2}));
+  ASSERT_GT(widest, 300) << "the row reaches past a phone's board";
+  // Zoomed in, the cells at the far end are off the area until the cursor brings them in.
+  for (int i = 0; i < 4; ++i) press(Key::Plus);
+  host.advance(0.5);
+  for (int i = 0; i < 11; ++i) {
+    press(Key::Left);
+    host.advance(0.3);
+    EXPECT_TRUE(inArea(cursor.uiCentre())) << "cell " << cursor.cell().x << " at " << cursor.uiCentre().x;
+  }
+}
+
 TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithAControllerAlone) {
   VirtualPad pad(host.engine());
   StageManager& sm = openTitle(12);

@@ -6,11 +6,14 @@
 // backwards, gold spent on a bomb always has the bomb's cells, and no stale temporary file is left.
 //
 // Three kills in four are aimed at frames by which the autosave must have kept a painted cell.
-// TESSERA_SOAK_ROUNDS overrides the number of rounds (default 200); TESSERA_SOAK_SEED the seed of
+// TESSERA_SOAK_ROUNDS overrides the number of rounds (else TESSERA_SOAK_DEFAULT_ROUNDS, which the
+// test's registration sets, else 200); TESSERA_SOAK_SEED the seed of
 // the kill moments (printed, so a failing soak can be run again).
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/game_process.h"
 #include "engine/gfx/png.h"
@@ -230,8 +234,10 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 }
 
 TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
+  // The player's TESSERA_SOAK_ROUNDS, else the registration's TESSERA_SOAK_DEFAULT_ROUNDS.
   const char* roundsText = std::getenv("TESSERA_SOAK_ROUNDS");
-  const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 200;
+  if (!roundsText || !*roundsText) roundsText = std::getenv("TESSERA_SOAK_DEFAULT_ROUNDS");
+  const int rounds = roundsText && *roundsText ? std::max(1, std::atoi(roundsText)) : 200;
   const char* seedText = std::getenv("TESSERA_SOAK_SEED");
   const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
   std::mt19937_64 rng(seed);
@@ -347,6 +353,43 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
   EXPECT_EQ(losses, 0);
   EXPECT_GT(killed, 0);
   EXPECT_GT(paintingKills, 0) << "no round was killed while painting";
+}
+
+// The soak runs for many minutes: a SIGTERM (ctest's time-out, a stopped CI job) must end it, also
+// once the process has started SDL, whose own handlers would turn the signal into an event nobody
+// reads. Runs the soak in a child and stops it once it has started a game of its own.
+TEST(SoakProcess, EndsOnSigtermWhileItPlays) {
+  const pid_t soak = ::fork();
+  ASSERT_GE(soak, 0);
+  if (soak == 0) {
+    ::setenv("TESSERA_SOAK_ROUNDS", "1000", 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl("/proc/self/exe", "tessera_tests", "--gtest_filter=CrashSoak.*", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto playing = [&] {
+    std::ifstream children("/proc/" + std::to_string(soak) + "/task/" + std::to_string(soak) + "/children");
+    std::string any;
+    return static_cast<bool>(children >> any);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!playing() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(playing()) << "the soak started no game";
+  ::kill(soak, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((ended = ::waitpid(soak, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < grace)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (ended == 0) {
+    ::kill(soak, SIGKILL);
+    ::waitpid(soak, &status, 0);
+    FAIL() << "the soak was still running 20 s after SIGTERM";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace

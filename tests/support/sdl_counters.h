@@ -5,7 +5,8 @@
 namespace testsupport {
 
 long realPresents();
-// Wall seconds spent inside SDL_WaitEventTimeout.
+// Wall seconds spent inside SDL_WaitEventTimeout, and the calls made to it (each ends in a wake-up).
 double secondsWaited();
+long waits();
 
 }  // namespace testsupport

@@ -47,6 +47,25 @@ TEST_F(TitleTest, GroupsSplitAtNineHundredAndThirtySixHundredPixels) {
   EXPECT_EQ(tabLabel(sm.tapBtn3), "( 0/" + std::to_string(large.size()) + " )");
 }
 
+// A window resized while the title shows: the next frame lays it out for the new shape, its
+// columns and its corner controls at the new edges.
+TEST_F(TitleTest, AResizeLaysTheTitleOutAgainTheNextFrame) {
+  StageManager& sm = openTitle();
+  ASSERT_EQ(sm.columns, 2);
+  const auto rightEdgeGap = [&] {
+    const float edge = static_cast<float>(host.engine().screenWidth()) / 2;
+    return edge - sm.moreBtn->gameObject().transform.position().x;
+  };
+  const float gap = rightEdgeGap();
+  for (const auto [w, h, columns] : {std::tuple{1920, 1080, 7}, std::tuple{720, 1280, 2}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    host.engine().setScreenShape(w, h);
+    host.frame();
+    EXPECT_EQ(sm.columns, columns);
+    EXPECT_NEAR(rightEdgeGap(), gap, 1) << "the corner control stays by the right edge";
+  }
+}
+
 TEST_F(TitleTest, FirstVisitBuildsAShareOfEachFrameWithTheBarLaterVisitsAtOnce) {
   host.engine().setFrameWork({0, 10});  // ten buttons a frame
   StageManager& sm = openTitle(0);
@@ -477,15 +496,29 @@ TEST_F(TitleTest, SignInPanelPopsUpOncePerVisitAndTheIconsShake) {
   EXPECT_TRUE(manager().rbPannel_off->activeSelf());
 }
 
+// Only the phone in Korea: a desktop that says Korea, or a phone elsewhere, shows no reward icon
+// and no panel, and starts no client, even with the client signed out and waiting.
 TEST_F(TitleTest, OutsideKoreaTheRewardIconsStayHidden) {
-  StageManager& sm = openTitle();
-  host.frames(3);
-  EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());
-  EXPECT_FALSE(sm.rbBtn_off->gameObject().activeSelf());
-  sm.pushRB();
-  EXPECT_FALSE(sm.rbPannel_off->activeSelf());
-  EXPECT_FALSE(sm.rbPannel_on->activeSelf());
-  EXPECT_FALSE(sm.coShake);
+  struct Case {
+    const char *platform, *country;
+  };
+  for (const Case& c : {Case{nullptr, nullptr}, Case{"linux", "KR"}, Case{"android", "US"}, Case{nullptr, "KR"}}) {
+    SCOPED_TRACE(std::string(c.platform ? c.platform : "(desktop)") + " in " + (c.country ? c.country : "(unset)"));
+    newRun();
+    if (c.platform) engine::Settings::set("device.platform", c.platform);
+    else engine::Settings::erase("device.platform");
+    if (c.country) engine::Settings::set("device.country", c.country);
+    else engine::Settings::erase("device.country");
+    StageManager& sm = openTitle();
+    if (auto* rb = game::RewardBridgeAES::Instance()) rb->SetRBState(game::RewardBridgeAES::STATE_SIGNOUT);
+    host.frames(3);
+    EXPECT_FALSE(sm.rbBtn_on->gameObject().activeSelf());
+    EXPECT_FALSE(sm.rbBtn_off->gameObject().activeSelf());
+    sm.pushRB();
+    EXPECT_FALSE(sm.rbPannel_off->activeSelf());
+    EXPECT_FALSE(sm.rbPannel_on->activeSelf());
+    EXPECT_FALSE(sm.coShake);
+  }
 }
 
 // ---------------------------------------------------------------- wiring
