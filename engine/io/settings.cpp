@@ -12,6 +12,7 @@
 
 #include "engine/io/asset_dir.h"
 #include "engine/io/log.h"
+#include "engine/io/web_request.h"
 #include "engine/io/xdg.h"
 
 namespace engine {
@@ -94,6 +95,14 @@ std::string shown(std::string_view v) {
   if (v.size() > 60) out += "...";
   return out;
 }
+// A refused address as a log line may show it: what stands before an '@' may be a password.
+std::string shownValue(const SettingInfo& info, std::string_view v) {
+  if (info.kind != SettingKind::Https && info.kind != SettingKind::Address) return shown(v);
+  const auto scheme = v.find("://");
+  const auto at = v.rfind('@');
+  if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme) return shown(v);
+  return shown(std::string(v.substr(0, scheme + 3)) + "(hidden)" + std::string(v.substr(at)));
+}
 // What a refused value leaves in use: the value given before it (`earlier`), else what stays off
 // for want of it, else the default.
 std::string refusedNote(const SettingInfo& info, const std::string* earlier) {
@@ -153,25 +162,12 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
                  : "a two-letter country code";
     case SettingKind::Address:
       return hasScheme(v) ? "" : "an address (scheme://...)";
-    case SettingKind::Https:
-      return isHttpsAddress(v) ? "" : "an https:// address with a host and no spaces";
+    case SettingKind::Https: {
+      std::string why;
+      return WebAddress::parse(v, &why) ? "" : "an https:// address with a host, a port from 1 to 65535 if any, and a path (" + why + ")";
+    }
   }
   return {};
-}
-
-bool isHttpsAddress(std::string_view v) {
-  constexpr std::string_view kScheme = "https://";
-  if (v.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(v[i])) != kScheme[i]) return false;
-  for (char c : v)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  // The host: the authority up to its path, without a user part or a port.
-  std::string_view authority = v.substr(kScheme.size());
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == '[') return authority.find(']') > 1 && authority.find(']') != std::string_view::npos;
-  return !authority.substr(0, authority.find(':')).empty();
 }
 
 SettingsParse parseSettingsText(std::string_view text, const std::string& source) {
@@ -218,7 +214,7 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     }
     if (info->kind == SettingKind::Secret) out.hasSecret = true;
     if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
-      const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shown(value) + "'";
+      const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shownValue(*info, value) + "'";
       // What is really used: a valid value earlier in this file, else one set before the file.
       const std::string* earlier = nullptr;
       for (const auto& [k, v] : out.values)
@@ -372,7 +368,7 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;
-    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + refusedNote(*info, earlier));
+    log("settings: --set: " + key + ": expected " + expected + ", got '" + shownValue(*info, value) + "'" + refusedNote(*info, earlier));
     if (!earlier && !info->whenRefused.empty()) refusedKeys().insert(key);
     return true;
   }

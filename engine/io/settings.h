@@ -56,8 +56,6 @@ const std::deque<SettingInfo>& settingKeys();
 const SettingInfo* findSettingKey(std::string_view key);
 // Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
 std::string settingValueProblem(const SettingInfo& info, std::string_view value);
-// "https://" in any case, then a host, and no spaces or control characters anywhere.
-bool isHttpsAddress(std::string_view address);
 
 // The result of reading settings text; nothing is applied.
 struct SettingsParse {

@@ -188,12 +188,29 @@ TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackA
   struct Case {
     const char* value;
     bool accepted;
+    const char* why = "";  // what the line says is wrong
   };
   const Case cases[] = {
-      {"https://rewards.example/", true},   {"HTTPS://rewards.example/", true}, {"HttpS://[::1]:8443/", true},
-      {"https://u@rewards.example:443", true}, {"http://rewards.example/", false}, {"HTTP://rewards.example/", false},
-      {"ftp://rewards.example/", false},    {"https:///path", false},            {"https://:443/", false},
-      {"https://rewards .example/", false}, {"https://rewards.example/a\tb", false}, {"rewards.example", false},
+      {"https://rewards.example/", true},
+      {"HTTPS://rewards.example/", true},
+      {"HttpS://[::1]:8443/", true},
+      {"https://rewards.example:443", true},
+      {"http://rewards.example/", false, "does not start with https://"},
+      {"HTTP://rewards.example/", false, "does not start with https://"},
+      {"ftp://rewards.example/", false, "does not start with https://"},
+      {"https:///path", false, "no host"},
+      {"https://:443/", false, "no host"},
+      {"https://rewards .example/", false, "space"},
+      {"https://rewards.example/a\tb", false, "control character"},
+      {"rewards.example", false, "does not start with https://"},
+      // Read by libcurl as a user and password in front of the host "evil".
+      {"https://127.0.0.1:47443\\@evil/", false, "backslash"},
+      {"https://u@rewards.example:443", false, "user or password"},
+      {"https://user:pw@127.0.0.1:47443/", false, "user or password"},
+      {"https://127.0.0.1:99999/", false, "port is not a number from 1 to 65535"},
+      {"https://127.0.0.1:0/", false, "port is not a number from 1 to 65535"},
+      {"https://0x7f.1/", false, "host '0x7f.1' is read as '127.0.0.1'"},
+      {"https://rewards.example/?next=https://evil/", false, "query or fragment"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -205,10 +222,13 @@ TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackA
       continue;
     }
     ASSERT_EQ(p.warnings.size(), 1u);
-    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host and no "
-                                 "spaces"),
+    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host, a port "
+                                 "from 1 to 65535 if any, and a path (it"),
               std::string::npos)
         << p.warnings[0];
+    EXPECT_NE(p.warnings[0].find(c.why), std::string::npos) << p.warnings[0];
+    // A password in the address stays out of the log.
+    EXPECT_EQ(p.warnings[0].find(":pw@"), std::string::npos) << p.warnings[0];
     // Never the built-in address: the client is off.
     EXPECT_NE(p.warnings[0].find("; the reward client stays off"), std::string::npos) << p.warnings[0];
     EXPECT_EQ(p.warnings[0].find("default"), std::string::npos) << p.warnings[0];
@@ -225,14 +245,20 @@ TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackA
   engine::LogCapture log;
   engine::Settings::set("reward.log_server", "https://logs.example/");
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.log_server=http://x/"));
-  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host and no "
-                           "spaces, got 'http://x/'; keeping 'https://logs.example/'"));
+  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host, a port from 1 "
+                           "to 65535 if any, and a path (it does not start with https://), got 'http://x/'; keeping "
+                           "'https://logs.example/'"));
   EXPECT_EQ(engine::Settings::get("reward.log_server"), "https://logs.example/");
   EXPECT_FALSE(engine::Settings::refused("reward.log_server"));
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://bad host/"));
   EXPECT_TRUE(engine::Settings::refused("reward.frontend_server"));
-  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host and no spaces, got "
-                           "'https://bad host/'; the reward client stays off"));
+  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host, a port from 1 to 65535 "
+                           "if any, and a path (it has a space or a control character), got 'https://bad host/'; the "
+                           "reward client stays off"));
+  // On the command line too, a password in the address is not repeated.
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://user:pw@rewards.example/"));
+  EXPECT_TRUE(log.contains("(it names a user or password before its host), got 'https://(hidden)@rewards.example/'"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.find(":pw@"), std::string::npos) << line;
   // A valid value given later wins.
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://good.example/"));
   EXPECT_FALSE(engine::Settings::refused("reward.frontend_server"));
