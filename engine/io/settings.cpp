@@ -103,11 +103,13 @@ std::string shownValue(const SettingInfo& info, std::string_view v) {
   if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme) return shown(v);
   return shown(std::string(v.substr(0, scheme + 3)) + "(hidden)" + std::string(v.substr(at)));
 }
-// What a refused value leaves in use: the value given before it (`earlier`), else what stays off
-// for want of it, else the default.
+// What a refused value leaves in use. A key with `whenRefused` is off: the last value given is the
+// one meant, and neither an earlier one nor the default may stand in for it (requests would quietly
+// go elsewhere). Any other key keeps the value given before it (`earlier`), else its default.
 std::string refusedNote(const SettingInfo& info, const std::string* earlier) {
+  if (!info.whenRefused.empty())
+    return "; " + std::string(info.whenRefused) + (earlier ? " (the earlier '" + shown(*earlier) + "' is not used)" : "");
   if (earlier) return info.kind == SettingKind::Secret ? "; keeping the one given before" : "; keeping '" + shown(*earlier) + "'";
-  if (!info.whenRefused.empty()) return "; " + std::string(info.whenRefused);
   return info.defaultText.empty() ? "; ignored" : "; using the default (" + std::string(info.defaultText) + ")";
 }
 }  // namespace
@@ -222,9 +224,10 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
       if (!earlier)
         if (auto it = values().find(key); it != values().end()) earlier = &it->second;
       warnings.push_back(where + key + ": expected " + expected + got + refusedNote(*info, earlier));
-      if (!earlier && !info->whenRefused.empty() &&
-          std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end())
-        out.refused.push_back(key);
+      if (!info->whenRefused.empty()) {
+        std::erase_if(out.values, [&](const auto& kv) { return kv.first == key; });
+        if (std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end()) out.refused.push_back(key);
+      }
       continue;
     }
     std::erase(out.refused, key);
@@ -314,7 +317,10 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
   SettingsParse p = parseSettingsText(text, path.string());
   for (const auto& w : p.warnings) log(w);
   for (const auto& [k, v] : p.values) set(k, v);
-  for (const auto& k : p.refused) refusedKeys().insert(k);
+  for (const auto& k : p.refused) {
+    values().erase(k);
+    refusedKeys().insert(k);
+  }
   struct stat sb {};
   if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
     log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
@@ -369,7 +375,10 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;
     log("settings: --set: " + key + ": expected " + expected + ", got '" + shownValue(*info, value) + "'" + refusedNote(*info, earlier));
-    if (!earlier && !info->whenRefused.empty()) refusedKeys().insert(key);
+    if (!info->whenRefused.empty()) {
+      values().erase(key);
+      refusedKeys().insert(key);
+    }
     return true;
   }
   set(key, value);

@@ -43,7 +43,8 @@ struct SettingInfo {
   std::string_view choices = {};
   // For a key whose built-in default must not stand in for a refused value (an address that
   // requests would then go to instead): what stays off, for the log ("the reward client stays
-  // off"). Such a key's refused value leaves it refused (Settings::refused), not defaulted.
+  // off"). Such a key's refused value leaves it refused (Settings::refused), neither defaulted nor
+  // kept at a value given before it, in the same file or any earlier one or option.
   std::string_view whenRefused = {};
 };
 
@@ -63,7 +64,7 @@ struct SettingsParse {
   std::vector<std::string> warnings;                         // one line per fault, ready to log
   bool garbage = false;                                      // not a settings file: values is empty
   bool hasSecret = false;                                    // a secret key was given
-  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused, none valid before it
+  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused (earlier ones are dropped)
 };
 // Parses the text of a settings file; `source` names it in the warnings.
 SettingsParse parseSettingsText(std::string_view text, const std::string& source);
