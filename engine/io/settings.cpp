@@ -41,10 +41,10 @@ bool keyCharsOk(std::string_view k) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
   return true;
 }
-bool wholeNumber(std::string_view v) {
+bool wholeNumber(std::string_view v, long long least, long long most) {
   long long n = 0;
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  return !v.empty() && ec == std::errc() && p == v.data() + v.size();
+  return !v.empty() && ec == std::errc() && p == v.data() + v.size() && n >= least && n <= most;
 }
 bool hasScheme(std::string_view v) {
   auto sep = v.find("://");
@@ -134,8 +134,11 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
       return {};
     case SettingKind::Secret:
       return v.empty() ? "a key" : "";
-    case SettingKind::Whole:
-      return wholeNumber(v) ? "" : "a whole number";
+    case SettingKind::Whole: {
+      if (wholeNumber(v, info.least, info.most)) return {};
+      const bool ranged = info.least != std::numeric_limits<long long>::min() || info.most != std::numeric_limits<long long>::max();
+      return ranged ? "a whole number from " + std::to_string(info.least) + " to " + std::to_string(info.most) : "a whole number";
+    }
     case SettingKind::Seconds: {
       std::string s(v);
       char* end = nullptr;

@@ -11,6 +11,7 @@
 // the line, the key and what was expected. Secret values are never logged.
 #include <filesystem>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -46,6 +47,9 @@ struct SettingInfo {
   // off"). Such a key's refused value leaves it refused (Settings::refused), neither defaulted nor
   // kept at a value given before it, in the same file or any earlier one or option.
   std::string_view whenRefused = {};
+  // For a whole number: the range it must lie in (a value outside it is refused like any bad value).
+  long long least = std::numeric_limits<long long>::min();
+  long long most = std::numeric_limits<long long>::max();
 };
 
 // Adds a layer's keys to the registry. The table must live as long as the program (a static one);

@@ -104,6 +104,8 @@ void RewardBridgeAES::awake() {
   _gSN = settingInt64("reward.gsn", kDefaultSerial);
   _partnerApp = engine::Settings::get("reward.partner_app", kDefaultPartnerApp);
   caFile_ = engine::Settings::get("reward.ca_file");
+  // The settings refuse (and say so) a value outside 100..60000; the clamp only guards values set
+  // from code.
   timeout_ = std::chrono::milliseconds(std::clamp<std::int64_t>(settingInt64("reward.timeout_ms", kDefaultTimeoutMs), 100, 60000));
   _aesKey = engine::Settings::get("reward.key");
   if (_aesKey.empty()) {

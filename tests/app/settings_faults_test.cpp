@@ -47,6 +47,8 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
       {"ads.fail_loads = yes\n", "1: ads.fail_loads: expected 0 or 1, got 'yes'"},
       {"[reward]\nbackend_server = http://example.org/\n", "2: reward.backend_server: expected an https:// address"},
       {"device.country = Korea\n", "1: device.country: expected a two-letter country code"},
+      {"[reward]\ntimeout_ms = 99999999\n",
+       "2: reward.timeout_ms: expected a whole number from 100 to 60000, got '99999999'; using the default (3000)"},
       {"ads.laod_delay = 2\n", "1: unknown key 'ads.laod_delay'"},
       {"ads.load_delay = 2\nthis line has no equals sign\n", "2: expected 'key = value', got 'this line has no equals sign'"},
       // Bytes that are not text reach the terminal escaped, never as they are; text stays text.
@@ -184,6 +186,16 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   EXPECT_TRUE(log.contains("settings: --set: ads.load_delay: expected a number of seconds, 0 or more, got 'abc'"));
   EXPECT_TRUE(engine::Settings::setFromAssignment("device.platform = android", &error));
   EXPECT_EQ(engine::Settings::get("device.platform"), "android");
+  // A number outside its key's range is refused like any other bad value, never clamped in silence.
+  for (const char* v : {"-5", "99", "60001", "99999999999999999999"}) {
+    EXPECT_TRUE(engine::Settings::setFromAssignment(std::string("reward.timeout_ms=") + v, &error));
+    EXPECT_TRUE(log.contains(std::string("settings: --set: reward.timeout_ms: expected a whole number from 100 to 60000, got '") +
+                             v + "'; using the default (3000)"))
+        << v;
+    EXPECT_FALSE(engine::Settings::find("reward.timeout_ms")) << v;
+  }
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.timeout_ms=60000", &error));
+  EXPECT_EQ(engine::Settings::get("reward.timeout_ms"), "60000");
   EXPECT_FALSE(engine::Settings::setFromAssignment("reward.key=abc", &error));
   EXPECT_FALSE(engine::Settings::find("reward.key"));
   engine::Settings::clear();
