@@ -12,6 +12,7 @@
 
 #include "engine/io/asset_dir.h"
 #include "engine/core/log.h"
+#include "engine/io/web_request.h"
 #include "engine/io/xdg.h"
 
 namespace engine {
@@ -40,10 +41,10 @@ bool keyCharsOk(std::string_view k) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
   return true;
 }
-bool wholeNumber(std::string_view v) {
+bool wholeNumber(std::string_view v, long long least, long long most) {
   long long n = 0;
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  return !v.empty() && ec == std::errc() && p == v.data() + v.size();
+  return !v.empty() && ec == std::errc() && p == v.data() + v.size() && n >= least && n <= most;
 }
 bool hasScheme(std::string_view v) {
   auto sep = v.find("://");
@@ -94,11 +95,21 @@ std::string shown(std::string_view v) {
   if (v.size() > 60) out += "...";
   return out;
 }
-// What a refused value leaves in use: the value given before it (`earlier`), else what stays off
-// for want of it, else the default.
+// A refused address as a log line may show it: what stands before an '@' may be a password.
+std::string shownValue(const SettingInfo& info, std::string_view v) {
+  if (info.kind != SettingKind::Https && info.kind != SettingKind::Address) return shown(v);
+  const auto scheme = v.find("://");
+  const auto at = v.rfind('@');
+  if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme) return shown(v);
+  return shown(std::string(v.substr(0, scheme + 3)) + "(hidden)" + std::string(v.substr(at)));
+}
+// What a refused value leaves in use. A key with `whenRefused` is off: the last value given is the
+// one meant, and neither an earlier one nor the default may stand in for it (requests would quietly
+// go elsewhere). Any other key keeps the value given before it (`earlier`), else its default.
 std::string refusedNote(const SettingInfo& info, const std::string* earlier) {
+  if (!info.whenRefused.empty())
+    return "; " + std::string(info.whenRefused) + (earlier ? " (the earlier '" + shown(*earlier) + "' is not used)" : "");
   if (earlier) return info.kind == SettingKind::Secret ? "; keeping the one given before" : "; keeping '" + shown(*earlier) + "'";
-  if (!info.whenRefused.empty()) return "; " + std::string(info.whenRefused);
   return info.defaultText.empty() ? "; ignored" : "; using the default (" + std::string(info.defaultText) + ")";
 }
 }  // namespace
@@ -123,8 +134,11 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
       return {};
     case SettingKind::Secret:
       return v.empty() ? "a key" : "";
-    case SettingKind::Whole:
-      return wholeNumber(v) ? "" : "a whole number";
+    case SettingKind::Whole: {
+      if (wholeNumber(v, info.least, info.most)) return {};
+      const bool ranged = info.least != std::numeric_limits<long long>::min() || info.most != std::numeric_limits<long long>::max();
+      return ranged ? "a whole number from " + std::to_string(info.least) + " to " + std::to_string(info.most) : "a whole number";
+    }
     case SettingKind::Seconds: {
       std::string s(v);
       char* end = nullptr;
@@ -153,25 +167,12 @@ std::string settingValueProblem(const SettingInfo& info, std::string_view v) {
                  : "a two-letter country code";
     case SettingKind::Address:
       return hasScheme(v) ? "" : "an address (scheme://...)";
-    case SettingKind::Https:
-      return isHttpsAddress(v) ? "" : "an https:// address with a host and no spaces";
+    case SettingKind::Https: {
+      std::string why;
+      return WebAddress::parse(v, &why) ? "" : "an https:// address with a host, a port from 1 to 65535 if any, and a path (" + why + ")";
+    }
   }
   return {};
-}
-
-bool isHttpsAddress(std::string_view v) {
-  constexpr std::string_view kScheme = "https://";
-  if (v.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(v[i])) != kScheme[i]) return false;
-  for (char c : v)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  // The host: the authority up to its path, without a user part or a port.
-  std::string_view authority = v.substr(kScheme.size());
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == '[') return authority.find(']') > 1 && authority.find(']') != std::string_view::npos;
-  return !authority.substr(0, authority.find(':')).empty();
 }
 
 SettingsParse parseSettingsText(std::string_view text, const std::string& source) {
@@ -218,7 +219,7 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
     }
     if (info->kind == SettingKind::Secret) out.hasSecret = true;
     if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
-      const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shown(value) + "'";
+      const std::string got = info->kind == SettingKind::Secret ? "" : ", got '" + shownValue(*info, value) + "'";
       // What is really used: a valid value earlier in this file, else one set before the file.
       const std::string* earlier = nullptr;
       for (const auto& [k, v] : out.values)
@@ -226,9 +227,10 @@ SettingsParse parseSettingsText(std::string_view text, const std::string& source
       if (!earlier)
         if (auto it = values().find(key); it != values().end()) earlier = &it->second;
       warnings.push_back(where + key + ": expected " + expected + got + refusedNote(*info, earlier));
-      if (!earlier && !info->whenRefused.empty() &&
-          std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end())
-        out.refused.push_back(key);
+      if (!info->whenRefused.empty()) {
+        std::erase_if(out.values, [&](const auto& kv) { return kv.first == key; });
+        if (std::find(out.refused.begin(), out.refused.end(), key) == out.refused.end()) out.refused.push_back(key);
+      }
       continue;
     }
     std::erase(out.refused, key);
@@ -318,7 +320,10 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
   SettingsParse p = parseSettingsText(text, path.string());
   for (const auto& w : p.warnings) log(w);
   for (const auto& [k, v] : p.values) set(k, v);
-  for (const auto& k : p.refused) refusedKeys().insert(k);
+  for (const auto& k : p.refused) {
+    values().erase(k);
+    refusedKeys().insert(k);
+  }
   struct stat sb {};
   if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
     log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
@@ -372,8 +377,11 @@ bool Settings::setFromAssignment(const std::string& assignment, std::string* err
   } else if (std::string expected = settingValueProblem(*info, value); !expected.empty()) {
     auto it = values().find(key);
     const std::string* earlier = it != values().end() ? &it->second : nullptr;
-    log("settings: --set: " + key + ": expected " + expected + ", got '" + shown(value) + "'" + refusedNote(*info, earlier));
-    if (!earlier && !info->whenRefused.empty()) refusedKeys().insert(key);
+    log("settings: --set: " + key + ": expected " + expected + ", got '" + shownValue(*info, value) + "'" + refusedNote(*info, earlier));
+    if (!info->whenRefused.empty()) {
+      values().erase(key);
+      refusedKeys().insert(key);
+    }
     return true;
   }
   set(key, value);

@@ -11,6 +11,7 @@
 // the line, the key and what was expected. Secret values are never logged.
 #include <filesystem>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -43,8 +44,12 @@ struct SettingInfo {
   std::string_view choices = {};
   // For a key whose built-in default must not stand in for a refused value (an address that
   // requests would then go to instead): what stays off, for the log ("the reward client stays
-  // off"). Such a key's refused value leaves it refused (Settings::refused), not defaulted.
+  // off"). Such a key's refused value leaves it refused (Settings::refused), neither defaulted nor
+  // kept at a value given before it, in the same file or any earlier one or option.
   std::string_view whenRefused = {};
+  // For a whole number: the range it must lie in (a value outside it is refused like any bad value).
+  long long least = std::numeric_limits<long long>::min();
+  long long most = std::numeric_limits<long long>::max();
 };
 
 // Adds a layer's keys to the registry. The table must live as long as the program (a static one);
@@ -56,8 +61,6 @@ const std::deque<SettingInfo>& settingKeys();
 const SettingInfo* findSettingKey(std::string_view key);
 // Empty when the value fits the key; otherwise what was expected ("a number of seconds, 0 or more").
 std::string settingValueProblem(const SettingInfo& info, std::string_view value);
-// "https://" in any case, then a host, and no spaces or control characters anywhere.
-bool isHttpsAddress(std::string_view address);
 
 // The result of reading settings text; nothing is applied.
 struct SettingsParse {
@@ -65,7 +68,7 @@ struct SettingsParse {
   std::vector<std::string> warnings;                         // one line per fault, ready to log
   bool garbage = false;                                      // not a settings file: values is empty
   bool hasSecret = false;                                    // a secret key was given
-  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused, none valid before it
+  std::vector<std::string> refused;  // keys with `whenRefused` whose last value was refused (earlier ones are dropped)
 };
 // Parses the text of a settings file; `source` names it in the warnings.
 SettingsParse parseSettingsText(std::string_view text, const std::string& source);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "engine/core/engine.h"
@@ -37,12 +38,123 @@ struct EasyCleanup {
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlCleanup>;
+
+// One part of a parsed address; nullopt when the address has none.
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 }  // namespace
+
+struct WebAddress::Parsed {
+  UrlHandle url;
+  std::string text;
+  std::string host;
+};
+
+std::optional<WebAddress> WebAddress::parse(std::string_view v, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<WebAddress> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  constexpr std::string_view kScheme = "https://";
+  if (v.size() < kScheme.size() || lower(v.substr(0, kScheme.size())) != kScheme) return refuse("it does not start with https://");
+  for (char c : v)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return refuse("it has a space or a control character");
+  // libcurl takes a backslash as text, browsers as a '/': the same address, two hosts.
+  if (v.find('\\') != std::string_view::npos) return refuse("it has a backslash");
+  // The host as written: the authority up to its path, without its port.
+  std::string_view authority = v.substr(kScheme.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return refuse("it names a user or password before its host");
+  std::string_view written = authority;
+  if (!written.empty() && written.front() == '[') {
+    written = written.substr(0, written.find(']') == std::string_view::npos ? written.size() : written.find(']') + 1);
+  } else {
+    written = written.substr(0, written.find(':'));
+  }
+  if (written.empty()) return refuse("it has no host");
+
+  globalInitOnce();
+  UrlHandle url(curl_url());
+  if (!url) return refuse("there was no memory to read it");
+  const std::string text(v);
+  switch (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0)) {
+    case CURLUE_OK:
+      break;
+    case CURLUE_BAD_PORT_NUMBER:
+      return refuse("its port is not a number from 1 to 65535");
+    case CURLUE_NO_HOST:
+      return refuse("it has no host");
+    default:
+      return refuse(std::string("libcurl cannot read it: ") + curl_url_strerror(rc));
+  }
+  if (urlPart(url.get(), CURLUPART_SCHEME) != "https") return refuse("it is not an https:// address");
+  if (urlPart(url.get(), CURLUPART_USER) || urlPart(url.get(), CURLUPART_PASSWORD) || urlPart(url.get(), CURLUPART_OPTIONS))
+    return refuse("it names a user or password before its host");
+  if (urlPart(url.get(), CURLUPART_PORT) == "0") return refuse("its port is not a number from 1 to 65535");
+  if (urlPart(url.get(), CURLUPART_ZONEID)) return refuse("its host names an IPv6 zone");
+  if (urlPart(url.get(), CURLUPART_QUERY) || urlPart(url.get(), CURLUPART_FRAGMENT))
+    return refuse("it has a query or fragment ('?' or '#'); a service address ends at its path");
+  const auto host = urlPart(url.get(), CURLUPART_HOST);
+  if (!host || host->empty()) return refuse("it has no host");
+  if (lower(*host) != lower(written)) return refuse("its host '" + std::string(written) + "' is read as '" + *host + "'");
+  auto whole = urlPart(url.get(), CURLUPART_URL);
+  if (!whole) return refuse("libcurl cannot write it back");
+  auto parsed = std::make_shared<Parsed>();
+  parsed->url = std::move(url);
+  parsed->text = std::move(*whole);
+  parsed->host = *host;
+  return WebAddress(std::move(parsed));
+}
+
+WebAddress WebAddress::withPath(std::string_view tail, std::string_view query) const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path = urlPart(parsed_->url.get(), CURLUPART_PATH).value_or("/");
+  if (path.empty() || path.back() != '/') path += '/';
+  for (unsigned char c : tail) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      path += static_cast<char>(c);
+    } else {
+      path += '%';
+      path += kHex[c >> 4];
+      path += kHex[c & 15];
+    }
+  }
+  auto parsed = std::make_shared<Parsed>();
+  parsed->url.reset(curl_url_dup(parsed_->url.get()));
+  parsed->host = parsed_->host;
+  const std::string q(query);
+  if (!parsed->url || curl_url_set(parsed->url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(parsed->url.get(), CURLUPART_QUERY, q.empty() ? nullptr : q.c_str(), 0) != CURLUE_OK) {
+    return *this;  // out of memory: the base itself, still on its own host
+  }
+  parsed->text = urlPart(parsed->url.get(), CURLUPART_URL).value_or(parsed_->text);
+  return WebAddress(std::move(parsed));
+}
+
+const std::string& WebAddress::text() const { return parsed_->text; }
+const std::string& WebAddress::host() const { return parsed_->host; }
 
 struct WebRequest::Impl {
   // Declared before `easy` so the header list outlives the handle that points at it.
   std::unique_ptr<curl_slist, SlistFree> headers;
+  // The parsed address the transfer reads (CURLOPT_CURLU); outlives `easy` for the same reason.
+  UrlHandle url;
   std::unique_ptr<CURL, EasyCleanup> easy;
   bool inMulti = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -55,6 +167,7 @@ struct WebRequest::Impl {
     inMulti = false;
     easy.reset();
     headers.reset();
+    url.reset();
   }
 };
 
@@ -70,9 +183,20 @@ static void attachToCurrentEngine() {
 }
 
 std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, WebRequestOptions options) {
-  attachToCurrentEngine();
+  std::string why;
+  if (auto address = WebAddress::parse(url, &why)) return post(*address, std::move(body), std::move(options));
   std::unique_ptr<WebRequest> request(new WebRequest);
   request->url_ = std::move(url);
+  request->body_ = std::move(body);
+  request->impl_ = std::make_unique<Impl>();
+  request->failNow("web request refused before any connection: the address is not usable (" + why + ")");
+  return request;
+}
+
+std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::string body, WebRequestOptions options) {
+  attachToCurrentEngine();
+  std::unique_ptr<WebRequest> request(new WebRequest);
+  request->url_ = address.text();
   request->body_ = std::move(body);
   request->maxAnswerBytes_ = options.maxAnswerBytes;
   request->impl_ = std::make_unique<Impl>();
@@ -89,6 +213,11 @@ std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, 
     return request;
   }
   CURL* easy = impl.easy.get();
+  impl.url.reset(curl_url_dup(address.parsed_->url.get()));
+  if (!impl.url) {
+    request->failNow("web request could not be made (address)");
+    return request;
+  }
 
   // libcurl adds "Accept: */*" and, for larger bodies, "Expect: 100-continue"; the service
   // expects neither, so both are removed and only the content type is added.
@@ -118,7 +247,8 @@ std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, 
 
   bool ok = true;
   auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
-  set(curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str()));
+  // The parse that was checked is the one the transfer reads: no second reading of the text.
+  set(curl_easy_setopt(easy, CURLOPT_CURLU, impl.url.get()));
   // HTTPS only: a plain address would send the request where no certificate or host is checked.
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(easy, CURLOPT_POST, 1L));

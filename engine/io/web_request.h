@@ -3,9 +3,39 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
+
+// An https address as the HTTP layer reads it: parsed once, by libcurl's own URL parser (on the
+// desktop), and handed to the transfer as that parse, so the host a check saw is the host a
+// request goes to. Refused: another scheme, no host, a user name or password, a port outside 1 to
+// 65535, a query or fragment, spaces, control characters, backslashes, and a host written other
+// than it is read (percent escapes, short or hex IPv4 forms, an IPv6 zone): programs disagree
+// about all of these, so an address that passes one check could reach another host.
+//
+// The browser build has no libcurl (its requests are off): there the text is checked for the
+// scheme and a host only.
+class WebAddress {
+ public:
+  // The address, or nullopt with `why` set to what is wrong ("it names a user or password").
+  static std::optional<WebAddress> parse(std::string_view text, std::string* why = nullptr);
+  // A base address ("https://host/api/") with `tail` added to its path, after a '/' when the path
+  // lacks one, and `query` (already percent-encoded) as its query. The host and port stay the
+  // base's whatever `tail` holds: characters that would end the path are percent-encoded.
+  WebAddress withPath(std::string_view tail, std::string_view query = {}) const;
+  // The whole address as the HTTP layer writes it.
+  const std::string& text() const;
+  const std::string& host() const;
+
+ private:
+  struct Parsed;
+  friend class WebRequest;
+  explicit WebAddress(std::shared_ptr<const Parsed> parsed) : parsed_(std::move(parsed)) {}
+  std::shared_ptr<const Parsed> parsed_;
+};
 
 struct WebRequestOptions {
   // Whole exchange, connection and TLS included; running past it is a network error.
@@ -17,7 +47,7 @@ struct WebRequestOptions {
   std::size_t maxAnswerBytes = 1u << 20;
 };
 
-// One HTTPS (or HTTP) POST of a raw body with "Content-Type: application/json" and no other added
+// One HTTPS POST of a raw body with "Content-Type: application/json" and no other added
 // header. It runs on the process-wide libcurl multi handle and only makes progress inside
 // WebClient::pollAll(); the first request made while an engine is current registers pollAll as
 // that engine's frame poller, so requests advance once per frame and nothing here blocks.
@@ -29,6 +59,9 @@ class WebRequest {
  public:
   // Starts the POST. Always gives a request; one that could not even be set up is already done
   // with a network error.
+  static std::unique_ptr<WebRequest> post(const WebAddress& address, std::string body, WebRequestOptions options = {});
+  // As above for an address in text; one WebAddress refuses ends at once with a network error
+  // saying why.
   static std::unique_ptr<WebRequest> post(std::string url, std::string body, WebRequestOptions options = {});
 
   ~WebRequest();

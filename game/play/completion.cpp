@@ -142,7 +142,7 @@ void Completion::recordCompletion() {
   firstClear_ = !clearedBefore;
   if (!firstClear_) return;
   if (int gold = groupGold(Vars::tapNum); gold > 0) getGold = gold;
-  Vars::gold += getGold;
+  Vars::addGold(getGold);
   auto& prefs = engine::prefs();
   engine::KeyValueStore::Batch batch(prefs);
   Vars::saveClear(Vars::selectLevel);

@@ -74,13 +74,13 @@ void GoldShop::showAdShop() {
 void GoldShop::showAdComplete() {
   engine::log("getgold : " + std::to_string(lm_.completion.getGold));
   if (showAdType == 1) {
-    lm_.completion.getGold += LevelManager::AD_GOLD;
+    lm_.completion.getGold = Vars::goldSum(lm_.completion.getGold, LevelManager::AD_GOLD);
     if (auto* g = lm_.clearGold.get()) {
       g->gameObject().setActive(true);
       g->setText("+" + std::to_string(lm_.completion.getGold));
     }
   }
-  Vars::gold += LevelManager::AD_GOLD;
+  Vars::addGold(LevelManager::AD_GOLD);
   storeGold();
   setGold();
 }

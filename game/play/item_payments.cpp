@@ -93,7 +93,7 @@ void settleItemPayments() {
   const auto entries = ItemPayments(prefs).entries();
   const std::int64_t owed = itemGoldOwed(entries, older ? prefs.getInt(UNSAVED_ITEM_GOLD_KEY) : 0, paintingHolds);
   engine::KeyValueStore::Batch batch(prefs);
-  if (owed > 0) prefs.setInt("gold", Vars::storedGold(prefs.getWideInt("gold") + owed, "gold with a refund"));
+  if (owed > 0) prefs.setInt("gold", Vars::goldSum(Vars::storedGold(prefs.getWideInt("gold")), owed));
   prefs.deleteKey(UNSAVED_ITEM_GOLD_KEY);
   prefs.deleteKey(ITEM_PAYMENTS_KEY);
   if (batch.commit() && owed > 0)

@@ -123,7 +123,7 @@ void Items::settlePurchases() {
 
 void Items::settleOnLeaving(bool discarded) {
   std::vector<std::int32_t> ids;
-  std::int32_t refund = 0;
+  std::int64_t refund = 0;
   for (const auto& b : payments_) {
     if (!b.entry.cell.isCell()) {
       if (itemUnpainted_) refund += b.entry.gold;
@@ -139,7 +139,7 @@ void Items::settleOnLeaving(bool discarded) {
   engine::KeyValueStore::Batch batch(prefs);
   if (refund > 0) {
     engine::log("items: " + std::to_string(refund) + " gold given back for an item that painted nothing");
-    Vars::gold = Vars::storedGold(static_cast<std::int64_t>(Vars::gold) + refund);
+    Vars::addGold(refund);
     prefs.setInt("gold", Vars::gold);
     if (auto* t = lm_.goldTxt.get()) t->setText(std::to_string(Vars::gold));
   }

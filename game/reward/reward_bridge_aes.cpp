@@ -105,6 +105,8 @@ void RewardBridgeAES::awake() {
   _gSN = settingInt64("reward.gsn", kDefaultSerial);
   _partnerApp = engine::Settings::get("reward.partner_app", kDefaultPartnerApp);
   caFile_ = engine::Settings::get("reward.ca_file");
+  // The settings refuse (and say so) a value outside 100..60000; the clamp only guards values set
+  // from code.
   timeout_ = std::chrono::milliseconds(std::clamp<std::int64_t>(settingInt64("reward.timeout_ms", kDefaultTimeoutMs), 100, 60000));
   _aesKey = engine::Settings::get("reward.key");
   if (_aesKey.empty()) {
@@ -133,14 +135,16 @@ bool RewardBridgeAES::addressesUsable() {
   std::string refused;
   bool said = false;  // a refused setting has had its line already
   for (const auto& [name, address] : addresses) {
+    std::string why;
     if (engine::Settings::refused(name)) said = true;
-    else if (!engine::isHttpsAddress(*address)) refused += (refused.empty() ? "" : ", ") + std::string(name);
+    else if (!engine::WebAddress::parse(*address, &why)) refused += (refused.empty() ? "" : ", ") + std::string(name) + " (" + why + ")";
   }
   if (refused.empty() && !said) return true;
   if (refused.empty()) return false;
   if (!addressProblemLogged_) {
     addressProblemLogged_ = true;
-    engine::log("reward: " + refused + " must be an https:// address; the reward client stays off");
+    engine::log("reward: refused " + refused + "; each must be an https:// address with a host, a port from 1 to 65535 if any, "
+                "and a path; the reward client stays off");
   }
   return false;
 }
@@ -246,7 +250,7 @@ engine::Routine RewardBridgeAES::lookup(std::uint64_t ticket, bool refresh) {
     co_return;
   }
   engine::log("sendStr = " + *body);
-  auto request = send(_backendServer + "GameGetDAccountDfcry/", *body);
+  auto request = send(_backendServer, "GameGetDAccountDfcry/", *body);
   co_await *request;
   if (exchangeFailed(*request)) co_return;
   const std::string& text = request->text();
@@ -283,7 +287,7 @@ engine::Routine RewardBridgeAES::DailyLogin() {
   const std::string date = dateText(today);
 
   const FirstLoginReq report{_cSN, _gSN, _gameAccountTypeID, static_cast<std::uint8_t>(_gameAccountType)};
-  auto request = send(_logServer + "DailyLogin", report.toJson());
+  auto request = send(_logServer, "DailyLogin", report.toJson());
   co_await *request;
   if (exchangeFailed(*request)) co_return;  // not recorded: the next start-up today tries again
   engine::log("Post complete! RespLength:" + std::to_string(request->text().size()));
@@ -337,7 +341,7 @@ engine::Routine RewardBridgeAES::pointUpdates() {
       continue;
     }
     engine::log("sendStr = " + *body);
-    auto request = send(_backendServer + "GameRBUPDDfcry/", *body);
+    auto request = send(_backendServer, "GameRBUPDDfcry/", *body);
     co_await *request;
     pendingPoints_.pop_front();
     // Until an answer proves otherwise, the service may have moved on to a key we never saw.
@@ -392,14 +396,21 @@ void RewardBridgeAES::OnRewerdBridgeButton() {
 }
 
 std::string RewardBridgeAES::rewardBridgeAddress() const {
-  return _frontendServer + "DFLGame/?CSN=" + std::to_string(_cSN) + "&GSN=" + std::to_string(_gSN) +
-         "&GameAccountType=" + std::to_string(_gameAccountType) +
-         "&GameAccountTypeID=" + percentEncode(_gameAccountTypeID) +
-         "&GameMarketType=" + std::to_string(_gameMarketType);
+  const std::string query = "CSN=" + std::to_string(_cSN) + "&GSN=" + std::to_string(_gSN) +
+                            "&GameAccountType=" + std::to_string(_gameAccountType) +
+                            "&GameAccountTypeID=" + percentEncode(_gameAccountTypeID) +
+                            "&GameMarketType=" + std::to_string(_gameMarketType);
+  // Built on the parsed address, so the page opened is on the host that was checked.
+  const auto base = engine::WebAddress::parse(_frontendServer);
+  return base ? base->withPath("DFLGame/", query).text() : std::string();
 }
 
 void RewardBridgeAES::GoRewardBridge() {
   const std::string url = rewardBridgeAddress();
+  if (url.empty()) {
+    engine::log("reward: reward.frontend_server is not a usable https:// address; no page opened");
+    return;
+  }
   engine::log("url = " + url);
   if (!engine::Device::openAddress(url)) engine::log("reward: the browser could not be started");
 }
@@ -410,11 +421,16 @@ void RewardBridgeAES::excuteApp() {
   }
 }
 
-std::unique_ptr<engine::WebRequest> RewardBridgeAES::send(const std::string& url, const std::string& body) {
+std::unique_ptr<engine::WebRequest> RewardBridgeAES::send(const std::string& base, std::string_view path,
+                                                         const std::string& body) {
   engine::WebRequestOptions options;
   options.timeout = timeout_;
   options.caFile = caFile_;
-  return engine::WebRequest::post(url, body, options);
+  // The path is joined to the parsed base, never to its text: "https://host" + "x" must not
+  // become the host "hostx".
+  const auto address = engine::WebAddress::parse(base);
+  if (!address) return engine::WebRequest::post(base, body, options);  // refused there, with the reason
+  return engine::WebRequest::post(address->withPath(path), body, options);
 }
 
 bool RewardBridgeAES::exchangeFailed(const engine::WebRequest& request) {

@@ -5,8 +5,9 @@
 // app. Screens poll GetRBState() each frame; nothing here calls a screen.
 //
 // Settings (engine::Settings, with built-in defaults): reward.backend_server,
-// reward.frontend_server, reward.log_server (https base addresses ending in "/"; any other address
-// keeps the client off, since the lookup and the daily login would travel in the clear), reward.csn,
+// reward.frontend_server, reward.log_server (https base addresses, engine::WebAddress; any other
+// address keeps the client off, since the lookup and the daily login would travel in the clear or
+// to another host), reward.csn,
 // reward.gsn, reward.partner_app (package identifier), reward.ca_file (PEM authorities to trust
 // instead of the system store), reward.timeout_ms (how long one exchange may take, default 3000). The service key comes only from reward.key in the settings file or
 // the TESSERA_RB_KEY environment variable; it is never logged, and without a usable one the client
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/routine.h"
@@ -116,7 +118,7 @@ class RewardBridgeAES : public Singleton<RewardBridgeAES> {
  private:
   bool keyUsable();
   bool addressesUsable();
-  std::unique_ptr<engine::WebRequest> send(const std::string& url, const std::string& body);
+  std::unique_ptr<engine::WebRequest> send(const std::string& base, std::string_view path, const std::string& body);
   // Logs a failed exchange as the game does (code, then description); true when it failed.
   static bool exchangeFailed(const engine::WebRequest& request);
   // ticket 0: nobody waits. A refresh only renews the auth key: a result waiting for the game

@@ -47,6 +47,17 @@ std::int32_t Vars::storedGold(std::int64_t stored, const char* what) {
   return static_cast<std::int32_t>(used);
 }
 
+std::int32_t Vars::goldSum(std::int64_t have, std::int64_t add) {
+  const std::int64_t most = std::numeric_limits<std::int32_t>::max();
+  // Both come from 32-bit totals, so the 64-bit sum cannot wrap.
+  const std::int64_t sum = std::clamp<std::int64_t>(have, 0, most) + std::clamp<std::int64_t>(add, -most, most);
+  const std::int64_t used = std::clamp<std::int64_t>(sum, 0, most);
+  if (used != sum)
+    engine::log("gold: " + std::to_string(have) + (add < 0 ? " - " : " + ") + std::to_string(add < 0 ? -add : add) +
+                " is outside 0.." + std::to_string(most) + "; " + std::to_string(used) + " is kept");
+  return static_cast<std::int32_t>(used);
+}
+
 std::vector<std::int32_t> Vars::parseClears(const std::string& text, std::int32_t max) {
   std::vector<std::int32_t> flags(static_cast<std::size_t>(std::max(0, max)), 0);
   std::vector<std::string_view> parts;

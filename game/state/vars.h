@@ -78,6 +78,11 @@ struct Vars {
   // into 0..2^31-1: a store edited by hand may hold any 64-bit integer. A value out of range is
   // clamped with a log line.
   static std::int32_t storedGold(std::int64_t stored, const char* what = "gold");
+  // `have` plus `add` kept in 0..2^31-1, so that gold near the top stays at the top instead of
+  // wrapping round to a negative total; what did not fit is said in the log.
+  static std::int32_t goldSum(std::int64_t have, std::int64_t add);
+  // Vars::gold += amount, through goldSum. The caller stores it.
+  static void addGold(std::int64_t amount) { gold = goldSum(gold, amount); }
 
   // Back to the values before start-up (a new run; tests use it between cases).
   static void reset();

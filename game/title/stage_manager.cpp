@@ -394,7 +394,7 @@ void StageManager::selectLevel(const std::string& num) {
   if (prefs.getInt("firstPlayCheck") < 1) firstPlay = true;
   if (firstPlay) {
     showHowTo();
-    Vars::gold += 500;
+    Vars::addGold(500);
     prefs.setInt("gold", Vars::gold);
     prefs.setInt("firstPlayCheck", 2);
     if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
@@ -724,7 +724,7 @@ void StageManager::adBtnEnable() {
 }
 
 void StageManager::showAdComplete() {
-  Vars::gold += 50;
+  Vars::addGold(50);
   engine::prefs().setInt("gold", Vars::gold);
   if (auto* g = goldTxt.get()) g->setText(std::to_string(Vars::gold));
 }

@@ -46,7 +46,7 @@ TEST(QuitSignal, ARunThatIsNotReplayingEndsThroughTheNormalQuitOnEitherSignal) {
                        Case{true, SIGINT, "SIGINT"}}) {
     SCOPED_TRACE(std::string(c.window ? "window " : "headless ") + c.name);
     apptest::XdgTree xdg;
-    apptest::GameProcess p{{"--frames", "100000000", "--scene", "MORE"}, xdg.env()};
+    apptest::GameProcess p{{"--frames", "10000000", "--scene", "MORE"}, xdg.env()};
     if (!c.window) p.args.push_back("--headless");
     else inAWindow(p);
     // Sound on, as on a desktop: SDL's audio brings its event loop, and with it SDL's own handlers.

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "app/game_process.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
+#include "engine/io/web_request.h"
+#include "support/local_reward_service.h"
 
 namespace {
 
@@ -42,6 +47,8 @@ TEST(SettingsFaults, EachBadLineGetsOneLineWithFileLineKeyAndWhatWasExpectedInTh
       {"ads.fail_loads = yes\n", "1: ads.fail_loads: expected 0 or 1, got 'yes'"},
       {"[reward]\nbackend_server = http://example.org/\n", "2: reward.backend_server: expected an https:// address"},
       {"device.country = Korea\n", "1: device.country: expected a two-letter country code"},
+      {"[reward]\ntimeout_ms = 99999999\n",
+       "2: reward.timeout_ms: expected a whole number from 100 to 60000, got '99999999'; using the default (3000)"},
       {"ads.laod_delay = 2\n", "1: unknown key 'ads.laod_delay'"},
       {"ads.load_delay = 2\nthis line has no equals sign\n", "2: expected 'key = value', got 'this line has no equals sign'"},
       // Bytes that are not text reach the terminal escaped, never as they are; text stays text.
@@ -179,6 +186,16 @@ TEST(SettingsFaults, BadValuesAreNotAppliedWhileGoodOnesAndUnknownKeysAre) {
   EXPECT_TRUE(log.contains("settings: --set: ads.load_delay: expected a number of seconds, 0 or more, got 'abc'"));
   EXPECT_TRUE(engine::Settings::setFromAssignment("device.platform = android", &error));
   EXPECT_EQ(engine::Settings::get("device.platform"), "android");
+  // A number outside its key's range is refused like any other bad value, never clamped in silence.
+  for (const char* v : {"-5", "99", "60001", "99999999999999999999"}) {
+    EXPECT_TRUE(engine::Settings::setFromAssignment(std::string("reward.timeout_ms=") + v, &error));
+    EXPECT_TRUE(log.contains(std::string("settings: --set: reward.timeout_ms: expected a whole number from 100 to 60000, got '") +
+                             v + "'; using the default (3000)"))
+        << v;
+    EXPECT_FALSE(engine::Settings::find("reward.timeout_ms")) << v;
+  }
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.timeout_ms=60000", &error));
+  EXPECT_EQ(engine::Settings::get("reward.timeout_ms"), "60000");
   EXPECT_FALSE(engine::Settings::setFromAssignment("reward.key=abc", &error));
   EXPECT_FALSE(engine::Settings::find("reward.key"));
   engine::Settings::clear();
@@ -188,12 +205,29 @@ TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackA
   struct Case {
     const char* value;
     bool accepted;
+    const char* why = "";  // what the line says is wrong
   };
   const Case cases[] = {
-      {"https://rewards.example/", true},   {"HTTPS://rewards.example/", true}, {"HttpS://[::1]:8443/", true},
-      {"https://u@rewards.example:443", true}, {"http://rewards.example/", false}, {"HTTP://rewards.example/", false},
-      {"ftp://rewards.example/", false},    {"https:///path", false},            {"https://:443/", false},
-      {"https://rewards .example/", false}, {"https://rewards.example/a\tb", false}, {"rewards.example", false},
+      {"https://rewards.example/", true},
+      {"HTTPS://rewards.example/", true},
+      {"HttpS://[::1]:8443/", true},
+      {"https://rewards.example:443", true},
+      {"http://rewards.example/", false, "does not start with https://"},
+      {"HTTP://rewards.example/", false, "does not start with https://"},
+      {"ftp://rewards.example/", false, "does not start with https://"},
+      {"https:///path", false, "no host"},
+      {"https://:443/", false, "no host"},
+      {"https://rewards .example/", false, "space"},
+      {"https://rewards.example/a\tb", false, "control character"},
+      {"rewards.example", false, "does not start with https://"},
+      // Read by libcurl as a user and password in front of the host "evil".
+      {"https://127.0.0.1:47443\\@evil/", false, "backslash"},
+      {"https://u@rewards.example:443", false, "user or password"},
+      {"https://user:pw@127.0.0.1:47443/", false, "user or password"},
+      {"https://127.0.0.1:99999/", false, "port is not a number from 1 to 65535"},
+      {"https://127.0.0.1:0/", false, "port is not a number from 1 to 65535"},
+      {"https://0x7f.1/", false, "host '0x7f.1' is read as '127.0.0.1'"},
+      {"https://rewards.example/?next=https://evil/", false, "query or fragment"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -205,38 +239,125 @@ TEST(SettingsFaults, ARefusedRewardAddressTurnsTheClientOffInsteadOfFallingBackA
       continue;
     }
     ASSERT_EQ(p.warnings.size(), 1u);
-    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host and no "
-                                 "spaces"),
+    EXPECT_NE(p.warnings[0].find("s.ini:1: reward.backend_server: expected an https:// address with a host, a port "
+                                 "from 1 to 65535 if any, and a path (it"),
               std::string::npos)
         << p.warnings[0];
+    EXPECT_NE(p.warnings[0].find(c.why), std::string::npos) << p.warnings[0];
+    // A password in the address stays out of the log.
+    EXPECT_EQ(p.warnings[0].find(":pw@"), std::string::npos) << p.warnings[0];
     // Never the built-in address: the client is off.
     EXPECT_NE(p.warnings[0].find("; the reward client stays off"), std::string::npos) << p.warnings[0];
     EXPECT_EQ(p.warnings[0].find("default"), std::string::npos) << p.warnings[0];
     EXPECT_EQ(p.refused, std::vector<std::string>{"reward.backend_server"});
   }
 
-  // A valid address before the refused one stays in use, and the line says which.
+  // A valid address before the refused one is not used either: the last value given is the one
+  // meant. The line names it.
   engine::Settings::clear();
   auto p = engine::parseSettingsText("reward.log_server = https://logs.example/\nreward.log_server = http://x/\n", "s.ini");
   ASSERT_EQ(p.warnings.size(), 1u);
-  EXPECT_NE(p.warnings[0].find("; keeping 'https://logs.example/'"), std::string::npos) << p.warnings[0];
+  EXPECT_NE(p.warnings[0].find("; the reward client stays off (the earlier 'https://logs.example/' is not used)"),
+            std::string::npos)
+      << p.warnings[0];
+  EXPECT_EQ(p.refused, std::vector<std::string>{"reward.log_server"});
+  EXPECT_TRUE(p.values.empty());
+  // A good value after the refused one wins again.
+  p = engine::parseSettingsText("reward.log_server = http://x/\nreward.log_server = https://logs.example/\n", "s.ini");
   EXPECT_TRUE(p.refused.empty());
+  EXPECT_EQ(p.values.size(), 1u);
+  // A file read after the good value was set.
+  const auto file = std::filesystem::temp_directory_path() / ("tessera-refused-" + std::to_string(::getpid()) + ".ini");
+  std::ofstream(file) << "reward.log_server = https:///\n";
+  engine::Settings::set("reward.log_server", "https://logs.example/");
+  ASSERT_TRUE(engine::Settings::loadFile(file));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(engine::Settings::refused("reward.log_server"));
+  EXPECT_FALSE(engine::Settings::find("reward.log_server"));
   // And on the command line, after the file.
   engine::LogCapture log;
+  engine::Settings::clear();
   engine::Settings::set("reward.log_server", "https://logs.example/");
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.log_server=http://x/"));
-  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host and no "
-                           "spaces, got 'http://x/'; keeping 'https://logs.example/'"));
-  EXPECT_EQ(engine::Settings::get("reward.log_server"), "https://logs.example/");
-  EXPECT_FALSE(engine::Settings::refused("reward.log_server"));
+  EXPECT_TRUE(log.contains("settings: --set: reward.log_server: expected an https:// address with a host, a port from 1 "
+                           "to 65535 if any, and a path (it does not start with https://), got 'http://x/'; the reward "
+                           "client stays off (the earlier 'https://logs.example/' is not used)"));
+  EXPECT_FALSE(engine::Settings::find("reward.log_server"));
+  EXPECT_TRUE(engine::Settings::refused("reward.log_server"));
+  // Keys without a refusal of their own keep the value given before.
+  engine::Settings::set("ads.load_delay", "2");
+  EXPECT_TRUE(engine::Settings::setFromAssignment("ads.load_delay=-1"));
+  EXPECT_TRUE(log.contains("ads.load_delay: expected a number of seconds, 0 or more, got '-1'; keeping '2'"));
+  EXPECT_EQ(engine::Settings::get("ads.load_delay"), "2");
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://bad host/"));
   EXPECT_TRUE(engine::Settings::refused("reward.frontend_server"));
-  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host and no spaces, got "
-                           "'https://bad host/'; the reward client stays off"));
+  EXPECT_TRUE(log.contains("reward.frontend_server: expected an https:// address with a host, a port from 1 to 65535 "
+                           "if any, and a path (it has a space or a control character), got 'https://bad host/'; the "
+                           "reward client stays off"));
+  // On the command line too, a password in the address is not repeated.
+  EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://user:pw@rewards.example/"));
+  EXPECT_TRUE(log.contains("(it names a user or password before its host), got 'https://(hidden)@rewards.example/'"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.find(":pw@"), std::string::npos) << line;
   // A valid value given later wins.
   EXPECT_TRUE(engine::Settings::setFromAssignment("reward.frontend_server=https://good.example/"));
   EXPECT_FALSE(engine::Settings::refused("reward.frontend_server"));
   engine::Settings::clear();
+}
+
+// The game as the player runs it, against the local reward service: a refused address given
+// after a good one, from the file or the command line, sends nothing anywhere.
+TEST(SettingsFaults, ARefusedRewardAddressAfterAGoodOneSendsNothingToTheService) {
+  const std::string key = testsupport::randomServiceKey();
+  auto service = testsupport::LocalRewardService::start(key);
+  ASSERT_TRUE(service);
+  const std::string good = service->url();
+  const std::string plain = "http://127.0.0.1:" + std::to_string(service->port()) + "/";
+  const auto stats = [&] {
+    auto r = engine::WebRequest::post(service->url("stats"), "", service->trusting());
+    testsupport::awaitRequest(*r);
+    return nlohmann::json::parse(r->text(), nullptr, false);
+  };
+  struct Case {
+    const char* what;
+    std::string fileLines;
+    std::vector<std::string> args;
+    bool sends;
+  };
+  const Case cases[] = {
+      {"the good address alone", "backend_server = " + good + "\n", {}, true},
+      {"two --set", "", {"--set", "reward.backend_server=" + good, "--set", "reward.backend_server=" + plain}, false},
+      {"file, then --set", "backend_server = " + good + "\n", {"--set", "reward.backend_server=" + plain}, false},
+      {"two lines of the file", "backend_server = " + good + "\nbackend_server = " + plain + "\n", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = stats();
+    XdgTree xdg;
+    const auto file = xdg.root() / "config/tessera/settings.ini";
+    std::ofstream(file) << "[device]\nplatform = android\ncountry = KR\n[reward]\nkey = " << key << "\nca_file = "
+                        << service->caFile() << "\nlog_server = " << good << "\nfrontend_server = " << good << "\n"
+                        << c.fileLines;
+    ::chmod(file.c_str(), 0600);
+    GameProcess p;
+    p.args = {"--headless", "--frames", "240", "--scene", "MAIN"};
+    p.args.insert(p.args.end(), c.args.begin(), c.args.end());
+    p.env = xdg.env();
+    auto run = runGame(p);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string log = xdg.readLog();
+    EXPECT_EQ(log.find("sendStr = ") != std::string::npos, c.sends) << log;
+    const auto after = stats();
+    if (c.sends) {
+      EXPECT_GT(after.value("lookups", -1), before.value("lookups", -1)) << log;
+    } else {
+      EXPECT_EQ(after.value("lookups", -1), before.value("lookups", -1)) << log;
+      EXPECT_EQ(after.value("dailyLogins", -1), before.value("dailyLogins", -1)) << log;
+      EXPECT_EQ(countOf(run.output, "reward.backend_server: expected an https:// address"), 1) << run.output;
+      EXPECT_NE(run.output.find("the reward client stays off (the earlier '" + good + "' is not used)"), std::string::npos)
+          << run.output;
+      EXPECT_EQ(run.output.find("keeping"), std::string::npos) << run.output;
+    }
+  }
 }
 
 }  // namespace

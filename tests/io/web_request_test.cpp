@@ -157,10 +157,101 @@ TEST(WebRequestFailures, UnreachableOrMalformedAddressesAreNetworkErrors) {
 // before any connection is made.
 TEST(WebRequestFailures, PlainHttpIsRefusedBeforeAnyConnection) {
   auto request = WebRequest::post("http://127.0.0.1:9/", "{}");
-  awaitRequest(*request);
   ASSERT_TRUE(request->done());
   EXPECT_TRUE(request->isNetworkError());
-  EXPECT_NE(request->error().find("\"http\""), std::string::npos) << request->error();
+  EXPECT_NE(request->error().find("refused before any connection"), std::string::npos) << request->error();
+  EXPECT_NE(request->error().find("does not start with https://"), std::string::npos) << request->error();
+  EXPECT_EQ(WebClient::inFlight(), 0u);
+}
+
+// The check reads an address as libcurl does (it is libcurl's parse), and refuses what another
+// reader could take for a different host.
+TEST(WebAddress, TheHostCheckedIsTheHostLibcurlReadsAndAmbiguousAddressesAreRefused) {
+  struct Case {
+    const char* text;
+    const char* hostOrWhy;  // the host read, or a fragment of the reason for refusing
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:47443/", "127.0.0.1", true},
+      {"HTTPS://Rewards.Example/api/", "Rewards.Example", true},
+      {"https://[::1]:8443/", "[::1]", true},
+      {"https://rewards.example", "rewards.example", true},
+      {"https://rewards.example:65535/", "rewards.example", true},
+      // libcurl reads the part before '@' as a user and password and goes to "evil".
+      {"https://127.0.0.1:47443\\@evil/", "backslash", false},
+      {"https://127.0.0.1:47443/\\evil", "backslash", false},
+      {"https://user:pw@127.0.0.1:47443/", "user or password", false},
+      {"https://u@rewards.example/", "user or password", false},
+      {"https://127.0.0.1:99999/", "port is not a number from 1 to 65535", false},
+      {"https://127.0.0.1:0/", "port is not a number from 1 to 65535", false},
+      {"https://127.0.0.1:-1/", "port is not a number from 1 to 65535", false},
+      {"https://127.0.0.1:47443:1/", "port is not a number from 1 to 65535", false},
+      {"https://0x7f.1/", "host '0x7f.1' is read as '127.0.0.1'", false},
+      {"https://%31%32%37.0.0.1/", "is read as '127.0.0.1'", false},
+      {"https://[fe80::1%25eth0]/", "zone", false},
+      {"https://rewards.example/?to=evil", "query or fragment", false},
+      {"https://rewards.example/#evil", "query or fragment", false},
+      {"https:///rewards.example/", "no host", false},
+      {"https://:443/", "no host", false},
+      {"https://rewards .example/", "space", false},
+      {"https://rewards.example/\ta", "control", false},
+      {"http://rewards.example/", "does not start with https://", false},
+      {"rewards.example", "does not start with https://", false},
+      {"https://a;b/", "libcurl cannot read it", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string why;
+    const auto address = engine::WebAddress::parse(c.text, &why);
+    ASSERT_EQ(address.has_value(), c.accepted) << why;
+    if (c.accepted) {
+      EXPECT_EQ(address->host(), c.hostOrWhy);
+    } else {
+      EXPECT_NE(why.find(c.hostOrWhy), std::string::npos) << why;
+      EXPECT_EQ(why.find("pw"), std::string::npos) << "a password is never repeated: " << why;
+    }
+  }
+}
+
+TEST(WebAddress, APathIsJoinedToTheBaseAtItsPathNeverToItsHost) {
+  const auto bare = engine::WebAddress::parse("https://rewards.example");
+  ASSERT_TRUE(bare);
+  // Joined as text this would be the host "rewards.exampleGameGetDAccountDfcry".
+  EXPECT_EQ(bare->withPath("GameGetDAccountDfcry/").text(), "https://rewards.example/GameGetDAccountDfcry/");
+  EXPECT_EQ(bare->withPath("GameGetDAccountDfcry/").host(), "rewards.example");
+  const auto api = engine::WebAddress::parse("https://rewards.example:8443/api");
+  ASSERT_TRUE(api);
+  EXPECT_EQ(api->withPath("DailyLogin").text(), "https://rewards.example:8443/api/DailyLogin");
+  EXPECT_EQ(api->withPath("DFLGame/", "CSN=1&ID=a%2Fb").text(), "https://rewards.example:8443/api/DFLGame/?CSN=1&ID=a%2fb");
+  // What would end the path or start another authority stays in the path.
+  const auto odd = api->withPath("x?y#z@evil\\w");
+  EXPECT_EQ(odd.text(), "https://rewards.example:8443/api/x%3fy%23z%40evil%5cw");
+  const auto again = engine::WebAddress::parse(odd.text());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->host(), "rewards.example");
+}
+
+TEST_F(WebRequestTest, ARequestGoesWhereTheParsedAddressSays) {
+  auto service = startService();
+  ASSERT_TRUE(service);
+  // A base without its trailing '/' reaches the service's own path.
+  std::string base = service->url();
+  base.pop_back();
+  const auto address = engine::WebAddress::parse(base);
+  ASSERT_TRUE(address);
+  auto request = WebRequest::post(address->withPath("echo"), "{}", service->trusting());
+  awaitRequest(*request);
+  ASSERT_TRUE(request->succeeded()) << request->error();
+  EXPECT_EQ(request->url(), service->url("echo"));
+  // User info before the service's own host and port: refused, nothing sent.
+  std::string withUser = service->url("echo");
+  withUser.insert(std::string("https://").size(), "user:pw@");
+  request = WebRequest::post(withUser, "{}", service->trusting());
+  ASSERT_TRUE(request->done());
+  EXPECT_TRUE(request->isNetworkError());
+  EXPECT_NE(request->error().find("user or password"), std::string::npos) << request->error();
+  EXPECT_EQ(WebClient::inFlight(), 0u);
 }
 
 }  // namespace

@@ -201,6 +201,30 @@ TEST_F(ShopTest, ClearPanelAdvertAddsFiftyToTheFigureOnce) {
   EXPECT_FALSE(shown(m.showAdBtn)) << "does not come back for this completion";
 }
 
+// Reads of the stored gold are clamped; the sums must be too, or a rich player's gold wraps round
+// to a negative total.
+TEST_F(ShopTest, GoldNearTheTopStaysAtTheTopThroughACompletionAndAnAdvert) {
+  constexpr int kMost = 2147483647;
+  writePicture(1, solid(2, 2));
+  LevelManager& m = open(1, 2);
+  setGold(kMost - 5);
+  video().finishLoad();
+  engine::LogCapture log;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) tapCell(x, y);
+  host_->advance(1.1);
+  ASSERT_TRUE(shown(m.clearPanel));
+  EXPECT_EQ(Vars::gold, kMost);
+  EXPECT_EQ(storedGold(), kMost);
+  EXPECT_TRUE(log.contains("gold: 2147483642 + 10 is outside 0..2147483647; 2147483647 is kept"));
+  const testsupport::Rect ad = testsupport::rectOf(*m.showAdBtn->getComponent<engine::Widget>());
+  tap(screenOf({(ad.l + ad.r) / 2, (ad.b + ad.t) / 2}));
+  watch(true);
+  EXPECT_EQ(Vars::gold, kMost);
+  EXPECT_EQ(storedGold(), kMost);
+  EXPECT_TRUE(log.contains("gold: 2147483647 + 50 is outside 0..2147483647; 2147483647 is kept"));
+}
+
 TEST_F(ShopTest, NoGoldWithoutTheRewardOrWithoutAnAdvert) {
   writePicture(1, solid(4, 4));
   LevelManager& m = open(1);

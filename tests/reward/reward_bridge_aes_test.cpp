@@ -33,6 +33,12 @@ std::tm day(int year, int month, int mday, int hour = 10, int min = 20, int sec 
   return t;
 }
 
+std::string allLines(const engine::LogCapture& log) {
+  std::string out;
+  for (const auto& line : log.lines()) out += line + "\n";
+  return out;
+}
+
 class RewardBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,19 +155,26 @@ TEST_F(RewardBridgeTest, WithoutAServiceKeyTheClientStaysOff) {
 
 TEST_F(RewardBridgeTest, OnlyHttpsAddressesAreUsed) {
   startService();
-  const std::string plain = "http://127.0.0.1:" + std::to_string(service_->port()) + "/";
+  const std::string port = std::to_string(service_->port());
+  const std::string plain = "http://127.0.0.1:" + port + "/";
   struct Case {
     const char* setting;
     std::string address;
+    const char* why;  // in the client's one line
   };
   const Case cases[] = {
-      {"reward.backend_server", plain},
-      {"reward.log_server", plain},
-      {"reward.frontend_server", plain},
-      {"reward.backend_server", "HTTP://127.0.0.1/"},
-      {"reward.backend_server", "ftp://127.0.0.1/"},
-      {"reward.backend_server", "127.0.0.1:443/"},
-      {"reward.backend_server", "https:///x"},
+      {"reward.backend_server", plain, "does not start with https://"},
+      {"reward.log_server", plain, "does not start with https://"},
+      {"reward.frontend_server", plain, "does not start with https://"},
+      {"reward.backend_server", "HTTP://127.0.0.1/", "does not start with https://"},
+      {"reward.backend_server", "ftp://127.0.0.1/", "does not start with https://"},
+      {"reward.backend_server", "127.0.0.1:443/", "does not start with https://"},
+      {"reward.backend_server", "https:///x", "no host"},
+      // libcurl alone would go to the host "evil", or to the service with a user and password.
+      {"reward.backend_server", "https://127.0.0.1:" + port + "\\@evil/", "backslash"},
+      {"reward.log_server", "https://user:pw@127.0.0.1:" + port + "/", "user or password"},
+      {"reward.backend_server", "https://user:pw@127.0.0.1:" + port + "/", "user or password"},
+      {"reward.backend_server", "https://127.0.0.1:99999/", "port is not a number from 1 to 65535"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting + (" = " + c.address));
@@ -174,12 +187,16 @@ TEST_F(RewardBridgeTest, OnlyHttpsAddressesAreUsed) {
     host_.frames(5);
     EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_PROCESS);
     EXPECT_FALSE(rb().init);
-    EXPECT_EQ(log_.count("must be an https:// address; the reward client stays off"), 1);
-    EXPECT_TRUE(log_.contains(c.setting));
+    EXPECT_EQ(log_.count("the reward client stays off"), 1);
+    EXPECT_TRUE(log_.contains(std::string("refused ") + c.setting + " (it")) << allLines(log_);
+    EXPECT_TRUE(log_.contains(c.why)) << allLines(log_);
+    EXPECT_FALSE(log_.contains(":pw@")) << allLines(log_);
     EXPECT_EQ(engine::WebClient::inFlight(), 0u);
   }
-  EXPECT_EQ(stats()["lookups"], 0);
-  EXPECT_EQ(stats()["dailyLogins"], 0);
+  const auto served = stats();
+  EXPECT_EQ(served["lookups"], 0);
+  EXPECT_EQ(served["dailyLogins"], 0);
+  EXPECT_EQ(served["rejected"], 0);
 
   // A settings file whose address is refused: the client is off after the settings' one line,
   // and no request goes anywhere (the built-in address included).
@@ -211,6 +228,16 @@ TEST_F(RewardBridgeTest, OnlyHttpsAddressesAreUsed) {
   host_.restart();
   ASSERT_TRUE(startUp());
   EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_SIGNIN);
+
+  // A base address without its trailing '/' is joined at its path: the requests still reach the
+  // service, not the port "<port>GameGetDAccountDfcry" that joining the text would give.
+  std::string bare = service_->url();
+  bare.pop_back();
+  pointAt(bare);
+  host_.restart();
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_SIGNIN);
+  EXPECT_EQ(stats()["lookups"], 2);
 }
 
 TEST_F(RewardBridgeTest, LookupAnswersSetTheState) {

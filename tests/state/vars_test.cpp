@@ -92,6 +92,24 @@ TEST_F(VarsTest, StoredGoldOutsideTheIntegerRangeIsClampedWithALogLine) {
   }
 }
 
+TEST(GoldSum, SumsStayInsideTheStoredRangeAndSayWhatDidNotFit) {
+  constexpr std::int64_t kMost = 2147483647;
+  struct Case {
+    std::int64_t have, add, sum;
+  };
+  for (Case c : {Case{kMost - 5, 10, kMost}, Case{kMost, 500, kMost}, Case{kMost, kMost, kMost}, Case{10, -30, 0},
+                 Case{100, 50, 150}, Case{kMost - 50, 50, kMost}, Case{0, -kMost, 0}, Case{kMost, -kMost, 0}}) {
+    SCOPED_TRACE(std::to_string(c.have) + " + " + std::to_string(c.add));
+    engine::LogCapture log;
+    EXPECT_EQ(Vars::goldSum(c.have, c.add), c.sum);
+    EXPECT_EQ(log.contains("gold: "), c.have + c.add != c.sum);
+  }
+  Vars::gold = static_cast<std::int32_t>(kMost - 1);
+  Vars::addGold(50);
+  EXPECT_EQ(Vars::gold, kMost);
+  Vars::gold = 0;
+}
+
 TEST_F(VarsTest, SaveClearWritesEveryFlagWithATrailingComma) {
   Vars::init();
   Vars::saveClear(1);
