@@ -210,10 +210,10 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   for (const Box& b : boxes) {
     // No control sits on the picture's box (the palette and tools are beside it).
     const bool over = b.min.x < l.boxMax.x && l.boxMin.x < b.max.x && b.min.y < l.boxMax.y && l.boxMin.y < b.max.y;
-    if (l.wide) EXPECT_FALSE(over) << b.name << " over the board";
+    if (l.wide) { EXPECT_FALSE(over) << b.name << " over the board"; }
   }
   const float share = box.x * box.y / (width() * 1280);
-  if (GetParam().w == 1920 && GetParam().h == 1080) EXPECT_GE(share, 0.55f);
+  if (GetParam().w == 1920 && GetParam().h == 1080) { EXPECT_GE(share, 0.55f); }
 
   // Every colour at once on a wide screen, drawn where its button is.
   EXPECT_EQ(l.paged, !l.wide);
@@ -254,8 +254,8 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   ASSERT_NE(sm, nullptr);
   host_->advance(15);  // the first build of the list
   frame("title");
-  if (width() >= 2000) EXPECT_GE(sm->columns, 5);
-  if (width() < 960) EXPECT_EQ(sm->columns, 2);
+  if (width() >= 2000) { EXPECT_GE(sm->columns, 5); }
+  if (width() < 960) { EXPECT_EQ(sm->columns, 2); }
   // The buttons of the group shown: every column inside the screen.
   const float half = width() / 2;
   int shown = 0;
@@ -284,8 +284,8 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
-  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& shape) {
+  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
 });
 
 // A resize re-lays out the game screen the next frame, keeping the cell at the view's centre there.

@@ -60,7 +60,7 @@ TEST_F(ExportTest, PngIsTheFinishedPictureWithEveryCellAnEvenSquare) {
       for (auto [dx, dy] : {std::pair{0, 0}, std::pair{cell - 1, cell - 1}}) {
         const engine::Color got = png->getPixel(x * cell + dx, y * cell + dy);
         ASSERT_EQ(got.a, want.a > 0 ? 1.f : 0.f) << x << "," << y;
-        if (want.a > 0) ASSERT_EQ(got, want) << x << "," << y;
+        if (want.a > 0) { ASSERT_EQ(got, want) << x << "," << y; }
       }
     }
   // No temporary left beside the files.
