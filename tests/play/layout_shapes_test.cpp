@@ -252,7 +252,10 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   ASSERT_TRUE(host_->engine().loadSceneNow("MAIN"));
   auto* sm = host_->engine().findObjectOfType<game::StageManager>();
   ASSERT_NE(sm, nullptr);
-  host_->advance(15);  // the first build of the list
+  // The first build of the list, a share of each frame: until its loading bar goes.
+  for (int i = 0; i < 3000 && sm->imgLoadingObj->activeSelf(); ++i) host_->frame();
+  ASSERT_FALSE(sm->imgLoadingObj->activeSelf()) << "the list was never built";
+  host_->advance(0.5);  // its buttons settle
   frame("title");
   if (width() >= 2000) { EXPECT_GE(sm->columns, 5); }
   if (width() < 960) { EXPECT_EQ(sm->columns, 2); }
