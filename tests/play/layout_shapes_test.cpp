@@ -35,6 +35,8 @@ struct Shape {
   int w, h;
 };
 const Shape kShapes[] = {{1080, 2160}, {720, 1280}, {1280, 800}, {1920, 1080}, {2560, 1080}};
+// A failing shape's name in the test's output: "1920x1080".
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
 struct Box {
   std::string name;

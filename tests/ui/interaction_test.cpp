@@ -31,6 +31,8 @@ struct HitCase {
   const char* winner;  // "a", "b" or "" for none
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTest, TopmostEnabledColliderGetsPressAndClick) {
@@ -92,6 +94,8 @@ struct ShapeCase {
   Vec2 point;
   bool hit;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ColliderShape : public ::testing::TestWithParam<ShapeCase> {};
 
