@@ -20,11 +20,6 @@ engine::Texture red37() {
 
 class DurabilityTest : public LevelTest {
  protected:
-  void setGold(int g) {
-    Vars::gold = g;
-    host_->engine().prefs().setInt("gold", g);
-  }
-  int storedGold() { return host_->engine().prefs().getInt("gold"); }
   // Cells the saved painting of picture n holds; 0 without one.
   int savedCells(int n) {
     auto t = readSaved(n);

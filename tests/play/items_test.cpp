@@ -27,11 +27,6 @@ engine::Texture bombField() {
 
 class ItemsTest : public LevelTest {
  protected:
-  void setGold(int g) {
-    Vars::gold = g;
-    host_->engine().prefs().setInt("gold", g);
-  }
-  int storedGold() { return host_->engine().prefs().getInt("gold"); }
   bool shown(const engine::ObjectRef& o) { return o.get() && o->activeSelf(); }
   int correctCells() {
     int n = 0;

@@ -26,6 +26,7 @@
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
+#include "support/level_scene.h"
 
 namespace {
 
@@ -121,11 +122,7 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     return px ? std::move(*px) : engine::Texture();
   }
   game::LevelManager& open(int n) {
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = n;
-    game::Vars::tapNum = 2;
-    EXPECT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+    testsupport::loadLevelScene(host_->engine(), n);
     frame();
     return *game::Vars::manager.get();
   }
