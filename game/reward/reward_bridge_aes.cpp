@@ -17,6 +17,7 @@
 #include "engine/platform/device.h"
 #include "game/reward/envelope.h"
 #include "game/reward/records.h"
+#include "engine/core/percent_encoding.h"
 
 namespace game {
 namespace {
@@ -66,21 +67,6 @@ std::int64_t settingInt64(const std::string& key, std::int64_t fallback) {
     return fallback;
   }
   return v;
-}
-
-std::string percentEncode(const std::string& s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // The lookup answer with "data" (which seals the auth key) replaced by its length.
@@ -393,7 +379,7 @@ void RewardBridgeAES::OnRewerdBridgeButton() {
 std::string RewardBridgeAES::rewardBridgeAddress() const {
   return _frontendServer + "DFLGame/?CSN=" + std::to_string(_cSN) + "&GSN=" + std::to_string(_gSN) +
          "&GameAccountType=" + std::to_string(_gameAccountType) +
-         "&GameAccountTypeID=" + percentEncode(_gameAccountTypeID) +
+         "&GameAccountTypeID=" + engine::percentEncode(_gameAccountTypeID) +
          "&GameMarketType=" + std::to_string(_gameMarketType);
 }
 
