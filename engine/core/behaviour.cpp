@@ -56,6 +56,5 @@ RoutineHandle Behaviour::startRoutine(Routine routine, std::string name) {
 }
 void Behaviour::stopRoutine(RoutineHandle h) { engine().stopRoutines(*this, &h, nullptr); }
 void Behaviour::stopRoutine(const std::string& name) { engine().stopRoutines(*this, nullptr, &name); }
-void Behaviour::stopAllRoutines() { engine().stopRoutines(*this, nullptr, nullptr); }
 
 }  // namespace engine

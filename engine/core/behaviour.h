@@ -54,7 +54,6 @@ class Behaviour : public Component {
   RoutineHandle startRoutine(Routine routine, std::string name = {});
   void stopRoutine(RoutineHandle h);
   void stopRoutine(const std::string& name);
-  void stopAllRoutines();
 
  protected:
   Behaviour() = default;

@@ -79,15 +79,6 @@ void Transform::setPosition(Vec3 world) {
   localPosition = {p.x, p.y, z};
 }
 
-Vec2 Transform::lossyScale() const {
-  Vec2 s{localScale.x, localScale.y};
-  for (GameObject* p = parent_; p; p = p->transform.parent_) {
-    s.x *= p->transform.localScale.x;
-    s.y *= p->transform.localScale.y;
-  }
-  return s;
-}
-
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {

@@ -68,7 +68,6 @@ class Transform {
   Affine2 worldMatrix() const;
   Vec3 position() const;  // world position; z is the sum of local z values
   void setPosition(Vec3 world);
-  Vec2 lossyScale() const;
 
  private:
   friend class GameObject;
@@ -108,8 +107,6 @@ class GameObject {
   T* addComponent(Args&&... args);
   template <class T>
   T* getComponent() const;
-  template <class T>
-  T* getComponentInChildren(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -194,12 +191,6 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
   }
   return out;
-}
-
-template <class T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
-  auto all = getComponentsInChildren<T>(includeInactive);
-  return all.empty() ? nullptr : all.front();
 }
 
 }  // namespace engine

@@ -23,11 +23,6 @@ bool InputState::wantsFrames() const {
   return false;
 }
 
-void InputState::releaseKeys() {
-  for (auto& h : held_) h = {};
-  pan_ = {};
-}
-
 void InputState::beginFrame(InputQueue& queue, double now) {
   if (queue.tap.beforeApply) queue.tap.beforeApply();
   // Clear the edge flags of the last frame and drop fingers lifted then.

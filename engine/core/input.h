@@ -136,8 +136,6 @@ class InputState {
   // The right stick's deflection, each way -1..1 (y up); zero when centred.
   Vec2 panAxis() const { return pan_; }
   int controllersConnected() const { return controllers_; }
-  // Lets go of every held key (the window lost the keyboard).
-  void releaseKeys();
   float wheelDelta() const { return wheel_; }
   // Files dropped onto the window since the last frame.
   const std::vector<std::string>& droppedFiles() const { return dropped_; }

@@ -113,8 +113,6 @@ TextRaster::~TextRaster() {
   // TTF_Quit is left to process exit: other rasters may still hold fonts.
 }
 
-bool TextRaster::hasFont() const { return ttfReady_ && !files_.empty() && !files_[0].empty(); }
-
 TTF_Font* TextRaster::font(int which, int size) {
   if (!ttfReady_ || which < 0 || which >= static_cast<int>(files_.size()) || files_[static_cast<std::size_t>(which)].empty())
     return nullptr;

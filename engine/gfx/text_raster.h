@@ -38,9 +38,6 @@ class TextRaster {
   // The caller frees it with SDL_FreeSurface.
   SDL_Surface* render(const std::string& utf8, const TextStyle& style, int align);
 
-  // Whether any font file could be found at all.
-  bool hasFont() const;
-
  private:
   _TTF_Font* font(int which, int size);
   SDL_Surface* renderLine(const std::string& utf8, const TextStyle& style);

@@ -16,6 +16,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/storage_fault.h"
+#include "engine/core/percent_encoding.h"
 
 // Storage layout: one row per key, one column per value type, so an integer and a text under the
 // same key are separate values (as on the phone's store). An absent value is NULL. The file is
@@ -327,21 +328,9 @@ constexpr const char* kCreateTable =
 // not even SQLite's "-shm" index can be made (a read-only mount), and sees no "-wal" content.
 enum class Access { ReadWrite, ReadOnly, Immutable, Memory };
 
-// "file:" address of a path with every byte outside the unreserved set escaped.
+// "file:" address of a path with every byte outside the unreserved set (and '/') escaped.
 std::string fileUri(const std::string& path, const char* query) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri + "?" + query;
+  return "file:" + percentEncode(path, "/") + "?" + query;
 }
 
 // The player's progress is theirs alone: the store and its companions lose any group or other

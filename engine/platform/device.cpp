@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
+#include "engine/core/percent_encoding.h"
 
 extern char** environ;
 
@@ -72,22 +73,6 @@ bool spawnXdgOpen(const std::string& address) {
   return true;
 }
 
-// Every byte outside the unreserved set of an address is percent-encoded.
-std::string encodeComponent(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string localeCountry() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -141,7 +126,7 @@ bool Device::isInstalled(const std::string& packageId) {
 std::string Device::storePage(const std::string& packageId) {
   if (isAndroid()) return "market://details?id=" + packageId;
   std::string page = Settings::get("store.web_page", "https://tarnwick.games/apps/{id}");
-  if (auto at = page.find("{id}"); at != std::string::npos) page.replace(at, 4, encodeComponent(packageId));
+  if (auto at = page.find("{id}"); at != std::string::npos) page.replace(at, 4, percentEncode(packageId));
   return page;
 }
 

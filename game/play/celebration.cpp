@@ -40,8 +40,8 @@ std::shared_ptr<engine::Texture> sweepBand() {
 
 }  // namespace
 
-Celebration* Celebration::start(engine::GameObject* parent, const std::vector<engine::Color>& colours, engine::Vec2 size,
-                                engine::Vec2 boardMin, engine::Vec2 boardMax, unsigned seed, int depth) {
+Celebration* Celebration::play(engine::GameObject* parent, const std::vector<engine::Color>& colours, engine::Vec2 size,
+                               engine::Vec2 boardMin, engine::Vec2 boardMax, unsigned seed, int depth) {
   engine::Engine& e = parent->engine();
   engine::GameObject* root = e.createObject("Celebration", parent);
   auto* panel = root->addComponent<engine::Panel>();

@@ -24,8 +24,8 @@ class Celebration : public engine::Behaviour {
   // Starts under `parent` (a UI camera's root): confetti falls over the area `size` (units, centred
   // on the parent's origin), light sweeps across `board` (a rectangle in the same space). `seed`
   // makes the pieces' paths repeatable.
-  static Celebration* start(engine::GameObject* parent, const std::vector<engine::Color>& colours, engine::Vec2 size,
-                            engine::Vec2 boardMin, engine::Vec2 boardMax, unsigned seed, int depth);
+  static Celebration* play(engine::GameObject* parent, const std::vector<engine::Color>& colours, engine::Vec2 size,
+                           engine::Vec2 boardMin, engine::Vec2 boardMax, unsigned seed, int depth);
 
   void update() override;
   float elapsed() const { return elapsed_; }

@@ -51,8 +51,8 @@ void Completion::celebrate() {
   const engine::Vec2 boardMin{home.x, home.y};
   const engine::Vec2 boardMax{home.x + lm_.size * static_cast<float>(Vars::img->width()),
                               home.y + lm_.size * static_cast<float>(Vars::img->height())};
-  Celebration::start(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
-                             static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
+  Celebration::play(root, Vars::pickColor, {720 * std::max(1.0f, Vars::screenWid), 1280}, boardMin, boardMax,
+                            static_cast<unsigned>(Vars::selectLevel), kCelebrationDepth);
 }
 
 void Completion::replayTimelapse() {

@@ -38,8 +38,8 @@ void LevelManager::applyLayout(float width) {
   const LevelLayout& l = layout;
   engine::GameObject* ui = uiPanel.get();
   // The controls and every panel beside them share the scale.
-  if (engine::GameObject* cam = ui ? ui->transform.parent() : nullptr)
-    for (engine::GameObject* o : cam->transform.children()) o->transform.localScale = {l.uiScale, l.uiScale, 1};
+  if (engine::GameObject* uiCam = ui ? ui->transform.parent() : nullptr)
+    for (engine::GameObject* o : uiCam->transform.children()) o->transform.localScale = {l.uiScale, l.uiScale, 1};
   auto child = [ui](const char* name) { return ui ? ui->findChild(name) : nullptr; };
   resize(child("topBar"), l.topBarAt, l.topBarSize);
   resize(child("bottomBar"), l.bottomBarAt, l.bottomBarSize);

@@ -18,6 +18,7 @@
 #include "game/reward/envelope.h"
 #include "game/reward/records.h"
 #include "engine/io/player_data.h"
+#include "engine/core/percent_encoding.h"
 
 namespace game {
 namespace {
@@ -67,21 +68,6 @@ std::int64_t settingInt64(const std::string& key, std::int64_t fallback) {
     return fallback;
   }
   return v;
-}
-
-std::string percentEncode(const std::string& s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // The lookup answer with "data" (which seals the auth key) replaced by its length.
@@ -398,7 +384,7 @@ void RewardBridgeAES::OnRewerdBridgeButton() {
 std::string RewardBridgeAES::rewardBridgeAddress() const {
   const std::string query = "CSN=" + std::to_string(_cSN) + "&GSN=" + std::to_string(_gSN) +
                             "&GameAccountType=" + std::to_string(_gameAccountType) +
-                            "&GameAccountTypeID=" + percentEncode(_gameAccountTypeID) +
+                            "&GameAccountTypeID=" + engine::percentEncode(_gameAccountTypeID) +
                             "&GameMarketType=" + std::to_string(_gameMarketType);
   // Built on the parsed address, so the page opened is on the host that was checked.
   const auto base = engine::WebAddress::parse(_frontendServer);

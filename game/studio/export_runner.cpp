@@ -24,7 +24,7 @@ std::string exportLogLine(int number, const ExportResult& r) {
               : "export of picture " + std::to_string(number) + " failed: " + r.error;
 }
 
-void ExportRunner::start(int number, const engine::Texture& picture, std::vector<Index> order, std::filesystem::path folder) {
+void ExportRunner::begin(int number, const engine::Texture& picture, std::vector<Index> order, std::filesystem::path folder) {
   if (running() || picture.empty()) return;
   number_ = number;
   reported_ = false;

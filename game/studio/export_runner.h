@@ -25,7 +25,7 @@ std::string exportLogLine(int number, const ExportResult& r);
 class ExportRunner : public engine::Behaviour {
  public:
   // Starts an export of picture `number` painted in `order`; ignored while one runs.
-  void start(int number, const engine::Texture& picture, std::vector<Index> order, std::filesystem::path folder);
+  void begin(int number, const engine::Texture& picture, std::vector<Index> order, std::filesystem::path folder);
   bool running() const { return job_ && !job_->done(); }
   void update() override;
 

@@ -168,7 +168,7 @@ void StageManager::exportPicture() {
   auto* runner = t ? t->gameObject().getComponent<studio::ExportRunner>() : nullptr;
   const auto picture = Vars::loadPicture(continueNum_);
   if (!runner || !picture || picture->empty()) return;
-  runner->start(continueNum_, *picture, timelapseOf(dataDir(), continueNum_, *picture), studio::defaultExportFolder());
+  runner->begin(continueNum_, *picture, timelapseOf(dataDir(), continueNum_, *picture), studio::defaultExportFolder());
 }
 
 }  // namespace game

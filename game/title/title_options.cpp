@@ -160,9 +160,9 @@ void StageManager::showOptionStates() {
 
 void StageManager::toggleLanguage() {
   playSound("snd_btn");
-  const std::string c = language::next(language::choice());
-  language::choose(c);
-  noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(c);
+  const std::string chosen = language::next(language::choice());
+  language::choose(chosen);
+  noticeAfterRebuild = localised(kLanguageCaption) + std::string(": ") + language::name(chosen);
   focusAfterRebuild = "languageBtn";
   searchAfterRebuild = {searchQuery, searchCategory};
   engine::Engine::current().loadScene("MAIN");

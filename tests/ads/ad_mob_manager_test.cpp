@@ -17,6 +17,7 @@
 #include "engine/platform/headless_host.h"
 #include "game/state/vars.h"
 #include "engine/io/player_data.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -549,17 +550,9 @@ class CountryCodeTest : public AdMobManagerTest {
  protected:
   void SetUp() override {
     AdMobManagerTest::SetUp();
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
-      unsetenv(v);
-    }
+    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) env.unset(v);
   }
-  void TearDown() override {
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
-    for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
-    AdMobManagerTest::TearDown();
-  }
-  std::vector<std::pair<std::string, std::string>> saved;
+  testsupport::ScopedEnv env;
 };
 
 // The phone speaks its country's language; the desktop its locale's (LC_ALL before LC_MESSAGES
@@ -603,8 +596,11 @@ TEST_F(CountryCodeTest, FromTheCountryOnAndroidTheLocalesLanguageOnLinuxOrThePla
       engine::Settings::set("device.country", c.country);
     else
       engine::Settings::erase("device.country");
-    const std::pair<const char*, const char*> env[] = {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
-    for (const auto& [var, value] : env) value ? setenv(var, value, 1) : unsetenv(var);
+    const std::pair<const char*, const char*> locale[] = {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
+    for (const auto& [var, value] : locale) {
+      if (value) env.set(var, value);
+      else env.unset(var);
+    }
     if (c.choice)
       engine::prefs().setString(game::language::KEY, c.choice);
     else

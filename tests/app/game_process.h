@@ -23,12 +23,12 @@ struct GameRun {
 };
 
 struct GameProcess {
-  std::vector<std::string> args;                    // after the program name
-  std::map<std::string, std::string> env;           // added to (or replacing) the environment
-  std::vector<std::string> unset;                   // removed from the environment
-  std::optional<std::chrono::milliseconds> killAfter;  // SIGKILL it then, if it still runs
+  std::vector<std::string> args = {};                    // after the program name
+  std::map<std::string, std::string> env = {};           // added to (or replacing) the environment
+  std::vector<std::string> unset = {};                   // removed from the environment
+  std::optional<std::chrono::milliseconds> killAfter = {};  // SIGKILL it then, if it still runs
   // Sends `signal` once, as soon as signalWhen (asked with the output so far) says so.
-  std::function<bool(const std::string& output)> signalWhen;
+  std::function<bool(const std::string& output)> signalWhen = {};
   int signal = 0;
 };
 

@@ -193,7 +193,7 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
                {11, K::Input, {T::Controllers, 1, {}}},
                {11, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::S}},
                // Typed text with spaces, a percent sign and Korean; Backspace in a field.
-               {12, K::Input, {T::Text}},
+               {12, K::Input, {T::Text, 0, {}}},
                {12, K::Input, {T::KeyDown, 0, {}, 0, engine::Key::Erase}}};
   r.entries[17].event.text = "red 50% \xea\xb3\xb0#1";
   r.endFrame = 12;

@@ -93,10 +93,11 @@ TEST(SettingsReference, EveryKeyTheCodeReadsIsInTheRegistryWithTheSameDefaultAnd
     const auto* info = engine::findSettingKey(prefix ? key.substr(0, key.size() - 1) + "x" : key);
     if (!info) continue;
     for (const auto& r : at)
-      if (r.fallback)
+      if (r.fallback) {
         EXPECT_TRUE(sameDefault(std::string(info->defaultText), *r.fallback))
             << key << " defaults to '" << *r.fallback << "' in " << r.where << " but the registry says '"
             << info->defaultText << "'";
+      }
   }
   for (const auto& k : engine::settingKeys())
     EXPECT_TRUE(read.count(std::string(k.key))) << k.key << " is registered but no code reads it";

@@ -27,7 +27,7 @@ class AidsTest : public LevelTest {
       marked += aids().markAt(x, y) != nullptr;
       EXPECT_EQ(aids().markAt(x, y) != nullptr, want) << "cell " << x << "," << y << " selection " << m.selectColor;
     });
-    if (!colour) EXPECT_EQ(marked, 0);
+    if (!colour) { EXPECT_EQ(marked, 0); }
   }
 
   // Where a board cell's centre is on screen now, in UI units.

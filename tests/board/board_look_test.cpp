@@ -239,7 +239,7 @@ TEST_F(BoardLookTest, PageDotsLieInsideTheScreenAndOnlyWithTwoPagesOrMore) {
       const testsupport::Rect r = testsupport::rectOf(*s);
       EXPECT_TRUE(screen.contains(r)) << "dot at " << r.l << "," << r.b;
       for (auto& b : m.palette.palletBtns)
-        if (b->activeInHierarchy()) EXPECT_FALSE(testsupport::rectOf(*b->getComponent<engine::Sprite>()).overlaps(r));
+        if (b->activeInHierarchy()) { EXPECT_FALSE(testsupport::rectOf(*b->getComponent<engine::Sprite>()).overlaps(r)); }
       EXPECT_FALSE(testsupport::rectOf(*m.mistakeTxt.get()).overlaps(r));
       // Drawn: the dot's middle is its colour, orange for the page shown.
       const Color p = shot.getPixel(static_cast<int>((r.l + r.r) / 2 + 360), static_cast<int>((r.b + r.t) / 2 + 640));

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
+#include "support/level_scene.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ class BoardScreenTest : public ::testing::Test {
     game::Vars::reset();
   }
   game::LevelManager& open(int n) {
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = n;
-    game::Vars::tapNum = 2;
-    EXPECT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+    testsupport::loadLevelScene(host_->engine(), n);
     frame();
     return *game::Vars::manager.get();
   }

@@ -28,7 +28,7 @@ constexpr Color kBg{0.9f, 0.9f, 0.9f, 1};
 // lower-left corner is at (x * tile, y * tile) in the panel, the panel at `origin`.
 class CachedLayerTest : public ::testing::Test {
  protected:
-  void make(int side, float tile, engine::Vec2 origin, int width = 720, int height = 1280) {
+  void make(int side, float tileUnits, engine::Vec2 panelAt, int width = 720, int height = 1280) {
     ASSERT_TRUE(engine::Atlas::main().has("white"));
     renderer = Renderer::createHeadless(width, height);
     ASSERT_NE(renderer, nullptr);
@@ -36,12 +36,12 @@ class CachedLayerTest : public ::testing::Test {
     cam = camObj->addComponent<Camera>();
     cam->clearColor = {0, 0, 1, 1};
     board = e().createObject("board", camObj);
-    board->transform.localPosition = {origin.x, origin.y, 0};
+    board->transform.localPosition = {panelAt.x, panelAt.y, 0};
     panel = board->addComponent<Panel>();
     panel->cached = true;
     panel->cacheBackground = kBg;
-    this->tile = tile;
-    this->origin = origin;
+    tile = tileUnits;
+    origin = panelAt;
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         GameObject* o = e().createObject("cell", board);
@@ -251,20 +251,20 @@ namespace {
 
 TEST_F(CachedLayerTest, AnOutlineMarksATileNearAndFar) {
   // 40 and 5 unit tiles: the frame shows at both, inside the tile's edge, and leaves its middle.
-  for (const float tile : {40.0f, 5.0f}) {
-    SCOPED_TRACE(tile);
+  for (const float units : {40.0f, 5.0f}) {
+    SCOPED_TRACE(units);
     cells.clear();
     renderer.reset();
     if (board) e().destroy(&cam->gameObject());
     host.frame();
-    make(3, tile, {-1.5f * tile, -1.5f * tile});
+    make(3, units, {-1.5f * units, -1.5f * units});
     TileDetail d;
     d.outline = {1, 0, 0, 1};
     cell(1, 1, 3)->setDetail(d);
     Texture t = frame();
-    const Color edge = at(t, tile + 0.5f, 1.5f * tile);
-    const Color middle = at(t, 1.5f * tile, 1.5f * tile);
-    const Color neighbour = at(t, 0.5f * tile, 1.5f * tile);
+    const Color edge = at(t, units + 0.5f, 1.5f * units);
+    const Color middle = at(t, 1.5f * units, 1.5f * units);
+    const Color neighbour = at(t, 0.5f * units, 1.5f * units);
     EXPECT_EQ(channel(edge.r), 255);
     EXPECT_EQ(channel(edge.g), 0) << "the frame on the tile's left edge";
     EXPECT_EQ(channel(middle.g), 255) << "its middle keeps the tile's colour";

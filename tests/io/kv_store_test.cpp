@@ -419,7 +419,7 @@ TEST_F(KeyValueStoreTest, AForeignDatabaseIsSetAsideAndTheGamesOwnIsKept) {
     ASSERT_TRUE(kv);
     EXPECT_EQ(cap.count("is not the game's own store"), c.foreign ? 1 : 0);
     ASSERT_EQ(asideFiles().size(), c.foreign ? 1u : 0u);
-    if (c.foreign) EXPECT_EQ(readFile(asideFiles().front()), before);
+    if (c.foreign) { EXPECT_EQ(readFile(asideFiles().front()), before); }
     EXPECT_EQ(kv->getInt("gold"), c.foreign ? 0 : 42);
     EXPECT_TRUE(kv->setInt("gold", 7));
     kv.reset();

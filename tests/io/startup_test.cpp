@@ -12,6 +12,7 @@
 
 #include "engine/io/data_folder.h"
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 
 #ifdef TESSERA_BINARY
 
@@ -27,11 +28,10 @@ class StartupTest : public ::testing::Test {
     fs::remove_all(base_);
     fs::create_directories(base_);
     // The game's log goes to its state folder; the child runs inherit this one.
-    ::setenv("XDG_STATE_HOME", (base_ / "state").c_str(), 1);
+    env_.set("XDG_STATE_HOME", (base_ / "state").string());
+    env_.unset("TESSERA_ASSETS");
   }
   void TearDown() override {
-    ::unsetenv("TESSERA_ASSETS");
-    ::unsetenv("XDG_STATE_HOME");
     fs::remove_all(base_);
   }
   fs::path logFile() const { return base_ / "state" / "tessera" / "tessera.log"; }
@@ -46,6 +46,7 @@ class StartupTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   fs::path base_;
+  testsupport::ScopedEnv env_;
 };
 
 }  // namespace
@@ -76,7 +77,7 @@ TEST_F(StartupTest, ADamagedAtlasEndsTheStartWithItsNameAndFault) {
   ASSERT_NE(at, std::string::npos);
   index.replace(at, 4, "\"w\": \"wide\", \"was\":");
   std::ofstream(assets / "ui" / "atlas.json", std::ios::trunc) << index;
-  ::setenv("TESSERA_ASSETS", assets.c_str(), 1);
+  env_.set("TESSERA_ASSETS", assets.string());
   const fs::path data = base_ / "data";
   EXPECT_EQ(run(data), 1);  // exits, no abort (a signal would give -1)
   const std::string log = readFile(logFile());

@@ -1,4 +1,5 @@
 #include "engine/io/asset_dir.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,12 +20,9 @@ class AssetDirTest : public ::testing::Test {
     root = fs::temp_directory_path() / ("tessera-assetdir-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "prefix" / "bin");
-    if (const char* old = std::getenv("TESSERA_ASSETS")) saved = old;
-    unsetenv("TESSERA_ASSETS");
+    env.unset("TESSERA_ASSETS");
   }
   void TearDown() override {
-    if (saved) setenv("TESSERA_ASSETS", saved->c_str(), 1);
-    else unsetenv("TESSERA_ASSETS");
     fs::remove_all(root);
   }
   static void makeAssets(const fs::path& dir) {
@@ -32,7 +30,7 @@ class AssetDirTest : public ::testing::Test {
     std::ofstream(dir / "ui" / "atlas.json") << "{}";
   }
   fs::path root;
-  std::optional<std::string> saved;
+  testsupport::ScopedEnv env;
 };
 
 TEST_F(AssetDirTest, FindsTheInstalledPrefixThenTheBuildTreeAndNamesEveryFolderTried) {
@@ -69,7 +67,7 @@ TEST_F(AssetDirTest, TesseraAssetsIsTheOnlyPlaceLookedAtWhenSet) {
   const fs::path bin = root / "prefix" / "bin";
   makeAssets(bin / "assets");
   const fs::path chosen = root / "chosen";
-  setenv("TESSERA_ASSETS", chosen.c_str(), 1);
+  env.set("TESSERA_ASSETS", chosen.string());
   auto missing = engine::findAssetDir(bin);
   EXPECT_FALSE(missing.found) << "a wrong TESSERA_ASSETS is reported, not silently replaced";
   EXPECT_EQ(missing.looked, std::vector<fs::path>{chosen});

@@ -54,7 +54,7 @@ TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
     // already unloaded; leaks are checked on the headless runs.
     const char* asan = std::getenv("ASAN_OPTIONS");
     argv.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
-    for (const std::string a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
+    for (const std::string& a : {apptest::gameBinary().string(), std::string("--data-dir"), (xdg.root() / "data").string(),
                                 std::string("--settings"), (xdg.root() / "empty.ini").string()})
       argv.push_back(a);
     auto game = testsupport::Child::spawn(argv);

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/settings.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -18,27 +19,22 @@ class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Settings::clear();
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
-      unsetenv(v);
-    }
+    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) env.unset(v);
   }
   void TearDown() override {
     engine::Settings::clear();
     engine::Device::setOpener(nullptr);
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
-    for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
   }
-  std::vector<std::pair<std::string, std::string>> saved;
+  testsupport::ScopedEnv env;
 };
 
 TEST_F(DeviceTest, CountryComesFromTheProfileThenTheLocaleInOrder) {
   EXPECT_EQ(engine::Device::country(), "");
-  setenv("LANG", "ja_JP.UTF-8", 1);
+  env.set("LANG", "ja_JP.UTF-8");
   EXPECT_EQ(engine::Device::country(), "JP");
-  setenv("LC_MESSAGES", "ko_KR.UTF-8", 1);
+  env.set("LC_MESSAGES", "ko_KR.UTF-8");
   EXPECT_EQ(engine::Device::country(), "KR");
-  setenv("LC_ALL", "C", 1);
+  env.set("LC_ALL", "C");
   EXPECT_EQ(engine::Device::country(), "") << "LC_ALL wins, even when it names no country";
   engine::Settings::set("device.country", "kr");
   EXPECT_EQ(engine::Device::country(), "KR");
@@ -96,12 +92,11 @@ class OpenerProcessTest : public ::testing::Test {
                                        "case \"$1\" in *exit=*) exit \"${1##*exit=}\" ;; esac\n"
                                        "exit 0\n";
     std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
-    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+    const char* path = std::getenv("PATH");
+    env.set("PATH", dir.string() + ":" + (path ? path : ""));
     engine::Device::setOpenFailedHandler([this](const std::string& a) { failed.push_back(a); });
   }
   void TearDown() override {
-    setenv("PATH", oldPath.c_str(), 1);
     engine::Device::setOpenFailedHandler(nullptr);
     engine::Device::reapOpeners();
     std::filesystem::remove_all(dir);
@@ -132,7 +127,7 @@ class OpenerProcessTest : public ::testing::Test {
     }
   }
   std::filesystem::path dir;
-  std::string oldPath;
+  testsupport::ScopedEnv env;
   std::vector<std::string> failed;
 };
 
@@ -151,7 +146,7 @@ TEST_F(OpenerProcessTest, EveryOpenerIsReapedAndOnlyAFailingOneIsReported) {
 
 TEST_F(OpenerProcessTest, AnOpenerThatCannotStartIsReportedAtOnce) {
   engine::Engine e;
-  setenv("PATH", (dir / "empty").c_str(), 1);  // no xdg-open anywhere
+  env.set("PATH", (dir / "empty").string());  // no xdg-open anywhere
   EXPECT_FALSE(engine::Device::openAddress("https://127.0.0.1/"));
   EXPECT_FALSE(engine::Device::openAddress("-x"));
   EXPECT_EQ(failed, (std::vector<std::string>{"https://127.0.0.1/", "-x"}));

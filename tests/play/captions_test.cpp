@@ -2,6 +2,7 @@
 // the gold caption stays on its card and clear of what follows it on its row.
 #include "game/play/shop_panel.h"
 #include "tests/play/level_fixture.h"
+#include "support/scoped_env.h"
 
 namespace game::testing {
 namespace {
@@ -66,15 +67,11 @@ TEST_F(CaptionsTest, ItemAndShopCaptionsAreLocalisedAndTheGoldCaptionFitsItsRow)
 // locale's language.
 TEST_F(CaptionsTest, TheGameScreenFollowsTheDesktopsLanguage) {
   writePicture(1, solid(4, 4));
-  std::vector<std::pair<std::string, std::string>> saved;
-  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
-    unsetenv(v);
-  }
+  testsupport::ScopedEnv env{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
   // One run: the advert manager sets the language once per run (the title's test has Korean).
   for (const auto& [lang, cc] : {std::pair{"ja_JP.UTF-8", "jp"}}) {
     SCOPED_TRACE(lang);
-    setenv("LANG", lang, 1);
+    env.set("LANG", lang);
     Vars::reset();
     Vars::selectLevel = 1;
     Vars::tapNum = 2;
@@ -86,8 +83,6 @@ TEST_F(CaptionsTest, TheGameScreenFollowsTheDesktopsLanguage) {
     EXPECT_EQ(m.titleImg->spriteName(), std::string("title_") + cc);
     EXPECT_EQ(m.nextImg->spriteName(), std::string("next_") + cc);
   }
-  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
-  for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
 }
 
 }  // namespace

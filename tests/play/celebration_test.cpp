@@ -12,7 +12,7 @@ TEST(Celebration, ConfettiInThePicturesColoursFallsThenCleansUp) {
   engine::HeadlessHost host;
   engine::GameObject* root = host.engine().createObject("UI");
   const std::vector<engine::Color> colours = {{1, 0, 0, 1}, {0, 0, 1, 1}};
-  auto* c = Celebration::start(root, colours, {720, 1280}, {-300, -300}, {300, 300}, 7, 50);
+  auto* c = Celebration::play(root, colours, {720, 1280}, {-300, -300}, {300, 300}, 7, 50);
   const engine::GameObject* obj = &c->gameObject();
   const auto pieces = obj->getComponentsInChildren<engine::TextureWidget>();
   ASSERT_GE(pieces.size(), static_cast<std::size_t>(Celebration::kPieces));

@@ -124,7 +124,7 @@ TEST_F(CompletionTest, EveryHundredthCreditedPaintAndTheCompletionReportPoints) 
         EXPECT_EQ(m.completion.correctCount, 100);
         rb.SetRbPoint(0);
       }
-      if (tapped == 104) EXPECT_EQ(rb.GetRbPoint(), 0) << "101st to 104th report nothing";
+      if (tapped == 104) { EXPECT_EQ(rb.GetRbPoint(), 0) << "101st to 104th report nothing"; }
     }
   EXPECT_EQ(tapped, 105);
   EXPECT_TRUE(m.flow.isRestart);

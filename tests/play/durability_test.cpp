@@ -21,11 +21,6 @@ engine::Texture red37() {
 
 class DurabilityTest : public LevelTest {
  protected:
-  void setGold(int g) {
-    Vars::gold = g;
-    engine::prefs(host_->engine()).setInt("gold", g);
-  }
-  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   // Cells the saved painting of picture n holds; 0 without one.
   int savedCells(int n) {
     auto t = readSaved(n);

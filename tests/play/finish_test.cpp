@@ -11,6 +11,7 @@
 #include "game/studio/timelapse_player.h"
 #include "tests/play/level_fixture.h"
 #include "engine/io/player_data.h"
+#include "support/scoped_env.h"
 
 namespace game::testing {
 namespace {
@@ -82,9 +83,7 @@ TEST_F(FinishTest, ReplayOnTheClearPanelPaintsInTheOrderThePlayerDid) {
 TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
   const auto home = data() / "home";
   std::filesystem::create_directories(home);
-  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
+  const testsupport::ScopedEnv env{{"HOME", home.string()}, {"XDG_CONFIG_HOME", std::nullopt}};
   LevelManager& m = open(1);
   paint({{0, 0}, {0, 1}, {1, 0}, {1, 1}});
   host_->advance(1.2);
@@ -94,7 +93,6 @@ TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host_->frame();
   }
-  ::setenv("HOME", oldHome.c_str(), 1);
   // No user-dirs file: the desktop's default pictures folder, made for the export.
   const auto folder = home / "Pictures" / "Tessera";
   EXPECT_EQ(m.exportTxt->text(), "Saved in " + folder.string());

@@ -114,7 +114,7 @@ TEST_F(PacingTest, SmallGroupOffersAnInterstitialEverySecondPictureOthersEveryOn
     std::vector<int> playTimes;  // after each replay
     std::vector<int> shown;      // interstitials shown by each replay
   };
-  for (const Case c : {Case{1, {1, 0, 1, 0}, {0, 1, 0, 1}}, Case{2, {0, 0, 0, 0}, {1, 1, 1, 1}}}) {
+  for (const Case& c : {Case{1, {1, 0, 1, 0}, {0, 1, 0, 1}}, Case{2, {0, 0, 0, 0}, {1, 1, 1, 1}}}) {
     SCOPED_TRACE(c.tapNum);
     engine::prefs(host_->engine()).setInt("playTime", 0);
     LevelManager& m = open(1, c.tapNum);

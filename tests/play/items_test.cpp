@@ -28,11 +28,6 @@ engine::Texture bombField() {
 
 class ItemsTest : public LevelTest {
  protected:
-  void setGold(int g) {
-    Vars::gold = g;
-    engine::prefs(host_->engine()).setInt("gold", g);
-  }
-  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   bool shown(const engine::ObjectRef& o) { return o.get() && o->activeSelf(); }
   int correctCells() {
     int n = 0;
@@ -85,8 +80,8 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
     EXPECT_EQ(Vars::gold, c.goldAfterConfirm);
     EXPECT_EQ(storedGold(), c.goldAfterConfirm);
     host_->advance(0.15);
-    if (item == "bomb") EXPECT_EQ(m.items.isBomb, c.accepted);
-    if (item == "magic pen") EXPECT_EQ(m.selectColor, c.accepted ? 99 : 0);
+    if (item == "bomb") { EXPECT_EQ(m.items.isBomb, c.accepted); }
+    if (item == "magic pen") { EXPECT_EQ(m.selectColor, c.accepted ? 99 : 0); }
     host_->advance(2);
     EXPECT_GE(Vars::gold, 0);
   }
@@ -115,7 +110,7 @@ TEST_F(ItemsTest, EachItemNamesItselfOnThePanel) {
     engine::GameObject* swatch = m.itemScript->gameObject().findChild("pixel");
     ASSERT_NE(swatch, nullptr);
     EXPECT_EQ(swatch->activeSelf(), c.swatch);
-    if (c.swatch) EXPECT_TRUE(colorsEqual(swatch->getComponent<engine::Sprite>()->color(), kRed));
+    if (c.swatch) { EXPECT_TRUE(colorsEqual(swatch->getComponent<engine::Sprite>()->color(), kRed)); }
     m.unpickCancel();
     EXPECT_FALSE(m.items.isUnpick);
     EXPECT_FALSE(shown(m.unpickPanel));
@@ -199,7 +194,7 @@ TEST_F(ItemsTest, BombIsChargedWhenItGoesOffOnlyIfTheGoldIsThere) {
     tapCell(10, 10);
     EXPECT_EQ(Vars::gold, c.after);
     EXPECT_EQ(storedGold(), c.after);
-    if (c.after != c.goldAtTap) EXPECT_EQ(m.goldTxt->text(), std::to_string(c.after)) << "the top bar follows";
+    if (c.after != c.goldAtTap) { EXPECT_EQ(m.goldTxt->text(), std::to_string(c.after)) << "the top bar follows"; }
   }
 }
 

@@ -26,6 +26,7 @@
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/stage_manager.h"
+#include "support/level_scene.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct Shape {
   int w, h;
 };
 const Shape kShapes[] = {{1080, 2160}, {720, 1280}, {1280, 800}, {1920, 1080}, {2560, 1080}};
+// A failing shape's name in the test's output: "1920x1080".
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
 struct Box {
   std::string name;
@@ -119,11 +122,7 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     return px ? std::move(*px) : engine::Texture();
   }
   game::LevelManager& open(int n) {
-    game::Vars::screenWid = 1;
-    game::Vars::init();
-    game::Vars::selectLevel = n;
-    game::Vars::tapNum = 2;
-    EXPECT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+    testsupport::loadLevelScene(host_->engine(), n);
     frame();
     return *game::Vars::manager.get();
   }
@@ -210,10 +209,10 @@ TEST_P(LayoutShapes, TheGameScreenFitsTheShape) {
   for (const Box& b : boxes) {
     // No control sits on the picture's box (the palette and tools are beside it).
     const bool over = b.min.x < l.boxMax.x && l.boxMin.x < b.max.x && b.min.y < l.boxMax.y && l.boxMin.y < b.max.y;
-    if (l.wide) EXPECT_FALSE(over) << b.name << " over the board";
+    if (l.wide) { EXPECT_FALSE(over) << b.name << " over the board"; }
   }
   const float share = box.x * box.y / (width() * 1280);
-  if (GetParam().w == 1920 && GetParam().h == 1080) EXPECT_GE(share, 0.55f);
+  if (GetParam().w == 1920 && GetParam().h == 1080) { EXPECT_GE(share, 0.55f); }
 
   // Every colour at once on a wide screen, drawn where its button is.
   EXPECT_EQ(l.paged, !l.wide);
@@ -252,10 +251,13 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   ASSERT_TRUE(host_->engine().loadSceneNow("MAIN"));
   auto* sm = host_->engine().findObjectOfType<game::StageManager>();
   ASSERT_NE(sm, nullptr);
-  host_->advance(15);  // the first build of the list
+  // The first build of the list, a share of each frame: until its loading bar goes.
+  for (int i = 0; i < 3000 && sm->imgLoadingObj->activeSelf(); ++i) host_->frame();
+  ASSERT_FALSE(sm->imgLoadingObj->activeSelf()) << "the list was never built";
+  host_->advance(0.5);  // its buttons settle
   frame("title");
-  if (width() >= 2000) EXPECT_GE(sm->columns, 5);
-  if (width() < 960) EXPECT_EQ(sm->columns, 2);
+  if (width() >= 2000) { EXPECT_GE(sm->columns, 5); }
+  if (width() < 960) { EXPECT_EQ(sm->columns, 2); }
   // The buttons of the group shown: every column inside the screen.
   const float half = width() / 2;
   int shown = 0;
@@ -284,8 +286,8 @@ TEST_P(LayoutShapes, TheTitleShowsAsManyColumnsAsFit) {
   for (auto* panel : {&sm->continuePanel, &sm->howtoPanel, &sm->exitPanel}) expectPanelFits(panel->get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
-  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutShapes, ::testing::ValuesIn(kShapes), [](const auto& shape) {
+  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
 });
 
 // A resize re-lays out the game screen the next frame, keeping the cell at the view's centre there.

@@ -28,6 +28,7 @@
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
 #include "engine/io/player_data.h"
+#include "support/level_scene.h"
 
 namespace game::testing {
 
@@ -93,14 +94,16 @@ class LevelTest : public ::testing::Test {
 
   // Opens the game screen on picture n as the title screen would (the run already started).
   LevelManager& open(int n, int tapNum = 2) {
-    Vars::screenWid = 1;
-    Vars::init();
-    Vars::selectLevel = n;
-    Vars::tapNum = tapNum;
-    EXPECT_TRUE(host_->engine().loadSceneNow("LEVEL"));
+    testsupport::loadLevelScene(host_->engine(), n, tapNum);
     host_->frame();
     return lm();
   }
+  // The run's gold and the stored gold, as a run that starts with g has them.
+  void setGold(int g) {
+    Vars::gold = g;
+    engine::prefs(host_->engine()).setInt("gold", g);
+  }
+  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   LevelManager& lm() {
     auto* m = Vars::manager.get();
     EXPECT_NE(m, nullptr);

@@ -32,11 +32,6 @@ class ShopTest : public LevelTest {
     video().close();
     host_->advance(0.6);
   }
-  void setGold(int g) {
-    Vars::gold = g;
-    engine::prefs(host_->engine()).setInt("gold", g);
-  }
-  int storedGold() { return engine::prefs(host_->engine()).getInt("gold"); }
   // A 2 x 2 picture of the middle group painted to its first completion, an advert loaded: the
   // clear panel up.
   LevelManager& completeWithAnAdvertReady() {

@@ -339,7 +339,7 @@ TEST_F(WithoutMouseTest, TheItemKeysOpenTheirOwnItems) {
   ASSERT_EQ(host.engine().activeScene(), "LEVEL");
   host.advance(0.5);
   LevelManager& m = level();
-  for (const auto [key, item] : {std::pair{Key::M, 1}, std::pair{Key::B, 2}, std::pair{Key::S, 3}}) {
+  for (const auto& [key, item] : {std::pair{Key::M, 1}, std::pair{Key::B, 2}, std::pair{Key::S, 3}}) {
     SCOPED_TRACE(item);
     ASSERT_FALSE(m.items.isUnpick);
     press(key);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SealCase{"aes128_auth_key", R"({"rb":3})", kAuk16},
                       SealCase{"aes192_auth_key", R"({"rb":3})", kAuk24},
                       SealCase{"key_bytes_not_chars", "points", "포포포포포a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(AesSeal, EmptyInputIsOneBlockOfPadding) {
   auto sealed = AES::AESEncrypt256("", kServiceKey);

@@ -16,6 +16,7 @@
 #include "engine/platform/headless_host.h"
 #include "support/local_reward_service.h"
 #include "engine/io/player_data.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(RewardBridgeTest, FirstRunMakesAnAccountSignsInAndKeepsItNextRun) {
 TEST_F(RewardBridgeTest, WithoutAServiceKeyTheClientStaysOff) {
   startService();
   engine::Settings::erase("reward.key");
-  unsetenv("TESSERA_RB_KEY");
+  const testsupport::ScopedEnv noKey{{"TESSERA_RB_KEY", std::nullopt}};
   rb().RBStart();
   host_.frames(5);
   EXPECT_EQ(rb().GetRBState(), RewardBridgeAES::STATE_PROCESS);

@@ -24,6 +24,7 @@
 #include "engine/platform/headless_host.h"
 #include "tests/studio/studio_fixture.h"
 #include "engine/io/player_data.h"
+#include "support/scoped_env.h"
 
 namespace game::testing {
 namespace {
@@ -108,24 +109,18 @@ class ThemeTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    if (const char* t = std::getenv("GTK_THEME")) savedTheme_ = t;
-    if (const char* b = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedBus_ = b;
-    ::unsetenv("GTK_THEME");
+    // Put back at the end, or every later start in this process would follow a dark desktop.
+    env_.unset("GTK_THEME");
     // No desktop of this machine's answers: a bus that is not there, unless a test starts one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    env_.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "no-bus").string());
+    env_.set("XDG_CONFIG_HOME", (dir_ / "config").string());
     std::filesystem::create_directories(dir_ / "config" / "gtk-3.0");
   }
   void TearDown() override {
-    if (savedTheme_) ::setenv("GTK_THEME", savedTheme_->c_str(), 1);
-    else ::unsetenv("GTK_THEME");  // or every later start in this process would follow a dark desktop
-    if (savedBus_) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedBus_->c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::unsetenv("XDG_CONFIG_HOME");
     engine::Settings::erase("ui.night_mode");
     TempDirTest::TearDown();
   }
-  std::optional<std::string> savedTheme_, savedBus_;
+  testsupport::ScopedEnv env_;
 };
 
 TEST_F(ThemeTest, DesktopPreferenceFromGtkThemeOrItsSettingsFile) {
@@ -133,9 +128,9 @@ TEST_F(ThemeTest, DesktopPreferenceFromGtkThemeOrItsSettingsFile) {
   EXPECT_EQ(Theme::desktopPrefersDark(config), std::nullopt);
   std::ofstream(config / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme = 1\n";
   EXPECT_EQ(Theme::desktopPrefersDark(config), true);
-  ::setenv("GTK_THEME", "Adwaita", 1);
+  env_.set("GTK_THEME", "Adwaita");
   EXPECT_EQ(Theme::desktopPrefersDark(config), false);
-  ::setenv("GTK_THEME", "Adwaita:dark", 1);
+  env_.set("GTK_THEME", "Adwaita:dark");
   EXPECT_EQ(Theme::desktopPrefersDark(config), true);
 }
 
@@ -162,7 +157,7 @@ TEST_F(ThemeTest, AutoFollowsTheDesktopPortalsColourSchemeOverGtksFilesAndFallsB
     std::filesystem::create_directories(busDir);
     PortalStandIn portal(busDir, c.scheme);
     ASSERT_FALSE(portal.address().empty());
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", portal.address().c_str(), 1);
+    env_.set("DBUS_SESSION_BUS_ADDRESS", portal.address());
     EXPECT_EQ(engine::portalColorScheme(), c.read);
     EXPECT_EQ(Theme::desktopPrefersDark(config), c.dark);
   }
@@ -170,7 +165,7 @@ TEST_F(ThemeTest, AutoFollowsTheDesktopPortalsColourSchemeOverGtksFilesAndFallsB
   std::filesystem::remove(config / "gtk-3.0" / "settings.ini");
   PortalStandIn portal(dir_, 1);
   ASSERT_FALSE(portal.address().empty());
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", portal.address().c_str(), 1);
+  env_.set("DBUS_SESSION_BUS_ADDRESS", portal.address());
   engine::HeadlessHost host;
   Theme::load();
   EXPECT_TRUE(Theme::isNight());

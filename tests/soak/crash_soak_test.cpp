@@ -341,7 +341,7 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
   EXPECT_EQ(last.exitCode, 0) << last.output;
   std::vector<std::string> lastFaults;
   check.read(lastFaults, temps);
-  if (cleansTemporaries) EXPECT_TRUE(check.temps().empty()) << "temporary files left after a clean start";
+  if (cleansTemporaries) { EXPECT_TRUE(check.temps().empty()) << "temporary files left after a clean start"; }
   for (const auto& f : lastFaults) report.push_back("after the last start: " + f);
 
   std::cout << "crash soak: " << rounds << " rounds (" << killed << " killed, " << paintingKills << " of them aimed at painting, " << finished << " to the end, "

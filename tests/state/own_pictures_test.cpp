@@ -95,7 +95,7 @@ TEST_F(OwnPicturesTest, ImportsAtOnceEachGetTheirOwnNumberAndFile) {
   while (::read(results[0], said, sizeof said) == static_cast<ssize_t>(sizeof said)) {
     ++answers;
     EXPECT_GT(said[1], 0) << "import " << said[0] << " failed";
-    if (said[1] > 0) EXPECT_TRUE(importOf.emplace(said[1], said[0]).second) << "number " << said[1] << " given twice";
+    if (said[1] > 0) { EXPECT_TRUE(importOf.emplace(said[1], said[0]).second) << "number " << said[1] << " given twice"; }
   }
   ::close(results[0]);
   for (pid_t pid : imports) ::waitpid(pid, nullptr, 0);

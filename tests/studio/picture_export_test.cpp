@@ -16,6 +16,7 @@
 #include "game/state/fill_log.h"
 #include "game/state/picture.h"
 #include "tests/studio/studio_fixture.h"
+#include "support/scoped_env.h"
 
 namespace game::testing {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(ExportTest, PngIsTheFinishedPictureWithEveryCellAnEvenSquare) {
       for (auto [dx, dy] : {std::pair{0, 0}, std::pair{cell - 1, cell - 1}}) {
         const engine::Color got = png->getPixel(x * cell + dx, y * cell + dy);
         ASSERT_EQ(got.a, want.a > 0 ? 1.f : 0.f) << x << "," << y;
-        if (want.a > 0) ASSERT_EQ(got, want) << x << "," << y;
+        if (want.a > 0) { ASSERT_EQ(got, want) << x << "," << y; }
       }
     }
   // No temporary left beside the files.
@@ -163,10 +164,7 @@ TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   const auto home = dir_ / "home";
   std::filesystem::create_directories(home / ".config");
   std::filesystem::create_directories(home / "Bilder");
-  const char* oldHome = std::getenv("HOME");
-  const std::string saved = oldHome ? oldHome : "";
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
+  const testsupport::ScopedEnv env{{"HOME", home.string()}, {"XDG_CONFIG_HOME", std::nullopt}};
   // No user-dirs file: the XDG default, ~/Pictures, made by the export.
   EXPECT_EQ(studio::defaultExportFolder(), home / "Pictures" / "Tessera");
   const auto made = studio::exportPicture(16, picture_, order_, studio::defaultExportFolder());
@@ -175,7 +173,6 @@ TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   EXPECT_TRUE(std::filesystem::exists(made.png));
   std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(studio::defaultExportFolder(), home / "Bilder" / "Tessera");
-  ::setenv("HOME", saved.c_str(), 1);
 }
 
 }  // namespace

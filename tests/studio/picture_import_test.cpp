@@ -137,8 +137,8 @@ TEST(ImportPicture, ACmykJpegIsImportedInItsColours) {
 
   const auto r = studio::importPicture(bytes, BoardSize::Small);
   ASSERT_TRUE(r.picture) << r.error;
-  const auto near = [](const engine::Color& c, float r, float g, float b) {
-    return std::abs(c.r - r) < 0.06f && std::abs(c.g - g) < 0.06f && std::abs(c.b - b) < 0.06f;
+  const auto near = [](const engine::Color& c, float red, float green, float blue) {
+    return std::abs(c.r - red) < 0.06f && std::abs(c.g - green) < 0.06f && std::abs(c.b - blue) < 0.06f;
   };
   const engine::Texture& t = *r.picture;
   EXPECT_TRUE(near(t.getPixel(1, t.height() / 2), 1, 0, 0)) << "left half red";

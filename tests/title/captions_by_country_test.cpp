@@ -12,6 +12,7 @@
 #include "game/services/language.h"
 #include "support/shipped_fonts.h"
 #include "title/title_fixture.h"
+#include "support/scoped_env.h"
 
 namespace title_test {
 namespace {
@@ -106,14 +107,10 @@ TEST_F(CaptionsByCountry, TitleAdvertsAndCrossPromotionSpeakTheCountrysLanguage)
 // choice is kept for later runs.
 TEST_F(CaptionsByCountry, DesktopFollowsTheLocalesLanguageAndThePlayersChoice) {
   ASSERT_TRUE(fonts_.loaded());
-  std::vector<std::pair<std::string, std::string>> saved;
-  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
-    unsetenv(v);
-  }
+  testsupport::ScopedEnv env{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
   for (const auto& [lang, cc] : {std::pair{"ko_KR.UTF-8", "kr"}, std::pair{"ja_JP.UTF-8", "jp"}}) {
     SCOPED_TRACE(lang);
-    setenv("LANG", lang, 1);
+    env.set("LANG", lang);
     newRun();
     ASSERT_TRUE(host.engine().loadSceneNow("MORE"));
     host.frames(3);
@@ -124,7 +121,7 @@ TEST_F(CaptionsByCountry, DesktopFollowsTheLocalesLanguageAndThePlayersChoice) {
   }
 
   // Korean locale; the control, clicked where it is drawn.
-  setenv("LANG", "ko_KR.UTF-8", 1);
+  env.set("LANG", "ko_KR.UTF-8");
   newRun();
   openTitle();
   auto press = [&] {
@@ -151,8 +148,6 @@ TEST_F(CaptionsByCountry, DesktopFollowsTheLocalesLanguageAndThePlayersChoice) {
   EXPECT_EQ(prefs().getString(game::language::KEY), "system");
   EXPECT_EQ(game::Vars::countryCode, "kr") << "back to the locale's";
 
-  for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
-  for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
 }
 
 }  // namespace

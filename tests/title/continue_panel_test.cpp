@@ -10,6 +10,7 @@
 #include "game/title/level_btn.h"
 #include "support/ui_rect.h"
 #include "title/title_fixture.h"
+#include "support/scoped_env.h"
 
 namespace title_test {
 namespace {
@@ -117,9 +118,7 @@ TEST_F(ContinuePanel, AFinishedPictureGetsReplayAndExportLaidOutAsOnTheClearPane
 TEST_F(ContinuePanel, ExportFromTheTitleWritesThePictureAndSaysWhere) {
   const auto home = data().root() / "home";
   std::filesystem::create_directories(home);
-  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
+  const testsupport::ScopedEnv env{{"HOME", home.string()}, {"XDG_CONFIG_HOME", std::nullopt}};
   openTitle();
   const int n = dropOwn();  // two colours: an animation can be made of it
   game::Vars::clearLevels[static_cast<std::size_t>(game::Vars::indexOf(n))] = 1;
@@ -131,7 +130,6 @@ TEST_F(ContinuePanel, ExportFromTheTitleWritesThePictureAndSaysWhere) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.frame();
   }
-  ::setenv("HOME", oldHome.c_str(), 1);
   EXPECT_EQ(status->text(), "Saved in " + (home / "Pictures" / "Tessera").string());
   EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
   EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));

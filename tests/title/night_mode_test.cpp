@@ -12,6 +12,7 @@
 
 #include "game/title/level_btn.h"
 #include "tests/title/title_fixture.h"
+#include "support/scoped_env.h"
 
 namespace title_test {
 namespace {
@@ -60,20 +61,8 @@ TEST_F(NightModeTest, TheControlCyclesAutoOnOffAndBackToAutoSayingWhichAndAutoFo
   std::filesystem::create_directories(config / "gtk-3.0");
   std::ofstream(config / "gtk-3.0" / "settings.ini") << "gtk-application-prefer-dark-theme=1\n";
   // Put back as found, however the test ends: later tests of this process read them too.
-  struct Env {
-    const char* name;
-    std::optional<std::string> saved;
-    Env(const char* n, const std::string& value) : name(n) {
-      if (const char* v = std::getenv(n)) saved = v;
-      ::setenv(n, value.c_str(), 1);
-    }
-    ~Env() {
-      if (saved) ::setenv(name, saved->c_str(), 1);
-      else ::unsetenv(name);
-    }
-  };
-  const Env configEnv("XDG_CONFIG_HOME", config.string());
-  const Env busEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (config / "no-bus").string());
+  const testsupport::ScopedEnv env{{"XDG_CONFIG_HOME", config.string()},
+                                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (config / "no-bus").string()}};
   game::Theme::load();
   openTitle();
   EXPECT_EQ(game::Theme::mode(), game::Theme::Mode::Auto);

@@ -74,7 +74,7 @@ TEST_F(PictureNamePanel, ThePanelShowsThePicturesNameInThePlayersLanguage) {
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->gameObject().activeInHierarchy());
     EXPECT_EQ(name->text(), names::nameOf(1, game::Vars::countryCode));
-    if (game::Vars::countryCode != "en") EXPECT_TRUE(inScriptOf(name->text(), game::Vars::countryCode)) << name->text();
+    if (game::Vars::countryCode != "en") { EXPECT_TRUE(inScriptOf(name->text(), game::Vars::countryCode)) << name->text(); }
   }
   engine::Settings::erase("device.platform");
   engine::Settings::erase("device.country");

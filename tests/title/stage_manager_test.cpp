@@ -57,7 +57,7 @@ TEST_F(TitleTest, AResizeLaysTheTitleOutAgainTheNextFrame) {
     return edge - sm.moreBtn->gameObject().transform.position().x;
   };
   const float gap = rightEdgeGap();
-  for (const auto [w, h, columns] : {std::tuple{1920, 1080, 7}, std::tuple{720, 1280, 2}}) {
+  for (const auto& [w, h, columns] : {std::tuple{1920, 1080, 7}, std::tuple{720, 1280, 2}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     host.engine().setScreenShape(w, h);
     host.frame();

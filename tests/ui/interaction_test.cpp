@@ -31,6 +31,8 @@ struct HitCase {
   const char* winner;  // "a", "b" or "" for none
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTest, TopmostEnabledColliderGetsPressAndClick) {
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"InactiveObjectIsSkipped", {}, {.panelDepth = 5, .active = false}, "a"},
         HitCase{"ClippedOutIsSkipped", {}, {.panelDepth = 5, .clippedAway = true}, "a"},
         HitCase{"BothDisabledHitsNothing", {.colliderOn = false}, {.colliderOn = false}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // The collider's rectangle is tested in its object's local space, through scale and rotation.
 struct ShapeCase {
@@ -92,6 +94,8 @@ struct ShapeCase {
   Vec2 point;
   bool hit;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ColliderShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -116,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"RotatedInside", {0, 0}, {1, 1, 1}, 90, {100, 20}, {0, 40}, true},
                       ShapeCase{"RotatedOutside", {0, 0}, {1, 1, 1}, 90, {100, 20}, {40, 0}, false},
                       ShapeCase{"ScaledToZero", {0, 0}, {0, 0, 1}, 0, {100, 100}, {0, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Collider, DefaultRectIsTheWidgetRectWithItsPivot) {
   UiScene s;
@@ -205,7 +209,7 @@ TEST(Button, NoClickCases) {
     s.host.frame();
     s.host.pointerUp(screenOf(c.release));
     s.host.frame();
-    if (std::string(c.name) != "TargetDestroyed") EXPECT_EQ(t->opened, 0);
+    if (std::string(c.name) != "TargetDestroyed") { EXPECT_EQ(t->opened, 0); }
   }
 }
 

@@ -138,7 +138,7 @@ TEST(ScrollView, SpringsBackExactlyToTheNearestBound) {
 
 // Drags at 1200 units per second, then lets go; returns how far the content moved after release.
 float flickDistance(double frameSeconds, float startY) {
-  ListScene s({.frameSeconds = frameSeconds});
+  ListScene s({.dataDir = {}, .frameSeconds = frameSeconds});
   s.view->scrollTo(startY);
   s.press({0, -200});
   const int frames = static_cast<int>(std::lround(0.25 / frameSeconds));
