@@ -104,9 +104,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Resources::setRoot(*assets.found);
-  // A settings file the player named must be there; the default one may be missing.
+  // A distribution's defaults first, then the user's file (or the one named instead), then --set.
+  // A settings file the player named must be there; the others may be missing.
+  for (const auto& f : engine::Settings::systemFiles()) engine::Settings::load(f, engine::Settings::Origin::System);
   const auto settingsFile = o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile();
-  const auto loaded = settingsFile.empty() ? engine::Settings::Load::Missing : engine::Settings::load(settingsFile);
+  const auto loaded =
+      settingsFile.empty() ? engine::Settings::Load::Missing
+                           : engine::Settings::load(settingsFile, o.settingsFile ? engine::Settings::Origin::Named
+                                                                                 : engine::Settings::Origin::User);
   for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
   // The lines above are kept until the log opens, then written to it.
   if (!engine::openLogFile(engine::defaultLogFile()))

@@ -3,10 +3,16 @@
 // say, and the folder under $HOME is used instead.
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
 // $var if it is an absolute path, else $HOME/homeRelative; nullopt without either.
 std::optional<std::filesystem::path> xdgBaseDir(const char* var, const char* homeRelative);
+
+// The system-wide config folders of $XDG_CONFIG_DIRS, most important first, as the variable lists
+// them: relative entries are skipped, a folder named twice counts where it first appears, and
+// without any absolute entry the list is /etc/xdg.
+std::vector<std::filesystem::path> xdgConfigDirs();
 
 }  // namespace engine
