@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <random>
 
 #include "app/game_process.h"
 #include "engine/io/kv_store.h"
@@ -35,19 +34,13 @@ TEST(ExportKill, TemporariesAKilledExportLeavesAreRemovedByTheNextExport) {
   const fs::path out = xdg.root() / "out";
   const apptest::GameProcess exportRun = exportOf16(xdg, xdg.root() / "data" / "tessera", out);
 
-  // How long a whole export takes here, so the kills spread over it.
-  const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(apptest::runGame(exportRun).exitCode, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-  fs::remove_all(out);
-
-  std::mt19937 random(20270104);
-  // The files are written in the later part of the run, after the picture is loaded.
-  std::uniform_int_distribution<long> at(whole.count() / 3, std::max<long>(2, whole.count()));
+  // The kill comes as soon as a temporary shows in the folder, while the export writes and syncs it
+  // (or just after, when the rename won the race: then another round).
   int rounds = 0;
-  for (; rounds < 200 && temporaries(out).empty(); ++rounds) {
+  for (; rounds < 100 && temporaries(out).empty(); ++rounds) {
     auto killed = exportRun;
-    killed.killAfter = std::chrono::milliseconds(at(random));
+    killed.signal = SIGKILL;
+    killed.signalWhen = [&](const std::string&) { return !temporaries(out).empty(); };
     apptest::runGame(killed);
   }
   const auto left = temporaries(out);
