@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/io/xdg.h"
+#include "engine/platform/desktop_appearance.h"
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/sdl_host.h"
@@ -65,12 +67,20 @@ std::string startScene(engine::Engine& e, const app::Options& o) {
   return "GALLERY";
 }
 
+std::string secondsText(std::chrono::steady_clock::duration d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(d).count());
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto began = std::chrono::steady_clock::now();
+  // Before anything that could take long: until the first frame a signal ends the process at once.
+  engine::installQuitSignals();
   // The command line and the settings file are checked against every layer's keys.
   app::registerSettingKeys();
-  engine::installQuitSignals();
   std::string error;
   auto parsed = app::parseOptions(argc, argv, error);
   if (!parsed) {
@@ -94,9 +104,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Resources::setRoot(*assets.found);
-  // A settings file the player named must be there; the default one may be missing.
+  // A distribution's defaults first, then the user's file (or the one named instead), then --set.
+  // A settings file the player named must be there; the others may be missing.
+  for (const auto& f : engine::Settings::systemFiles()) engine::Settings::load(f, engine::Settings::Origin::System);
   const auto settingsFile = o.settingsFile ? *o.settingsFile : engine::Settings::defaultFile();
-  const auto loaded = settingsFile.empty() ? engine::Settings::Load::Missing : engine::Settings::load(settingsFile);
+  const auto loaded =
+      settingsFile.empty() ? engine::Settings::Load::Missing
+                           : engine::Settings::load(settingsFile, o.settingsFile ? engine::Settings::Origin::Named
+                                                                                 : engine::Settings::Origin::User);
   for (const auto& s : o.settings) engine::Settings::setFromAssignment(s);
   // The lines above are kept until the log opens, then written to it.
   if (!engine::openLogFile(engine::defaultLogFile()))
@@ -129,12 +144,17 @@ int main(int argc, char** argv) {
   if (!prepareDataDir(dataDir, o.dataDir.has_value(), dataDirWarning)) return 1;
   if (!dataDirWarning.empty()) engine::log("warning: " + dataDirWarning);
   // The share and import commands only read the data folder or add a picture of one's own to it:
-  // they run beside a game that is already open and need no window.
+  // they run beside a game that is already open and need no window. A signal lets the file being
+  // written be finished.
+  if (o.exportPicture || o.importFile) engine::quitSignalsReachTheRun();
   if (o.exportPicture) return game::studio::exportCommand(*o.exportPicture, o.exportDir, dataDir, std::cout, std::cerr);
   if (o.importFile) {
     return game::studio::importCommand(*o.importFile, *game::studio::parseBoardSize(o.importSize), dataDir, std::cout,
                                        std::cerr);
   }
+  // Before SDL starts (its video and sound connect to the session bus, and so may the message box
+  // below): a bus that never answers must not hold the start.
+  engine::avoidSilentSessionBus();
   // One instance per data folder: a second would overwrite the first one's progress.
   std::string lockHolder;
   const auto dataLock = engine::DataFolderLock::acquire(dataDir, lockHolder);
@@ -223,6 +243,9 @@ int main(int argc, char** argv) {
   if (replay) player = std::make_unique<engine::InputPlayer>(*e, std::move(*replay));
   e->loadSceneNow(scene);
 
+  // From the first frame on, a signal saves and quits.
+  engine::quitSignalsReachTheRun();
+  engine::log("started in " + secondsText(std::chrono::steady_clock::now() - began));
   engine::Renderer* renderer = nullptr;
   if (headless) {
     const int frames = o.frames.value_or(60);

@@ -1,13 +1,16 @@
 #include "engine/io/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <set>
 
 #include "engine/io/asset_dir.h"
@@ -291,27 +294,62 @@ void Settings::clear() {
 bool Settings::refused(const std::string& key) { return refusedKeys().count(key) > 0; }
 std::map<std::string, std::string> Settings::all() { return values(); }
 
-Settings::Load Settings::load(const std::filesystem::path& path) {
-  setFile(path);
-  std::error_code ec;
-  auto st = std::filesystem::status(path, ec);
-  if (st.type() == std::filesystem::file_type::not_found) return Load::Missing;
-  if (std::filesystem::is_directory(st)) {
+namespace {
+const char* fileKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+}  // namespace
+
+Settings::Load Settings::load(const std::filesystem::path& path, Origin origin) {
+  if (origin != Origin::System) setFile(path);
+  const bool byDefault = origin != Origin::Named;
+  // A file read by default is opened without waiting (a FIFO would wait for a writer) and looked
+  // at before anything is read from it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (byDefault ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    if (errno == ENOENT) return Load::Missing;
+    log("settings: " + path.string() + " cannot be read (" + std::strerror(errno) + "); no settings read from it");
+    return Load::Failed;
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0) {
+    log("settings: " + path.string() + " cannot be read (" + std::strerror(errno) + "); no settings read from it");
+    return Load::Failed;
+  }
+  if (S_ISDIR(sb.st_mode)) {
     log("settings: " + path.string() + " is a folder, not a settings file; no settings read from it");
     return Load::Failed;
   }
-  // Any readable file will do: /dev/null says "no settings", a pipe (<(...)) passes some in. One
-  // that never ends (/dev/zero) stops at the size limit below.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log("settings: " + path.string() + " cannot be read; no settings read from it");
+  if (byDefault && !S_ISREG(sb.st_mode)) {
+    log("settings: " + path.string() + " is " + fileKind(sb.st_mode) +
+        ", not a regular file; no settings read from it (only a file named with --settings may be one)");
     return Load::Failed;
   }
+  if (byDefault) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A named file may be anything readable: /dev/null says "no settings", a pipe (<(...)) passes
+  // some in. One that never ends (/dev/zero) stops at the size limit below.
   // A settings file is a few lines; a huge one is refused without reading it all.
   constexpr std::size_t kMaxBytes = 1 << 20;
   std::string text(kMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      log("settings: " + path.string() + " cannot be read (" + std::strerror(errno) + "); no settings read from it");
+      return Load::Failed;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
   if (text.size() > kMaxBytes) {
     log("settings: " + path.string() + " is larger than " + std::to_string(kMaxBytes) +
         " bytes, too large for a settings file; none of it is used");
@@ -324,12 +362,18 @@ Settings::Load Settings::load(const std::filesystem::path& path) {
     values().erase(k);
     refusedKeys().insert(k);
   }
-  struct stat sb {};
-  if (p.hasSecret && ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IRGRP | S_IROTH))) {
+  if (p.hasSecret && (sb.st_mode & (S_IRGRP | S_IROTH))) {
     log("settings: " + path.string() + " holds reward.key and other users can read it; make it private: chmod 600 " +
         path.string());
   }
   return Load::Read;
+}
+
+std::vector<std::filesystem::path> Settings::systemFiles() {
+  // XDG_CONFIG_DIRS lists the most important first: read from its end, so that one wins.
+  std::vector<std::filesystem::path> files;
+  for (const auto& dir : xdgConfigDirs()) files.insert(files.begin(), dir / "tessera" / "settings.ini");
+  return files;
 }
 
 bool Settings::loadFile(const std::filesystem::path& path) { return load(path) == Load::Read; }

@@ -1,8 +1,10 @@
 #pragma once
-// Deployment settings: built-in defaults in the code that asks, overridden by
-// $XDG_CONFIG_HOME/tessera/settings.ini (default ~/.config/tessera/settings.ini) and then by the
-// command line. The file holds "key = value" lines; "[section]" makes later keys "section.key";
-// lines starting with '#' or ';' are comments.
+// Deployment settings: built-in defaults in the code that asks, overridden in turn by the
+// system-wide files (tessera/settings.ini in each of $XDG_CONFIG_DIRS, default
+// /etc/xdg/tessera/settings.ini, the least important read first), the user's
+// $XDG_CONFIG_HOME/tessera/settings.ini (default ~/.config/tessera/settings.ini) or the file
+// named with --settings in its place, and then the command line. A file holds "key = value"
+// lines; "[section]" makes later keys "section.key"; lines starting with '#' or ';' are comments.
 //
 // Every key the game reads is listed in one registry (settingKeys()): the engine registers the keys
 // it reads itself, the game and the app register theirs at start, before any settings are read.
@@ -89,10 +91,18 @@ class Settings {
   static std::map<std::string, std::string> all();
 
   enum class Load { Read, Missing, Failed };
+  // Where a file comes from: named by the player (--settings), the user's default one, or a
+  // system-wide one (which never becomes file()).
+  enum class Origin { Named, User, System };
   // Reads a settings file and applies what fits, logging each fault. A missing file is Missing
   // with no log line (the caller decides whether that is an error); a directory, an unreadable
-  // file or one too large is Failed with one line. Any other file is read: /dev/null, a pipe. A file other users can read that holds a secret gets a warning.
-  static Load load(const std::filesystem::path& path);
+  // file or one too large is Failed with one line. A file read by default (User, System) must be
+  // a regular file: anything else (a FIFO, which would wait for a writer for ever, a device) is
+  // Failed with one line, without waiting. A named file may be any readable file: /dev/null, a
+  // pipe such as <(...). A file other users can read that holds a secret gets a warning.
+  static Load load(const std::filesystem::path& path, Origin origin = Origin::Named);
+  // The system-wide files, in the order they are read (the least important first).
+  static std::vector<std::filesystem::path> systemFiles();
   // As load(); true when the file was read.
   static bool loadFile(const std::filesystem::path& path);
   static std::filesystem::path defaultFile();

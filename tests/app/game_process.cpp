@@ -45,6 +45,7 @@ GameRun runGame(const GameProcess& p) {
     ::dup2(pipeFds[1], 2);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
+    for (const int sig : p.ignored) ::signal(sig, SIG_IGN);  // kept across exec
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -88,7 +89,7 @@ XdgTree::XdgTree() {
   root_ = std::filesystem::temp_directory_path() /
           ("tessera-xdg-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(root_);
-  for (const char* d : {"config/tessera", "data", "state"}) std::filesystem::create_directories(root_ / d);
+  for (const char* d : {"config/tessera", "data", "state", "etc-xdg"}) std::filesystem::create_directories(root_ / d);
 }
 
 XdgTree::~XdgTree() {
@@ -100,6 +101,7 @@ std::map<std::string, std::string> XdgTree::env() const {
   return {{"XDG_CONFIG_HOME", (root_ / "config").string()},
           {"XDG_DATA_HOME", (root_ / "data").string()},
           {"XDG_STATE_HOME", (root_ / "state").string()},
+          {"XDG_CONFIG_DIRS", systemConfig().string()},
           {"HOME", root_.string()}};
 }
 
