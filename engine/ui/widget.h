@@ -44,8 +44,8 @@ class Widget : public Behaviour {
   Vec2 localMax() const { return {(1 - pivot_.x) * width_, (1 - pivot_.y) * height_}; }
   // Opacity including every Panel above (what is drawn).
   float finalAlpha() const;
-  // A widget that goes away changes the picture.
-  void onDestroy() override { bumpRenderEpoch(); }
+  // A widget that goes away changes the picture: named, so the renderer drops it alone.
+  void onDestroy() override { bumpRenderEpochFor(RenderChange::Kind::Widget, componentId()); }
   int drawRole() const override { return 1; }
 
  protected:
@@ -77,6 +77,10 @@ struct TileDetail {
   // A frame just inside the tile's edge, a tenth of its size and at least a pixel wide, at every
   // size (a mark that must show from far too). Alpha 0: none.
   Color outline = Color::clear();
+  // A triangle in the tile's upper right corner, its legs flagLeg of the tile's side, at every size
+  // (a mark of the tile's own, such as wrong paint). Alpha 0: none.
+  Color flag = Color::clear();
+  float flagLeg = 0.36f;
   bool operator==(const TileDetail&) const = default;
 };
 

@@ -491,6 +491,27 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       fill({r.x0, r.y0 + w, r.x0 + w, r.y1 - w}, c);
       fill({r.x1 - w, r.y0 + w, r.x1, r.y1 - w}, c);
     }
+    // Corner flags: a triangle each, coloured from the white block of a digit atlas (any size has one).
+    for (std::size_t k = start; k < end; ++k) {
+      LayerItem& it = *items[k].second;
+      if (!it.detail || !it.quad || it.detail->flag.a <= 0) continue;
+      DigitAtlas* a = digitAtlas(digitSize(trueHeight(it)));
+      if (!a) continue;
+      if (current != a->record.get()) {
+        use(a->tex);
+        current = a->record.get();
+      }
+      flushFills();
+      const FRect r = snapped(it);
+      const float leg = std::min(r.x1 - r.x0, r.y1 - r.y0) * it.detail->flagLeg;
+      const SDL_FPoint uv{(static_cast<float>(a->whiteX) + 2) / static_cast<float>(a->texW), 2 / static_cast<float>(a->texH)};
+      const SDL_Color c = toColor(it.detail->flag);
+      const int base = static_cast<int>(verts.size());
+      verts.push_back({{r.x1 - leg, r.y0}, c, uv});
+      verts.push_back({{r.x1, r.y0}, c, uv});
+      verts.push_back({{r.x1, r.y0 + leg}, c, uv});
+      for (int i : {0, 1, 2}) idx.push_back(base + i);
+    }
     // Numbers, from the digit atlases.
     for (std::size_t k = start; k < end; ++k) {
       LayerItem& it = *items[k].second;

@@ -2,7 +2,8 @@
 // The inside of the SDL renderer, shared by its rooms (engine code outside engine/gfx/renderer uses
 // renderer.h only): the records it keeps per texture, per panel, per cached layer and per frame, and
 // the SdlRenderer class itself. Its methods live by what they own:
-//   scene_walk.cpp   the frame size, the scene walk, the change log's fast path, drawing the frame
+//   scene_walk.cpp   the frame size, the scene walk, drawing the frame
+//   change_log.cpp   the change log's fast path: what it names placed again without a walk
 //   panels.cpp       plain panels: batches by texture, widget geometry (sprites, labels, pictures)
 //   textures.cpp     SDL textures for pictures and atlas pages, label images, eviction, read-back
 //   layers.cpp       cached layers (Panel::cached): rasterise, slide, redraw rectangles, compose
@@ -244,6 +245,29 @@ struct Place {
   std::uint64_t seen = 0;  // the frame that placed it last
 };
 
+// A widget the fast path places again: the group it is drawn in and its transform there, or no
+// widget when it is drawn no more.
+struct Replacement {
+  std::uint64_t id = 0;
+  Widget* widget = nullptr;
+  std::uint64_t group = 0;
+  bool layer = false;
+  Affine2 rel;
+};
+
+// What placing the changes left to do: panels to lay out again, layers to redraw.
+struct ChangeWork {
+  std::vector<PanelCache*> panels;
+  std::vector<std::pair<PanelCache*, std::uint64_t>> placed;  // entries laid out anew
+  std::vector<Layer*> layers;
+  void relayout(PanelCache& pc) {
+    if (std::find(panels.begin(), panels.end(), &pc) == panels.end()) panels.push_back(&pc);
+  }
+  void touch(Layer& L) {
+    if (std::find(layers.begin(), layers.end(), &L) == layers.end()) layers.push_back(&L);
+  }
+};
+
 // The pixel width of a number's digits side by side.
 int numberWidth(const DigitAtlas& a, const std::string& number);
 // The font size whose digits are kDigitHeight of a tile h pixels high.
@@ -316,6 +340,12 @@ class SdlRenderer final : public Renderer {
   void walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
             float alpha, const std::optional<FRect>& clip);
   bool fastPath(Engine& engine);
+  bool gatherChanges(Engine& engine, std::vector<Replacement>& out);
+  bool subtreeChanges(GameObject& o, std::vector<Replacement>& out);
+  bool collect(GameObject& o, const Affine2& parentRel, bool shown, const Replacement& at, std::vector<Replacement>& out);
+  void dropPlaced(std::uint64_t id, const Place& where, ChangeWork& work);
+  void placeInLayer(const Replacement& r, ChangeWork& work);
+  void placeInPanel(const Replacement& r, ChangeWork& work);
   void fullPath(Engine& engine);
   void drawFrame(const std::vector<FRect>& areas);
   void prepareGroup(Group& g);
