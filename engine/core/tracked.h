@@ -118,15 +118,17 @@ class TrackedVec2 {
   TrackedVec2& operator=(const Vec2& v) {
     if (!(v_ == v)) {
       v_ = v;
-      bumpRenderEpoch();
+      bumpRenderEpochOf(subject_);
     }
     return *this;
   }
+  void setSubject(const std::uint64_t* objectId) { subject_ = objectId; }
   operator const Vec2&() const { return v_; }  // NOLINT: implicit on purpose
   const Vec2& get() const { return v_; }
 
  private:
   Vec2 v_;
+  const std::uint64_t* subject_ = nullptr;
 
  public:
   const float& x = v_.x;

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
+#include "support/pixel_diff.h"
 
 namespace {
 
@@ -177,8 +178,9 @@ TEST_F(BoardScreenTest, ATapRepaintsItsCellWithoutWalkingTheBoardAndAStillBoardP
 }  // namespace
 
 // Once the screen is built, what a player does on the board reaches the renderer as named
-// changes: no frame of a tap (right or wrong paint), a stroke over new cells or an item going off
-// walks the scene, which on picture 491 means every one of its nine thousand objects.
+// changes: no frame of a tap (right or wrong paint), a stroke over new cells, a zoom step (its
+// glide and its settling) or an item going off walks the scene, which on picture 491 means every
+// one of its nine thousand objects; and what the changes drew is what a walk draws.
 class BoardWalkTest : public BoardScreenTest {
  protected:
   // Frames (with the renderer) until nothing is left to draw, counting those that walked.
@@ -202,7 +204,7 @@ class BoardWalkTest : public BoardScreenTest {
   }
 };
 
-TEST_F(BoardWalkTest, TapsStrokesAndItemsOn491WalkNothing) {
+TEST_F(BoardWalkTest, TapsStrokesZoomStepsAndItemsOn491WalkNothing) {
   open(491);
   walksWhile(3);
   const int colour = lm().selectColor + 1;
@@ -230,6 +232,9 @@ TEST_F(BoardWalkTest, TapsStrokesAndItemsOn491WalkNothing) {
          }
          host_->pointerUp(screenOf(uiOfCell(x0 + 6, y)));
        }},
+      {"a wheel zoom step and its settling", [&] { host_->wheel(1, screenOf(uiOfCell(lm().pixels.width() / 2, lm().pixels.height() / 2))); }},
+      {"a second zoom step", [&] { host_->wheel(1, screenOf({0, 0})); }},
+      {"a tap on the zoomed board", [&] { tapAt(openCell(colour, true, 3)); }},
       {"the bomb going off",
        [&] {
          game::Vars::gold = 1000;
@@ -247,5 +252,10 @@ TEST_F(BoardWalkTest, TapsStrokesAndItemsOn491WalkNothing) {
     // The bomb's end hides the item column's lock, a panel of its own: a change of the panels
     // drawn, which the walk decides. Its burst, a moving effect over forty frames, walks nothing.
     EXPECT_LE(walksWhile(40), std::string(s.what) == "the bomb going off" ? 1 : 0);
+    // What the changes drew is what a walk of the whole scene draws.
+    const engine::Texture shown = frame();
+    auto fresh = engine::Renderer::createHeadless();
+    fresh->render(host_->engine());
+    EXPECT_LE(test_support::differingPixels(shown, *fresh->readPixels()), test_support::kPartialRedrawEdgePixels);
   }
 }

@@ -55,12 +55,13 @@ bool SdlRenderer::subtreeChanges(GameObject& o, std::vector<Replacement>& out) {
     }
     rel = p->transform.localMatrix() * rel;
   }
-  if (!group) return false;
-  if (cached ? !layers_.count(group->id()) : !panels_.count(group->id())) return false;
+  const bool shown = shownFrom(o.transform.parent());
   Replacement at;
-  at.group = group->id();
+  at.group = group ? group->id() : 0;
   at.layer = cached;
-  return collect(o, rel, shownFrom(o.transform.parent()), at, out);
+  // A hidden object draws nothing wherever it is (what it drew goes); a shown one needs its group.
+  if (shown && (!group || (cached ? !layers_.count(group->id()) : !panels_.count(group->id())))) return false;
+  return collect(o, rel, shown, at, out);
 }
 
 bool SdlRenderer::collect(GameObject& o, const Affine2& parentRel, bool shown, const Replacement& at,
@@ -82,9 +83,112 @@ bool SdlRenderer::collect(GameObject& o, const Affine2& parentRel, bool shown, c
   return true;
 }
 
+// A camera or panel object that changed: it moved, zoomed, faded or clipped anew, and the groups
+// at and below it are placed again where they now are (its own widgets too, should it have new
+// ones). False when it opens or closes a group, so that the groups drawn change (the walk decides).
+bool SdlRenderer::regrouped(GameObject& o, std::vector<Replacement>& out) {
+  bool cached = false;
+  if (!shownFrom(&o) || !opensGroup(o, &cached)) return false;
+  auto step = std::find_if(steps_.begin(), steps_.end(), [&](const DrawStep& d) { return d.key == o.id(); });
+  if (step == steps_.end() || step->layer != cached) return false;
+  for (const auto& comp : o.components()) {
+    if (comp->drawRole() != 1) continue;
+    auto* w = static_cast<Widget*>(comp.get());
+    Replacement r;
+    r.id = w->componentId();
+    r.widget = w->enabled() ? w : nullptr;
+    r.group = o.id();
+    r.layer = cached;
+    out.push_back(r);
+  }
+  return true;
+}
+
+// Where a group's panel now lies on the frame, with its opacity and clip, as the walk finds them.
+bool SdlRenderer::groupFrame(GameObject& go, Affine2& toScreen, float& alpha, std::optional<FRect>& clip) const {
+  std::vector<GameObject*> path;  // from go up to its camera's object
+  const Camera* camera = nullptr;
+  for (GameObject* p = &go; p && !camera; p = p->transform.parent()) {
+    path.push_back(p);
+    if (auto* c = p->getComponent<Camera>(); c && c->enabled()) camera = c;
+  }
+  if (!camera) return false;
+  const Affine2 camWorld = path.back()->transform.worldMatrix();
+  const float s = camera->orthographicSize > 0 ? camera->orthographicSize.get() : 1.0f;
+  const float k = scale_ / s;
+  const Affine2 view{k, 0, 0, -k, frameW_ / 2.0f - camWorld.tx * k, frameH_ / 2.0f + camWorld.ty * k};
+  alpha = 1;
+  clip.reset();
+  Affine2 world = camWorld;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (it != path.rbegin()) world = world * (*it)->transform.localMatrix();
+    auto* p = (*it)->getComponent<Panel>();
+    if (!p) continue;
+    alpha *= p->alpha;
+    if (p->enabled() && p->clipping) {
+      FRect r = mapRect(view * world, {p->clipMin.x, p->clipMin.y, p->clipMax.x, p->clipMax.y});
+      if (clip) r = r.intersected(*clip);
+      clip = r;
+    }
+  }
+  toScreen = view * world;
+  return true;
+}
+
+// The frame rectangle a layer's texture covers now.
+FRect SdlRenderer::composedRect(const Layer& L) const {
+  if (!L.valid || !L.tex || L.tw <= 0) return kNoRect;
+  FRect r = mapRect(L.toScreen * L.rasterScreen.inverse(), {static_cast<float>(L.ox), static_cast<float>(L.oy),
+                                                            static_cast<float>(L.ox + L.tw), static_cast<float>(L.oy + L.th)});
+  if (L.clip) r = r.intersected(*L.clip);
+  return r;
+}
+
+// Places again every group at or below one of the changed group objects (and, while a zoom
+// waits to settle, every layer).
+bool SdlRenderer::reframe(Engine& engine, const std::vector<GameObject*>& groups, bool settling) {
+  for (const DrawStep& step : steps_) {
+    GameObject* go = engine.objectById(step.key);
+    if (!go) return false;
+    bool below = settling && step.layer;
+    for (GameObject* p = go; p && !below; p = p->transform.parent())
+      below = std::find(groups.begin(), groups.end(), p) != groups.end();
+    if (!below) continue;
+    Affine2 toScreen;
+    float alpha = 1;
+    std::optional<FRect> clip;
+    if (!groupFrame(*go, toScreen, alpha, clip)) return false;
+    if (step.layer) {
+      auto lt = layers_.find(step.key);
+      if (lt == layers_.end()) return false;
+      Layer& L = lt->second;
+      markFrameDirty(composedRect(L));
+      frameLayer(L, toScreen, alpha, clip);
+      markFrameDirty(composedRect(L));
+      continue;
+    }
+    auto pt = panels_.find(step.key);
+    if (pt == panels_.end()) return false;
+    PanelCache& pc = pt->second;
+    if (sameAffine(pc.toScreen, toScreen) && pc.alpha == alpha && pc.clip == clip) continue;
+    for (const auto& [id, e] : pc.entries)
+      if (e.visible) markFrameDirty(e.screen);
+    pc.toScreen = toScreen;
+    pc.alpha = alpha;
+    pc.clip = clip;
+    for (auto& b : pc.batches) {
+      for (Entry* e : b.members) place(pc, *e, b);
+      b.idxDirty = true;
+    }
+    for (const auto& [id, e] : pc.entries)
+      if (e.visible) markFrameDirty(e.screen);
+  }
+  return true;
+}
+
 // Reads the log into replacements, checking (before anything changes) that each can be placed
 // without the walk.
-bool SdlRenderer::gatherChanges(Engine& engine, std::vector<Replacement>& out) {
+bool SdlRenderer::gatherChanges(Engine& engine, std::vector<Replacement>& out, std::vector<GameObject*>& groups) {
   const std::uint64_t epoch = renderEpoch();
   std::uint64_t named = 0;
   std::vector<std::uint64_t> objects;
@@ -130,6 +234,11 @@ bool SdlRenderer::gatherChanges(Engine& engine, std::vector<Replacement>& out) {
   for (std::uint64_t id : objects) {
     GameObject* o = engine.objectById(id);
     if (!o || !underCamera(*o)) continue;
+    if (drawsGroups(*o)) {
+      if (!regrouped(*o, out)) return false;
+      groups.push_back(o);
+      continue;
+    }
     if (!subtreeChanges(*o, out)) return false;
   }
   // A widget still drawn must stay in the group it was drawn in.
@@ -148,7 +257,10 @@ void SdlRenderer::dropPlaced(std::uint64_t id, const Place& where, ChangeWork& w
     Layer& L = lt->second;
     auto it = L.items.find(id);
     if (it == L.items.end()) return;
-    if (it->second.visible) L.dirty.push_back(it->second.bounds);
+    if (it->second.visible) {
+      L.dirty.push_back(it->second.bounds);
+      --L.visibleItems;
+    }
     for (int k : it->second.bins) std::erase(L.bins[static_cast<std::size_t>(k)], id);
     std::erase(L.pictures, id);
     L.items.erase(it);
@@ -175,7 +287,10 @@ void SdlRenderer::placeInLayer(const Replacement& r, ChangeWork& work) {
     rebuildItem(it, *r.widget, r.rel);
     ++stats_.widgetsRebuilt;
     binItem(L, r.id, it);
-    if (it.visible) L.dirty.push_back(it.bounds);
+    if (it.visible) {
+      L.dirty.push_back(it.bounds);
+      ++L.visibleItems;
+    }
     if (it.tex && !it.tex->source.expired()) L.pictures.push_back(r.id);
     if (L.dirty.size() > 512) L.full = true;
   } else if (it.version != r.widget->version() || !sameAffine(it.rel, r.rel)) {
@@ -218,7 +333,10 @@ void SdlRenderer::placeInPanel(const Replacement& r, ChangeWork& work) {
 // and their rectangles redrawn. False when a full walk is needed.
 bool SdlRenderer::fastPath(Engine& engine) {
   std::vector<Replacement> changes;
-  if (!gatherChanges(engine, changes)) return false;
+  std::vector<GameObject*> groups;
+  if (!gatherChanges(engine, changes, groups)) return false;
+  const bool settling = settlePending_;
+  settlePending_ = false;  // set again by a layer whose zoom still runs
   frameDirty_.clear();
   ChangeWork work;
   for (const Replacement& r : changes) {
@@ -247,6 +365,10 @@ bool SdlRenderer::fastPath(Engine& engine) {
     auto et = pc->entries.find(id);
     if (et != pc->entries.end() && et->second.visible) markFrameDirty(et->second.screen);
   }
+  if ((!groups.empty() || settling) && !reframe(engine, groups, settling)) {
+    redrawAll_ = true;
+    return false;
+  }
   for (auto& [key, pc] : panels_) reindex(pc);
   for (Layer* L : work.layers) {
     if (L->full) {
@@ -260,6 +382,7 @@ bool SdlRenderer::fastPath(Engine& engine) {
       redrawRects(*L);
     }
   }
+  countInView();
   if (frameDirty_.empty()) {
     stats_.reusedFrame = true;
     return true;
@@ -267,6 +390,18 @@ bool SdlRenderer::fastPath(Engine& engine) {
   stats_.partial = true;
   drawFrame(frameDirty_);
   return true;
+}
+
+void SdlRenderer::countInView() {
+  int n = 0;
+  for (const DrawStep& s : steps_) {
+    if (s.layer) {
+      if (auto lt = layers_.find(s.key); lt != layers_.end()) n += lt->second.visibleItems;
+    } else if (auto pt = panels_.find(s.key); pt != panels_.end()) {
+      for (const Batch& b : pt->second.batches) n += b.visibleCount;
+    }
+  }
+  widgetsInView_ = n;
 }
 
 }  // namespace engine::rendering

@@ -144,11 +144,17 @@ void SdlRenderer::prepareLayer(Group& g) {
     L.background = g.cacheBackground;
     L.full = true;
   }
-  const bool moved = !sameAffine(L.toScreen, g.toScreen) || L.alpha != g.alpha || L.clip != g.clip;
-  L.toScreen = g.toScreen;
-  L.alpha = g.alpha;
-  L.clip = g.clip;
-  const float scale = std::sqrt(std::fabs(g.toScreen.a * g.toScreen.d - g.toScreen.b * g.toScreen.c));
+  frameLayer(L, g.toScreen, g.alpha, g.clip);
+}
+
+// Places the layer where its panel now is: slid, scaled meanwhile while a zoom runs, drawn again
+// at the new size once the zoom stands still, and the rectangles that changed redrawn.
+void SdlRenderer::frameLayer(Layer& L, const Affine2& toScreen, float alpha, const std::optional<FRect>& clip) {
+  const bool moved = !sameAffine(L.toScreen, toScreen) || L.alpha != alpha || L.clip != clip;
+  L.toScreen = toScreen;
+  L.alpha = alpha;
+  L.clip = clip;
+  const float scale = std::sqrt(std::fabs(toScreen.a * toScreen.d - toScreen.b * toScreen.c));
   if (L.valid && !L.full) {
     const float drawnAt = std::sqrt(std::fabs(L.rasterScreen.a * L.rasterScreen.d - L.rasterScreen.b * L.rasterScreen.c));
     if (std::fabs(scale / drawnAt - 1) > 1e-4f) {
@@ -163,14 +169,14 @@ void SdlRenderer::prepareLayer(Group& g) {
     if (L.binsStale) rebin(L);
     FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
     if (L.clip) view = view.intersected(*L.clip);
-    const FRect seen = mapRect(g.toScreen.inverse(), view).intersected(L.binArea);
+    const FRect seen = mapRect(toScreen.inverse(), view).intersected(L.binArea);
     const FRect drawn = mapRect(L.rasterScreen.inverse(), {static_cast<float>(L.ox), static_cast<float>(L.oy),
                                                           static_cast<float>(L.ox + L.tw), static_cast<float>(L.oy + L.th)});
     if (!seen.empty() && !drawn.contains(seen)) {
       const FRect shrunk{seen.x0 + 0.5f, seen.y0 + 0.5f, seen.x1 - 0.5f, seen.y1 - 0.5f};
       if (!drawn.contains(shrunk)) {
         // Only moved (not zoomed): what was drawn is kept and just the part coming into view drawn.
-        if (sameLinear(L.rasterScreen, g.toScreen)) slideNeeded = true;
+        if (sameLinear(L.rasterScreen, toScreen)) slideNeeded = true;
         else L.full = true;
       }
     }

@@ -188,7 +188,7 @@ void SdlRenderer::render(Engine& engine) {
   }
   ++frame_;
   bool done = false;
-  if (haveFrame_ && !invalid_ && !settlePending_ && !verify) done = fastPath(engine);
+  if (haveFrame_ && !invalid_ && !verify) done = fastPath(engine);
   if (!done) {
     if (verify) stats_.checked = true;
     else stats_.walked = true;

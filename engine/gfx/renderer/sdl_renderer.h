@@ -340,7 +340,13 @@ class SdlRenderer final : public Renderer {
   void walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
             float alpha, const std::optional<FRect>& clip);
   bool fastPath(Engine& engine);
-  bool gatherChanges(Engine& engine, std::vector<Replacement>& out);
+  bool gatherChanges(Engine& engine, std::vector<Replacement>& out, std::vector<GameObject*>& groups);
+  bool regrouped(GameObject& o, std::vector<Replacement>& out);
+  bool groupFrame(GameObject& go, Affine2& toScreen, float& alpha, std::optional<FRect>& clip) const;
+  FRect composedRect(const Layer& L) const;
+  bool reframe(Engine& engine, const std::vector<GameObject*>& groups, bool settling);
+  void countInView();
+  void frameLayer(Layer& L, const Affine2& toScreen, float alpha, const std::optional<FRect>& clip);
   bool subtreeChanges(GameObject& o, std::vector<Replacement>& out);
   bool collect(GameObject& o, const Affine2& parentRel, bool shown, const Replacement& at, std::vector<Replacement>& out);
   void dropPlaced(std::uint64_t id, const Place& where, ChangeWork& work);
