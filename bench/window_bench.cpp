@@ -30,6 +30,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
 #include "engine/platform/sdl_host.h"
+#include "game/board/pixel.h"
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
@@ -60,7 +61,7 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 const char* rendererSetting(int which) { return which == 1 ? "software" : which == 2 ? "gpu" : "auto"; }
 
-// Frame times of one figure: median, 95th percentile and worst, in milliseconds.
+// Frame times of one figure: median, 95th and 99th percentiles and worst, in milliseconds.
 struct Times {
   std::vector<double> ms;
   void add(double seconds) { ms.push_back(seconds * 1e3); }
@@ -73,6 +74,7 @@ struct Times {
   void report(benchmark::State& state, const std::string& prefix = "") {
     state.counters[prefix + "median_ms"] = at(0.5);
     state.counters[prefix + "p95_ms"] = at(0.95);
+    state.counters[prefix + "p99_ms"] = at(0.99);
     state.counters[prefix + "max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
   }
 };
@@ -251,15 +253,29 @@ LoopFigures ownLoop(Window& w, double settle, double measure, double every, cons
   return f;
 }
 
-// A tap on open cells of 491: the press frame and the paint (release) frame.
+// Taps on open cells of 491, each on a cell not painted before: the press frame and the paint
+// (release) frame. Right paint (/n/0: cells of the chosen colour) and wrong paint (/n/1: the first
+// wrong paint on each cell, which marks it) apart.
 void BM_Window_Tap491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  const bool wrong = state.range(1) == 1;
+  game::LevelManager& m = *game::Vars::manager.get();
+  const int chosen = m.selectColor + 1;
+  std::vector<std::pair<int, int>> cells;
+  m.forEachCell([&](game::PIXEL& c, int x, int y) {
+    if (!c.correct && (c.num == chosen) != wrong) cells.emplace_back(x, y);
+  });
+  if (cells.empty()) return state.SkipWithError("no open cells of that kind");
+  // Spread over the board, in a fixed order.
+  std::vector<std::pair<int, int>> order;
+  for (std::size_t k = 0; k < cells.size() && order.size() < 400; k += std::max<std::size_t>(1, cells.size() / 400))
+    order.push_back(cells[(k * 7919) % cells.size()]);
   Times press, paint;
   int i = 0;
   for (auto _ : state) {
-    const int x = (i * 37) % 100, y = (i * 61 / 100 + i * 13) % 100;
+    const auto [x, y] = order[static_cast<std::size_t>(i) % order.size()];
     ++i;
     const engine::Vec2 at = w.cellPx(x, y);
     w.engine().inputQueue().pointerDown(0, at);
@@ -276,7 +292,7 @@ void BM_Window_Tap491(benchmark::State& state) {
   w.reportBare(state);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
-BENCHMARK(BM_Window_Tap491)->Arg(0)->Arg(1)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_Tap491)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stroke: held still, then dragged one cell a frame along rows.
 void BM_Window_Stroke491(benchmark::State& state) {
@@ -304,7 +320,8 @@ void BM_Window_Stroke491(benchmark::State& state) {
 }
 BENCHMARK(BM_Window_Stroke491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The wheel zooming in and out: every frame of the glide and the one after it settles.
+// The wheel zooming in and out, a step every 16 frames so that each comes to rest before the
+// next: every frame of the glide, its end and the frames after it settles.
 void BM_Window_WheelZoom491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
