@@ -64,6 +64,7 @@ class BoardScreenTest : public ::testing::Test {
     lm().cameraSize = size;
     lm().cam->orthographicSize = size;
     frame();
+    for (int i = 0; i < 20 && renderer_->wantsFrame(); ++i) frame();  // drawn again a band a frame
     return frame();
   }
   Vec2 uiOfCell(int x, int y) {

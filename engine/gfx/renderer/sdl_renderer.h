@@ -198,13 +198,27 @@ struct Layer {
   float alpha = 1;
   std::optional<FRect> clip;
   std::uint64_t seenFrame = 0;
+  // The raster at a settled zoom, drawn a band a frame while the old one is shown scaled; it
+  // replaces the old one once whole.
+  SDL_Texture* next = nullptr;
+  Affine2 nextScreen;
+  int nox = 0, noy = 0, ntw = 0, nth = 0;
+  int nextRow = 0;  // texture rows of `next` drawn so far
   Layer() = default;
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
   ~Layer() {
     if (tex) SDL_DestroyTexture(tex);
+    if (next) SDL_DestroyTexture(next);
+  }
+  void dropNext() {
+    if (next) SDL_DestroyTexture(next);
+    next = nullptr;
   }
 };
+
+// A settled zoom's raster is drawn in this many bands, one a frame.
+constexpr int kRasterBands = 4;
 
 // Digits '0'-'9' rasterised at one pixel size, cropped to their common ink rows, with a white
 // block for hairlines, in one texture.
@@ -377,6 +391,9 @@ class SdlRenderer final : public Renderer {
   void binItem(Layer& L, std::uint64_t id, LayerItem& it);
   void rebin(Layer& L);
   bool rasterise(Layer& L);
+  bool rasterRegion(const Layer& L, int& ox, int& oy, int& tw, int& th) const;
+  void stepRaster(Layer& L);
+  void drawRegion(Layer& L, const Affine2& m, const FRect& px, int tw, int th);
   bool slide(Layer& L);
   void redrawRects(Layer& L);
   void drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m);
