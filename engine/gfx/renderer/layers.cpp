@@ -268,21 +268,12 @@ bool SdlRenderer::rasterise(Layer& L) {
   L.full = false;
   L.valid = true;
   L.rasterScreen = L.toScreen;
-  FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
-  if (L.clip) view = view.intersected(*L.clip);
-  FRect region = L.binArea.empty() ? kNoRect : mapRect(L.toScreen, L.binArea);
-  if (region.area() > 2.25f * static_cast<float>(frameW_) * static_cast<float>(frameH_)) {
-    // Too big to keep whole: what is in view and a margin around it.
-    const float mx = 0.25f * static_cast<float>(frameW_), my = 0.25f * static_cast<float>(frameH_);
-    region = region.intersected({view.x0 - mx, view.y0 - my, view.x1 + mx, view.y1 + my});
-  }
-  if (region.empty()) {
+  int ox = 0, oy = 0, tw = 0, th = 0;
+  if (!rasterRegion(L, ox, oy, tw, th)) {
     L.tw = L.th = 0;
     L.visibleItems = 0;
     return true;
   }
-  const int ox = static_cast<int>(std::floor(region.x0)), oy = static_cast<int>(std::floor(region.y0));
-  const int tw = static_cast<int>(std::ceil(region.x1)) - ox, th = static_cast<int>(std::ceil(region.y1)) - oy;
   if (!L.tex || L.tw != tw || L.th != th) {
     if (L.tex) SDL_DestroyTexture(L.tex);
     L.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
