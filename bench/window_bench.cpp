@@ -179,15 +179,17 @@ struct Window {
     engine().inputQueue().pointerUp(0, p);
     frame();
   }
-  static engine::Vec2 screenOf(engine::GameObject* o) {
+  // The middle of the logical screen, whose width follows the window's shape.
+  float cx() { return static_cast<float>(engine().screenWidth()) / 2; }
+  engine::Vec2 screenOf(engine::GameObject* o) {
     const engine::Vec3 p = o ? o->transform.position() : engine::Vec3{0, -5000, 0};
-    return {p.x + 360, p.y + 640};
+    return {p.x + cx(), p.y + 640};
   }
   engine::Vec2 cellPx(int x, int y) {
     game::LevelManager& m = *game::Vars::manager.get();
     const engine::Vec2 board = m.parent->transform.localPosition.xy();
     const engine::Vec2 ui = (engine::Vec2{(x + 0.5f) * m.pixelSize, (y + 0.5f) * m.pixelSize} + board) * (1.f / m.cameraSize);
-    return {ui.x + 360, ui.y + 640};
+    return {ui.x + cx(), ui.y + 640};
   }
   // Puts the window's mouse pointer on a logical point (y up), for wheel events SDL sends.
   void pointAt(engine::Vec2 p) {
@@ -327,7 +329,7 @@ void BM_Window_WheelZoom491(benchmark::State& state) {
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
   timeFrames(state, w, 40, [&](int k) {
-    if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
+    if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {w.cx(), 740});
   });
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
@@ -339,18 +341,19 @@ void BM_Window_Pinch491(benchmark::State& state) {
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
   auto& q = w.engine().inputQueue();
-  q.fingerDown(0, {300, 700});
-  q.fingerDown(1, {420, 700});
+  const float mid = w.cx();
+  q.fingerDown(0, {mid - 60, 700});
+  q.fingerDown(1, {mid + 60, 700});
   w.frame();
   float spread = 0, step = 6;
   timeFrames(state, w, 40, [&](int) {
     spread += step;
     if (spread > 400 || spread < 0) step = -step;
-    q.fingerMove(0, {300 - spread, 700});
-    q.fingerMove(1, {420 + spread, 700});
+    q.fingerMove(0, {mid - 60 - spread, 700});
+    q.fingerMove(1, {mid + 60 + spread, 700});
   });
-  q.fingerUp(0, {300 - spread, 700});
-  q.fingerUp(1, {420 + spread, 700});
+  q.fingerUp(0, {mid - 60 - spread, 700});
+  q.fingerUp(1, {mid + 60 + spread, 700});
   w.advance(0.5);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
@@ -362,7 +365,7 @@ void BM_Window_ZoomLoop491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
-  w.pointAt({360, 740});
+  w.pointAt({w.cx(), 740});
   constexpr double kMeasure = 3;
   double presentsPerS = 0, cpuShare = 0;
   for (auto _ : state) {
@@ -394,7 +397,7 @@ void BM_Window_TapToBoard491(benchmark::State& state) {
   Times t;
   double frames = 0;
   for (auto _ : state) {
-    const engine::Vec2 p = Window::screenOf(w.title()->btnObj.at(kLargest - 1).get());
+    const engine::Vec2 p = w.screenOf(w.title()->btnObj.at(kLargest - 1).get());
     if (p.y < 150 || p.y > 1100) return state.SkipWithError("the largest picture's button is not on screen");
     auto& q = w.engine().inputQueue();
     const auto t0 = Clock::now();
@@ -435,7 +438,7 @@ void BM_Window_TitleWheelScroll(benchmark::State& state) {
   float moved = 0;
   timeFrames(state, w, 40, [&](int k) {
     moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
-    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {360, 640});
+    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {w.cx(), 640});
   });
   w.advance(1);
   if (moved < 50) return state.SkipWithError("the wheel did not scroll the list");
@@ -572,7 +575,7 @@ int peakMemoryRun(int which) {
   }
   for (auto tab : {&game::StageManager::tapBtn2, &game::StageManager::tapBtn3}) {
     engine::Sprite* s = (w.title()->*tab).get();
-    w.tap(Window::screenOf(s ? &s->gameObject() : nullptr));
+    w.tap(w.screenOf(s ? &s->gameObject() : nullptr));
     w.advance(1.5);
   }
   if (game::Vars::tapNum != 3) {
@@ -580,7 +583,7 @@ int peakMemoryRun(int which) {
     return 1;
   }
   std::cout << "title_mb " << peakMegabytes() << "\n";
-  const engine::Vec2 p = Window::screenOf(w.title()->btnObj.at(kLargest - 1).get());
+  const engine::Vec2 p = w.screenOf(w.title()->btnObj.at(kLargest - 1).get());
   w.tap(p);
   for (int i = 0; i < 60 && !w.boardBuilt(); ++i) w.frame();
   if (!w.boardBuilt() || game::Vars::selectLevel != kLargest) {
