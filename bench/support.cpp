@@ -52,7 +52,8 @@ std::string checkSprite(engine::Renderer& r, engine::Engine& e, const std::strin
   // The UI camera shows world units as logical pixels about the screen's centre.
   const engine::Affine2 m = o->transform.worldMatrix();
   const engine::Vec2 a = m.apply(s->localMin()), b = m.apply(s->localMax());
-  const int x0 = static_cast<int>(std::min(a.x, b.x) + 360) + 2, x1 = static_cast<int>(std::max(a.x, b.x) + 360) - 2;
+  const float cx = static_cast<float>(e.screenWidth()) / 2;  // the logical screen is as wide as its shape
+  const int x0 = static_cast<int>(std::min(a.x, b.x) + cx) + 2, x1 = static_cast<int>(std::max(a.x, b.x) + cx) - 2;
   const int y0 = static_cast<int>(std::min(a.y, b.y) + 640) + 2, y1 = static_cast<int>(std::max(a.y, b.y) + 640) - 2;
   if (x0 < 0 || y0 < 0 || x1 >= shot->width() || y1 >= shot->height() || x1 - x0 < 4 || y1 - y0 < 4)
     return object + " is not on screen";

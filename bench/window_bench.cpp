@@ -30,6 +30,7 @@
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
 #include "engine/platform/sdl_host.h"
+#include "game/board/pixel.h"
 #include "game/game.h"
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
@@ -61,7 +62,7 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 const char* rendererSetting(int which) { return which == 1 ? "software" : which == 2 ? "gpu" : "auto"; }
 
-// Frame times of one figure: median, 95th percentile and worst, in milliseconds.
+// Frame times of one figure: median, 95th and 99th percentiles and worst, in milliseconds.
 struct Times {
   std::vector<double> ms;
   void add(double seconds) { ms.push_back(seconds * 1e3); }
@@ -74,6 +75,7 @@ struct Times {
   void report(benchmark::State& state, const std::string& prefix = "") {
     state.counters[prefix + "median_ms"] = at(0.5);
     state.counters[prefix + "p95_ms"] = at(0.95);
+    state.counters[prefix + "p99_ms"] = at(0.99);
     state.counters[prefix + "max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
   }
 };
@@ -178,15 +180,17 @@ struct Window {
     engine().inputQueue().pointerUp(0, p);
     frame();
   }
-  static engine::Vec2 screenOf(engine::GameObject* o) {
+  // The middle of the logical screen, whose width follows the window's shape.
+  float cx() { return static_cast<float>(engine().screenWidth()) / 2; }
+  engine::Vec2 screenOf(engine::GameObject* o) {
     const engine::Vec3 p = o ? o->transform.position() : engine::Vec3{0, -5000, 0};
-    return {p.x + 360, p.y + 640};
+    return {p.x + cx(), p.y + 640};
   }
   engine::Vec2 cellPx(int x, int y) {
     game::LevelManager& m = *game::Vars::manager.get();
     const engine::Vec2 board = m.parent->transform.localPosition.xy();
     const engine::Vec2 ui = (engine::Vec2{(x + 0.5f) * m.pixelSize, (y + 0.5f) * m.pixelSize} + board) * (1.f / m.cameraSize);
-    return {ui.x + 360, ui.y + 640};
+    return {ui.x + cx(), ui.y + 640};
   }
   // Puts the window's mouse pointer on a logical point (y up), for wheel events SDL sends.
   void pointAt(engine::Vec2 p) {
@@ -252,15 +256,29 @@ LoopFigures ownLoop(Window& w, double settle, double measure, double every, cons
   return f;
 }
 
-// A tap on open cells of 491: the press frame and the paint (release) frame.
+// Taps on open cells of 491, each on a cell not painted before: the press frame and the paint
+// (release) frame. Right paint (/n/0: cells of the chosen colour) and wrong paint (/n/1: the first
+// wrong paint on each cell, which marks it) apart.
 void BM_Window_Tap491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
+  const bool wrong = state.range(1) == 1;
+  game::LevelManager& m = *game::Vars::manager.get();
+  const int chosen = m.selectColor + 1;
+  std::vector<std::pair<int, int>> cells;
+  m.forEachCell([&](game::PIXEL& c, int x, int y) {
+    if (!c.correct && (c.num == chosen) != wrong) cells.emplace_back(x, y);
+  });
+  if (cells.empty()) return state.SkipWithError("no open cells of that kind");
+  // Spread over the board, in a fixed order.
+  std::vector<std::pair<int, int>> order;
+  for (std::size_t k = 0; k < cells.size() && order.size() < 400; k += std::max<std::size_t>(1, cells.size() / 400))
+    order.push_back(cells[(k * 7919) % cells.size()]);
   Times press, paint;
   int i = 0;
   for (auto _ : state) {
-    const int x = (i * 37) % 100, y = (i * 61 / 100 + i * 13) % 100;
+    const auto [x, y] = order[static_cast<std::size_t>(i) % order.size()];
     ++i;
     const engine::Vec2 at = w.cellPx(x, y);
     w.engine().inputQueue().pointerDown(0, at);
@@ -277,7 +295,7 @@ void BM_Window_Tap491(benchmark::State& state) {
   w.reportBare(state);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
-BENCHMARK(BM_Window_Tap491)->Arg(0)->Arg(1)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_Tap491)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stroke: held still, then dragged one cell a frame along rows.
 void BM_Window_Stroke491(benchmark::State& state) {
@@ -305,13 +323,14 @@ void BM_Window_Stroke491(benchmark::State& state) {
 }
 BENCHMARK(BM_Window_Stroke491)->Arg(0)->Arg(1)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The wheel zooming in and out: every frame of the glide and the one after it settles.
+// The wheel zooming in and out, a step every 16 frames so that each comes to rest before the
+// next: every frame of the glide, its end and the frames after it settles.
 void BM_Window_WheelZoom491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
   timeFrames(state, w, 40, [&](int k) {
-    if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {360, 740});
+    if (k % 16 == 0) w.engine().inputQueue().wheel((k / 16) % 10 < 5 ? 1.f : -1.f, {w.cx(), 740});
   });
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
@@ -323,18 +342,19 @@ void BM_Window_Pinch491(benchmark::State& state) {
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
   auto& q = w.engine().inputQueue();
-  q.fingerDown(0, {300, 700});
-  q.fingerDown(1, {420, 700});
+  const float mid = w.cx();
+  q.fingerDown(0, {mid - 60, 700});
+  q.fingerDown(1, {mid + 60, 700});
   w.frame();
   float spread = 0, step = 6;
   timeFrames(state, w, 40, [&](int) {
     spread += step;
     if (spread > 400 || spread < 0) step = -step;
-    q.fingerMove(0, {300 - spread, 700});
-    q.fingerMove(1, {420 + spread, 700});
+    q.fingerMove(0, {mid - 60 - spread, 700});
+    q.fingerMove(1, {mid + 60 + spread, 700});
   });
-  q.fingerUp(0, {300 - spread, 700});
-  q.fingerUp(1, {420 + spread, 700});
+  q.fingerUp(0, {mid - 60 - spread, 700});
+  q.fingerUp(1, {mid + 60 + spread, 700});
   w.advance(0.5);
   w.unseen(state, {"pauseBtn", "btn_0"});
 }
@@ -346,7 +366,7 @@ void BM_Window_ZoomLoop491(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 3, 0);
   WINDOW_OR_SKIP(w);
   if (!w.openBoard()) return state.SkipWithError("the board was not built");
-  w.pointAt({360, 740});
+  w.pointAt({w.cx(), 740});
   constexpr double kMeasure = 3;
   double presentsPerS = 0, cpuShare = 0;
   for (auto _ : state) {
@@ -378,7 +398,7 @@ void BM_Window_TapToBoard491(benchmark::State& state) {
   Times t;
   double frames = 0;
   for (auto _ : state) {
-    const engine::Vec2 p = Window::screenOf(w.title()->btnObj.at(kLargest - 1).get());
+    const engine::Vec2 p = w.screenOf(w.title()->btnObj.at(kLargest - 1).get());
     if (p.y < 150 || p.y > 1100) return state.SkipWithError("the largest picture's button is not on screen");
     auto& q = w.engine().inputQueue();
     const auto t0 = Clock::now();
@@ -419,7 +439,7 @@ void BM_Window_TitleWheelScroll(benchmark::State& state) {
   float moved = 0;
   timeFrames(state, w, 40, [&](int k) {
     moved = std::max(moved, std::abs(content->transform.localPosition.y - y0));
-    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {360, 640});
+    w.engine().inputQueue().wheel((k / 20) % 2 == 0 ? -1.f : 1.f, {w.cx(), 640});
   });
   w.advance(1);
   if (moved < 50) return state.SkipWithError("the wheel did not scroll the list");
@@ -556,7 +576,7 @@ int peakMemoryRun(int which) {
   }
   for (auto tab : {&game::StageManager::tapBtn2, &game::StageManager::tapBtn3}) {
     engine::Sprite* s = (w.title()->*tab).get();
-    w.tap(Window::screenOf(s ? &s->gameObject() : nullptr));
+    w.tap(w.screenOf(s ? &s->gameObject() : nullptr));
     w.advance(1.5);
   }
   if (game::Vars::tapNum != 3) {
@@ -564,7 +584,7 @@ int peakMemoryRun(int which) {
     return 1;
   }
   std::cout << "title_mb " << peakMegabytes() << "\n";
-  const engine::Vec2 p = Window::screenOf(w.title()->btnObj.at(kLargest - 1).get());
+  const engine::Vec2 p = w.screenOf(w.title()->btnObj.at(kLargest - 1).get());
   w.tap(p);
   for (int i = 0; i < 60 && !w.boardBuilt(); ++i) w.frame();
   if (!w.boardBuilt() || game::Vars::selectLevel != kLargest) {

@@ -132,6 +132,7 @@ void Engine::markTree(GameObject& o) {
   if (o.destroyed_) return;
   o.destroyed_ = true;
   anyMarked_ = true;
+  markedObjects_.push_back(&o);
   for (GameObject* c : o.transform.children_) markTree(*c);
 }
 
@@ -148,6 +149,7 @@ void Engine::destroy(Component* component) {
   if (!component || component->removed_) return;
   component->removed_ = true;
   anyMarked_ = true;
+  markedComponents_.push_back(component);
 }
 
 GameObject* Engine::find(const std::string& name) const {
@@ -163,15 +165,58 @@ GameObject* Engine::objectById(std::uint64_t id) const {
 void Engine::removeMarked() {
   if (!anyMarked_) return;
   anyMarked_ = false;
-  // No epoch step here: the drawing components that die (widgets, panels, cameras) step it.
+  // This round removes what was marked so far; what its hooks mark goes next time.
+  std::vector<GameObject*> dying = std::move(markedObjects_);
+  std::vector<Component*> marked = std::move(markedComponents_);
+  markedObjects_.clear();
+  markedComponents_.clear();
+  // Objects keep the order they were made in (ids rise), which is the order hooks have always run in.
+  auto byId = [](const GameObject* x, const GameObject* y) { return x->id_ < y->id_; };
+  std::sort(dying.begin(), dying.end(), byId);
+  std::vector<std::uint64_t> dyingIds;  // by value: the objects go while this is still asked
+  dyingIds.reserve(dying.size());
+  for (const GameObject* g : dying) dyingIds.push_back(g->id_);
+  auto isDying = [&](const GameObject* g) { return std::binary_search(dyingIds.begin(), dyingIds.end(), g->id_); };
+  // Objects that lose components and live on.
+  std::vector<GameObject*> trimmed;
+  for (Component* c : marked)
+    if (!c->owner_->destroyed_ || !isDying(c->owner_)) trimmed.push_back(c->owner_);
+  std::sort(trimmed.begin(), trimmed.end(), byId);
+  trimmed.erase(std::unique(trimmed.begin(), trimmed.end()), trimmed.end());
+  std::vector<GameObject*> touched;
+  std::merge(dying.begin(), dying.end(), trimmed.begin(), trimmed.end(), std::back_inserter(touched), byId);
   // Hooks first, while every object still exists, children before parents.
-  std::vector<GameObject*> dying;
-  for (auto& o : objects_)
-    if (o->destroyed_) dying.push_back(o.get());
   std::vector<Component*> dyingComponents;
-  for (auto& o : objects_)
+  for (GameObject* o : touched)
     for (auto& c : o->components_)
-      if (o->destroyed_ || c->removed_) dyingComponents.push_back(c.get());
+      if (isDying(o) || c->removed_) dyingComponents.push_back(c.get());
+  runDestroyHooks(dyingComponents);
+  for (Component* c : dyingComponents) {
+    dropRoutinesOf(c->id_);
+    std::erase_if(invokes_, [&](const Invoke& i) { return i.owner == c->id_; });
+    components_.erase(c->id_);
+  }
+  if (!dyingComponents.empty()) std::erase_if(updaters_, [](Behaviour* b) { return b->removed_; });
+  // Unlink the dying from surviving parents: one pass per parent, not one per child.
+  std::vector<GameObject*> parents;
+  for (GameObject* g : dying) {
+    if (GameObject* p = g->transform.parent_; p && !isDying(p) &&
+                                              std::find(parents.begin(), parents.end(), p) == parents.end())
+      parents.push_back(p);
+    byId_.erase(g->id_);
+  }
+  for (GameObject* p : parents)
+    std::erase_if(p->transform.children_, [&](GameObject* c) { return isDying(c); });
+  for (GameObject* o : trimmed)
+    if (!isDying(o)) std::erase_if(o->components_, [](const auto& c) { return c->removed_; });
+  if (dying.empty()) return;
+  // objects_ is in id order too: only the part from the first dying object on is compacted.
+  auto from = std::lower_bound(objects_.begin(), objects_.end(), dyingIds.front(),
+                               [](const auto& o, std::uint64_t id) { return o->id_ < id; });
+  objects_.erase(std::remove_if(from, objects_.end(), [&](const auto& o) { return isDying(o.get()); }), objects_.end());
+}
+
+void Engine::runDestroyHooks(const std::vector<Component*>& dyingComponents) {
   for (auto it = dyingComponents.rbegin(); it != dyingComponents.rend(); ++it) {
     Component* c = *it;
     c->removed_ = true;
@@ -183,28 +228,6 @@ void Engine::removeMarked() {
     }
     if (b->awoken_) b->onDestroy();
   }
-  // Hooks may have marked more objects; those go next frame.
-  for (Component* c : dyingComponents) {
-    dropRoutinesOf(c->id_);
-    std::erase_if(invokes_, [&](const Invoke& i) { return i.owner == c->id_; });
-    components_.erase(c->id_);
-  }
-  std::erase_if(updaters_, [](Behaviour* b) { return b->removed_; });
-  // Unlink the dying from surviving parents: one pass per parent, not one per child.
-  std::vector<GameObject*> parents;
-  for (GameObject* g : dying) {
-    if (GameObject* p = g->transform.parent_; p && !p->destroyed_ &&
-                                              std::find(parents.begin(), parents.end(), p) == parents.end())
-      parents.push_back(p);
-    byId_.erase(g->id_);
-  }
-  for (GameObject* p : parents)
-    std::erase_if(p->transform.children_, [](GameObject* c) { return c->destroyed_; });
-  for (auto& o : objects_)
-    if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->removed_; });
-  std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
-  for (auto& o : objects_)
-    if (o->destroyed_) anyMarked_ = true;
 }
 
 // ---------------------------------------------------------------- scenes

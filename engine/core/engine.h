@@ -209,6 +209,7 @@ class Engine {
   void runRoutines();
   void endOfFrame();
   void removeMarked();
+  void runDestroyHooks(const std::vector<Component*>& dyingComponents);
   void markTree(GameObject& o);
   bool resumeRoutine(RoutineEntry& e);  // false when finished
   void prepareWait(RoutineEntry& e);
@@ -234,6 +235,9 @@ class Engine {
   std::vector<std::uint64_t> running_;  // routines being resumed, innermost last
   std::vector<DelayedDestroy> delayedDestroys_;
   bool anyMarked_ = false;
+  // What was marked since the last removal, so that removing costs what was marked.
+  std::vector<GameObject*> markedObjects_;
+  std::vector<Component*> markedComponents_;
   std::vector<SceneInfo> scenes_;
   std::string activeScene_;
   std::string pendingScene_;

@@ -121,7 +121,12 @@ class GameObject {
 
  private:
   friend class Engine;
-  explicit GameObject(Engine& e) : engine_(&e) {}
+  // Its transform's changes are logged by the object's id, so the renderer can walk it alone.
+  explicit GameObject(Engine& e) : engine_(&e) {
+    transform.localPosition.setSubject(&id_);
+    transform.localScale.setSubject(&id_);
+    transform.localRotation.setSubject(&id_);
+  }
   void attach(std::unique_ptr<Component> c, bool behaviour, bool overridesUpdate);
   bool dispatch(const std::string& method, const std::string* arg);
 

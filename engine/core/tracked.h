@@ -22,8 +22,8 @@ inline void bumpRenderEpoch() { ++renderEpochCounter(); }
 // Changes whose subject is known: a widget that changed, or an object that was made, moved to a
 // new parent, shown, hidden or given a component. A renderer that finds one entry here for every
 // step of the epoch since its last frame knows exactly what changed and need not walk the scene;
-// any other change (a transform, a camera, a panel) steps the epoch without an entry and so asks
-// for a full walk. The log is bounded: past its limit it is emptied, which also means a full walk.
+// a transform names its object too (Tracked::setSubject); any other change (a camera, a panel)
+// steps the epoch without an entry and so asks for a full walk. The log is bounded: past its limit it is emptied, which also means a full walk.
 struct RenderChange {
   enum class Kind : std::uint8_t { Widget, Object };
   std::uint64_t epoch;
@@ -40,6 +40,13 @@ inline void bumpRenderEpochFor(RenderChange::Kind kind, std::uint64_t id) {
   log.push_back({++renderEpochCounter(), id, kind});
 }
 
+// Steps the epoch for a change of the object whose id `subject` points to (by name), or of
+// something unnamed (null).
+inline void bumpRenderEpochOf(const std::uint64_t* subject) {
+  if (subject) bumpRenderEpochFor(RenderChange::Kind::Object, *subject);
+  else bumpRenderEpoch();
+}
+
 template <class T>
 class Tracked {
  public:
@@ -50,10 +57,12 @@ class Tracked {
   Tracked& operator=(const T& v) {
     if (!(v_ == v)) {
       v_ = v;
-      bumpRenderEpoch();
+      bumpRenderEpochOf(subject_);
     }
     return *this;
   }
+  // Changes are logged as changes of the object with this id (a transform's fields).
+  void setSubject(const std::uint64_t* objectId) { subject_ = objectId; }
   Tracked& operator+=(const T& d) { return *this = v_ + d; }
   Tracked& operator-=(const T& d) { return *this = v_ - d; }
   Tracked& operator*=(const T& d) { return *this = v_ * d; }
@@ -62,6 +71,7 @@ class Tracked {
 
  private:
   T v_{};
+  const std::uint64_t* subject_ = nullptr;
 };
 
 // A Vec3 whose assignments are tracked. Its components read as usual (pos.x) but cannot be
@@ -75,10 +85,11 @@ class TrackedVec3 {
   TrackedVec3& operator=(const Vec3& v) {
     if (!(v_ == v)) {
       v_ = v;
-      bumpRenderEpoch();
+      bumpRenderEpochOf(subject_);
     }
     return *this;
   }
+  void setSubject(const std::uint64_t* objectId) { subject_ = objectId; }
   operator const Vec3&() const { return v_; }  // NOLINT: implicit on purpose
   const Vec3& get() const { return v_; }
   Vec2 xy() const { return v_.xy(); }
@@ -89,6 +100,7 @@ class TrackedVec3 {
 
  private:
   Vec3 v_;
+  const std::uint64_t* subject_ = nullptr;
 
  public:
   const float& x = v_.x;
@@ -106,15 +118,17 @@ class TrackedVec2 {
   TrackedVec2& operator=(const Vec2& v) {
     if (!(v_ == v)) {
       v_ = v;
-      bumpRenderEpoch();
+      bumpRenderEpochOf(subject_);
     }
     return *this;
   }
+  void setSubject(const std::uint64_t* objectId) { subject_ = objectId; }
   operator const Vec2&() const { return v_; }  // NOLINT: implicit on purpose
   const Vec2& get() const { return v_; }
 
  private:
   Vec2 v_;
+  const std::uint64_t* subject_ = nullptr;
 
  public:
   const float& x = v_.x;

@@ -43,6 +43,8 @@ struct RenderStats {
   bool reusedFrame = false;  // nothing drawn changed: nothing was drawn
   bool presented = false;    // the last present() showed a new picture
   bool walked = false;       // the scene was walked (otherwise the change log said what changed)
+  bool checked = false;      // a debug build walked a still screen to catch changes made without
+                             // notice (not counted as walked)
   bool partial = false;      // only rectangles of the frame were drawn again
   int layerItemsDrawn = 0;   // widgets drawn into cached layers
   int layersRasterised = 0;  // cached layers drawn whole (a new board, a settled zoom)

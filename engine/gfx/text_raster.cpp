@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 
 #include "engine/core/log.h"
 
@@ -74,16 +78,23 @@ SDL_Color toSdl(const Color& c) {
 
 }  // namespace
 
-TextRaster::TextRaster(const std::filesystem::path& fontDir) {
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
-    return;
-  }
-  ttfReady_ = true;
+// The font files of one assets folder, each read into memory once, and their fonts by size.
+struct TextRaster::Faces {
+  std::vector<std::string> files;  // [0] Latin, [1] CJK (either may be empty)
+  std::vector<std::vector<char>> bytes;
+  std::map<std::pair<int, int>, TTF_Font*> fonts;
+  bool read[2] = {false, false};
+};
+
+namespace {
+
+int gOpened[2] = {0, 0};
+
+std::vector<std::string> findFaces(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
-  const fs::path& dir = fontDir;
+  std::vector<std::string> files;
   std::error_code ec;
-  if (fs::is_regular_file(dir / "ui.ttf", ec)) files_.push_back((dir / "ui.ttf").string());
+  if (fs::is_regular_file(dir / "ui.ttf", ec)) files.push_back((dir / "ui.ttf").string());
   std::string cjk;
   if (fs::is_directory(dir, ec)) {
     std::vector<fs::path> found;
@@ -94,7 +105,7 @@ TextRaster::TextRaster(const std::filesystem::path& fontDir) {
     std::sort(found.begin(), found.end());
     if (!found.empty()) cjk = found.front().string();
   }
-  if (files_.empty()) {
+  if (files.empty()) {
     const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static bool said = false;
     if (!said) {
@@ -102,33 +113,72 @@ TextRaster::TextRaster(const std::filesystem::path& fontDir) {
       log(fs::is_regular_file(dejavu, ec) ? "text: fonts/ui.ttf missing, using DejaVu Sans"
                                           : "text: no font found, labels draw nothing");
     }
-    files_.push_back(fs::is_regular_file(dejavu, ec) ? dejavu : "");
+    files.push_back(fs::is_regular_file(dejavu, ec) ? dejavu : "");
   }
-  files_.push_back(cjk);
+  files.push_back(cjk);
+  return files;
 }
 
-TextRaster::~TextRaster() {
-  for (auto& [k, f] : fonts_)
-    if (f) TTF_CloseFont(f);
-  // TTF_Quit is left to process exit: other rasters may still hold fonts.
+}  // namespace
+
+TextRaster::TextRaster(const std::filesystem::path& fontDir) {
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
+    return;
+  }
+  // One set of faces per font folder (tests point the assets elsewhere now and then).
+  static std::map<std::filesystem::path, std::unique_ptr<Faces>> byRoot;
+  auto& slot = byRoot[fontDir];
+  if (!slot) {
+    slot = std::make_unique<Faces>();
+    slot->files = findFaces(fontDir);
+    slot->bytes.resize(slot->files.size());
+  }
+  faces_ = slot.get();
 }
+
+TextRaster::~TextRaster() = default;
+
+int TextRaster::opened(int face) { return face == 0 || face == 1 ? gOpened[face] : 0; }
 
 TTF_Font* TextRaster::font(int which, int size) {
-  if (!ttfReady_ || which < 0 || which >= static_cast<int>(files_.size()) || files_[static_cast<std::size_t>(which)].empty())
-    return nullptr;
+  if (!faces_ || which < 0 || which >= static_cast<int>(faces_->files.size())) return nullptr;
+  const auto w = static_cast<std::size_t>(which);
+  const std::string& file = faces_->files[w];
+  if (file.empty()) return nullptr;
   size = std::clamp(size, 1, 512);
   auto key = std::make_pair(which, size);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(files_[static_cast<std::size_t>(which)].c_str(), size);
-  if (!f) log("text: font could not be opened: " + files_[static_cast<std::size_t>(which)]);
-  fonts_[key] = f;
+  if (auto it = faces_->fonts.find(key); it != faces_->fonts.end()) return it->second;
+  if (!faces_->read[w]) {
+    faces_->read[w] = true;
+    if (std::ifstream in(file, std::ios::binary); in)
+      faces_->bytes[w].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (faces_->bytes[w].empty()) log("text: font could not be read: " + file);
+  }
+  const std::vector<char>& data = faces_->bytes[w];
+  TTF_Font* f = nullptr;
+  if (!data.empty()) {
+    // The bytes outlive the font (they stay for the process), so the font reads them in place.
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (!f) log("text: font could not be opened: " + file);
+    ++gOpened[which];
+  }
+  faces_->fonts[key] = f;
   return f;
 }
 
 SDL_Surface* TextRaster::renderLine(const std::string& utf8, const TextStyle& style) {
   TTF_Font* latin = font(0, style.size);
-  TTF_Font* cjk = font(1, style.size);
-  if (!latin && !cjk) return nullptr;
+  // The CJK face only for what the Latin one lacks.
+  TTF_Font* cjk = nullptr;
+  bool cjkTried = false;
+  auto fallback = [&]() {
+    if (!cjkTried) cjk = font(1, style.size);
+    cjkTried = true;
+    return cjk;
+  };
+  if (!latin && !fallback()) return nullptr;
   // Split into runs that one font draws.
   struct Run { TTF_Font* f; std::string text; };
   std::vector<Run> runs;
@@ -136,7 +186,7 @@ SDL_Surface* TextRaster::renderLine(const std::string& utf8, const TextStyle& st
     std::size_t start = i;
     std::uint32_t cp = nextCodePoint(utf8, i);
     TTF_Font* f = latin;
-    if (!latin || (cjk && !TTF_GlyphIsProvided32(latin, cp) && TTF_GlyphIsProvided32(cjk, cp))) f = cjk;
+    if (!latin || (!TTF_GlyphIsProvided32(latin, cp) && fallback() && TTF_GlyphIsProvided32(cjk, cp))) f = cjk;
     if (runs.empty() || runs.back().f != f) runs.push_back({f, {}});
     runs.back().text.append(utf8, start, i - start);
   }

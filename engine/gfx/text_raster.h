@@ -1,8 +1,9 @@
 #pragma once
 // Turns label text into RGBA images with SDL2_ttf. Latin comes from fonts/ui.ttf; characters that
 // font lacks (Hangul, kana, kanji) fall back glyph by glyph to the CJK font beside it. Until the
-// shipped fonts exist, DejaVu Sans stands in (logged once). One TextRaster per renderer; fonts stay
-// open while it lives.
+// shipped fonts exist, DejaVu Sans stands in (logged once). The faces are found and read once per
+// process and opened once per size, shared by every renderer's raster; the CJK face is opened only
+// for text the Latin one lacks. Fonts stay open until the process ends.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -38,12 +39,15 @@ class TextRaster {
   // The caller frees it with SDL_FreeSurface.
   SDL_Surface* render(const std::string& utf8, const TextStyle& style, int align);
 
+  // How many fonts of a face (0 Latin, 1 CJK) this process has opened, one per size.
+  static int opened(int face);
+
+  struct Faces;
+
  private:
   _TTF_Font* font(int which, int size);
   SDL_Surface* renderLine(const std::string& utf8, const TextStyle& style);
-  std::vector<std::string> files_;  // [0] Latin, [1] CJK (either may be empty)
-  std::map<std::pair<int, int>, _TTF_Font*> fonts_;
-  bool ttfReady_ = false;
+  Faces* faces_ = nullptr;  // null when SDL_ttf could not start
 };
 
 }  // namespace engine

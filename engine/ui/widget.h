@@ -44,8 +44,8 @@ class Widget : public Behaviour {
   Vec2 localMax() const { return {(1 - pivot_.x) * width_, (1 - pivot_.y) * height_}; }
   // Opacity including every Panel above (what is drawn).
   float finalAlpha() const;
-  // A widget that goes away changes the picture.
-  void onDestroy() override { bumpRenderEpoch(); }
+  // A widget that goes away changes the picture: named, so the renderer drops it alone.
+  void onDestroy() override { bumpRenderEpochFor(RenderChange::Kind::Widget, componentId()); }
   int drawRole() const override { return 1; }
 
  protected:
@@ -77,6 +77,10 @@ struct TileDetail {
   // A frame just inside the tile's edge, a tenth of its size and at least a pixel wide, at every
   // size (a mark that must show from far too). Alpha 0: none.
   Color outline = Color::clear();
+  // A triangle in the tile's upper right corner, its legs flagLeg of the tile's side, at every size
+  // (a mark of the tile's own, such as wrong paint). Alpha 0: none.
+  Color flag = Color::clear();
+  float flagLeg = 0.36f;
   bool operator==(const TileDetail&) const = default;
 };
 
@@ -162,8 +166,20 @@ class Panel : public Behaviour {
   TrackedVec2 clipMin, clipMax;  // local space of the panel's object
   Tracked<bool> cached = false;
   Tracked<Color> cacheBackground = Color::white();
+  // Once awake, a change of its opacity or clip is logged as a change of its object, which the
+  // renderer applies without a walk; one of its depth, cache or background asks for the walk.
+  void awake() override {
+    subject_ = gameObject().id();
+    alpha.setSubject(&subject_);
+    clipping.setSubject(&subject_);
+    clipMin.setSubject(&subject_);
+    clipMax.setSubject(&subject_);
+  }
   void onDestroy() override { bumpRenderEpoch(); }
   int drawRole() const override { return 3; }
+
+ private:
+  std::uint64_t subject_ = 0;
 };
 
 // An orthographic camera that draws the widgets below its object. The logical screen (720 x 1280
@@ -176,11 +192,20 @@ class Camera : public Behaviour {
   // A solid page behind everything: the frame is cleared with the clear colour of the deepest
   // camera that has one (alpha above 0), which costs nothing next to a full-screen sprite.
   Tracked<Color> clearColor = Color::clear();
+  // Once awake, a zoom (its size) is logged as a change of its object, which the renderer applies
+  // without a walk; a change of its depth or clear colour asks for the walk.
+  void awake() override {
+    subject_ = gameObject().id();
+    orthographicSize.setSubject(&subject_);
+  }
   void onDestroy() override { bumpRenderEpoch(); }
   int drawRole() const override { return 2; }
   // Logical screen pixel (origin bottom-left) to the camera's world units, and back.
   Vec2 screenToWorld(Vec2 screen) const;
   Vec2 worldToScreen(Vec2 world) const;
+
+ private:
+  std::uint64_t subject_ = 0;
 };
 
 }  // namespace engine

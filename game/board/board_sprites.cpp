@@ -42,7 +42,6 @@ engine::Texture paint(int px, F shade) {
 }
 
 constexpr engine::Color kWhite{1, 1, 1, 1};
-constexpr float kWrongFlagLeg = 0.36f;  // of the cell's side
 constexpr engine::Color kNone{0, 0, 0, 0};
 constexpr engine::Color kBadge{0.16f, 0.2f, 0.3f, 0.92f};
 constexpr engine::Color kFindBlue{0.2f, 0.48f, 0.9f, 1};
@@ -129,10 +128,6 @@ engine::Texture ring(int px, float inner) {
     const float r = 2 * std::hypot(u - 0.5f, v - 0.5f);
     return r < 1 && r >= inner ? kWhite : kNone;
   });
-}
-
-engine::Texture wrongFlag(int px) {
-  return paint(px, [](float u, float v) { return (1 - u) + (1 - v) < kWrongFlagLeg ? kWhite : kNone; });
 }
 
 namespace {

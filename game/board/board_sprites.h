@@ -23,9 +23,10 @@ inline std::shared_ptr<engine::Texture> smooth(engine::Texture t) {
 // too small for a digit, a stronger shade alone.
 engine::Texture cellMark(int px);
 
-// The flag of a wrongly painted cell, `px` pixels square: a triangle in its upper right corner,
-// clear of the digit and of the colour symbol in the upper left.
-engine::Texture wrongFlag(int px);
+// The flag of a wrongly painted cell is a triangle in its upper right corner (the tile's own
+// detail), clear of the digit and of the colour symbol in the upper left; its legs are this share
+// of the cell's side.
+inline constexpr float kWrongFlagLeg = 0.36f;
 
 // A ring of `px` pixels across, lying on the rim of a round button: a faint full track, and
 // from twelve o'clock clockwise a solid arc over `progress` (0..1) of the turn.

@@ -24,40 +24,13 @@ Color withAlpha(Color c, float a) {
   return c;
 }
 float lightness(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-constexpr int kWrongFlagDepth = 2;  // over the cells and the neighbours' overlap, under symbols
-std::shared_ptr<engine::Texture> wrongFlagTexture() {
-  static const std::shared_ptr<engine::Texture> t = board_sprites::smooth(board_sprites::wrongFlag(64));
-  return t;
-}
 }  // namespace
-
-void PIXEL::showWrongFlag(const Color* paint) {
-  engine::TextureWidget* w = wrongFlag_.get();
-  if (!paint) {
-    if (w && w->alpha() > 0) w->setAlpha(0);
-    return;
-  }
-  if (!w) {
-    // In the cell's own frame (its sprite is 2 x 2 units from its lower left corner), so it moves,
-    // scales and caches with the cell.
-    engine::GameObject* o = engine::Engine::current().createObject("wrong", &gameObject());
-    w = o->addComponent<engine::TextureWidget>();
-    w->setPivot(engine::pivot::BottomLeft);
-    w->setSize(2, 2);
-    w->setDepth(kWrongFlagDepth);
-    w->setTexture(wrongFlagTexture());
-    wrongFlag_ = w;
-  }
-  // Ink against the paint as it shows over the page: dark on light paint, white on dark.
-  w->setColor(board_sprites::contrastInk(*paint));
-}
 
 // Seen from far, where no number can be read, an open cell shows a light grey of its target's
 // lightness, so the picture's shapes show through; a painted or highlighted cell keeps its colour.
 void PIXEL::showOpen(const Color& tint, bool farTint) {
   auto* s = sprite();
   if (!s) return;
-  showWrongFlag(wrongPaint_ ? &tint : nullptr);
   s->setColor(tint);
   engine::TileDetail d;
   d.number = std::to_string(num);
@@ -66,6 +39,11 @@ void PIXEL::showOpen(const Color& tint, bool farTint) {
   if (farTint) {
     const float g = 1 - 0.4f * (1 - lightness(color));
     d.farColor = {g, g, g, 1};
+  }
+  if (wrongPaint_) {
+    // Ink against the paint as it shows over the page: dark on light paint, white on dark.
+    d.flag = board_sprites::contrastInk(tint);
+    d.flagLeg = board_sprites::kWrongFlagLeg;
   }
   s->setDetail(d);
 }
@@ -86,7 +64,6 @@ void PIXEL::setInit(std::int32_t _num, const Color& _color, bool) {
 void PIXEL::showSolid(const Color& c) {
   correct = true;
   wrongPaint_ = false;
-  showWrongFlag(nullptr);
   if (auto* s = sprite()) {
     s->setSpriteName("rect");
     s->clearDetail();

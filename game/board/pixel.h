@@ -44,15 +44,12 @@ class PIXEL : public engine::Behaviour {
 
  private:
   engine::Sprite* sprite();
-  engine::ComponentRef<engine::TextureWidget> wrongFlag_;
   // The cell holds wrong paint: chechColor alone cannot tell, white being both a paint and none.
   bool wrongPaint_ = false;
   // Tint and detail of a cell that is not correct; farTint: seen from far it shows its target's
-  // lightness rather than the tint.
+  // lightness rather than the tint. Wrong paint carries a corner flag in the tile's own detail
+  // (drawn like its number, so painting makes no object), which tells it from any target colour.
   void showOpen(const Color& tint, bool farTint);
-  // The corner flag that tells wrong paint from any target colour: shown while the cell holds
-  // `paint` (its alpha as shown), hidden for none.
-  void showWrongFlag(const Color* paint);
   void becomeCorrect(const Color& c, bool credited);
 };
 

@@ -13,7 +13,8 @@ void AudioManager::awake() {
   transform().localPosition = {0, 0, 0};
   // The clip holder and the cell pool come to life with the player. A missing template is one
   // log line from instantiate and nothing more.
-  if (engine::GameObject* holder = engine::Resources::instantiate("soundSource")) holder->name = "soundSource";
+  if (!Vars::soundSource.get())
+    if (engine::GameObject* holder = engine::Resources::instantiate("soundSource")) holder->name = "soundSource";
   if (engine::GameObject* pool = engine::Resources::instantiate("ObjectPool")) pool->name = "Pool";
 }
 

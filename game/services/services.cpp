@@ -12,10 +12,10 @@ void registerServices() {
   engine::Resources::registerTemplate("soundSource", [](engine::GameObject* parent) {
     engine::GameObject* o = engine::Engine::current().createObject("soundSource", parent);
     auto* holder = o->addComponent<SoundSource>();
-    holder->snd_btn = engine::AudioClip::load("snd_btn");
-    holder->snd_select = engine::AudioClip::load("snd_select");
-    holder->snd_wrong = engine::AudioClip::load("snd_wrong");
-    holder->snd_clear = engine::AudioClip::load("snd_clear");
+    holder->snd_btn = SoundSource::loadOnce("snd_btn");
+    holder->snd_select = SoundSource::loadOnce("snd_select");
+    holder->snd_wrong = SoundSource::loadOnce("snd_wrong");
+    holder->snd_clear = SoundSource::loadOnce("snd_clear");
     return o;
   });
 }

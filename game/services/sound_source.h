@@ -1,6 +1,6 @@
 #pragma once
-// Holds the game's four clips. Made from the template "soundSource"; on waking it registers in
-// Vars::soundSource and survives scene loads.
+// Holds the game's four clips, each read from its file once. Made from the template "soundSource";
+// on waking it registers in Vars::soundSource and survives scene loads.
 #include <memory>
 #include <string>
 
@@ -15,6 +15,9 @@ class SoundSource : public engine::Behaviour {
   void awake() override;
   // The clip of a name; unknown names give snd_btn.
   std::shared_ptr<engine::AudioClip> getSnd(const std::string& name) const;
+  // The clip of a sound file, read once per process (per assets folder): a holder made again, as
+  // a new run of the game makes one, reads nothing. Null (logged) when it cannot be read.
+  static std::shared_ptr<engine::AudioClip> loadOnce(const std::string& name);
 };
 
 }  // namespace game

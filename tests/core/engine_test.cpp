@@ -260,6 +260,50 @@ TEST_F(EngineTest, DestroyInsideUpdateIsSafeAndDelayedDestroyWaits) {
   EXPECT_EQ(e.find("later"), nullptr);
 }
 
+// What a destroy hook destroys goes in the next removal with hooks of its own, and destroying a
+// component, a child or an object among many removes just those, latest made first.
+TEST_F(EngineTest, WhatHooksDestroyGoesNextWithItsHooksAndOnlyTheMarkedGo) {
+  struct TakesAlong : Recorder {
+    using Recorder::Recorder;
+    GameObject* other = nullptr;
+    void onDestroy() override {
+      Recorder::onDestroy();
+      engine().destroy(other);
+    }
+  };
+  std::vector<GameObject*> crowd;
+  for (int i = 0; i < 50; ++i) crowd.push_back(e.createObject("crowd" + std::to_string(i)));
+  GameObject* first = e.createObject("first");
+  auto* along = first->addComponent<TakesAlong>("first");
+  GameObject* second = e.createObject("second");
+  second->addComponent<Recorder>("second");
+  GameObject* child = e.createObject("child", crowd[10]);
+  child->addComponent<Recorder>("child");
+  auto* lone = crowd[20]->addComponent<Recorder>("lone");
+  along->other = second;
+  host.frame();
+  events.clear();
+  const std::size_t before = e.objectCount();
+  e.destroy(first);
+  e.destroy(child);
+  e.destroy(lone);
+  host.frame();
+  // Hooks run the latest made first, so children go before their parents.
+  EXPECT_EQ(events, (std::vector<std::string>{"child:disable", "child:destroy", "first:disable", "first:destroy",
+                                              "lone:disable", "lone:destroy"}));
+  EXPECT_EQ(e.objectCount(), before - 2);
+  const std::uint64_t secondId = second->id();
+  EXPECT_EQ(e.objectById(secondId), second) << "marked by a hook: goes next time";
+  EXPECT_TRUE(crowd[10]->transform.children().empty());
+  EXPECT_EQ(crowd[20]->getComponent<Recorder>(), nullptr);
+  events.clear();
+  host.frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"second:disable", "second:destroy"}));
+  EXPECT_EQ(e.objectById(secondId), nullptr);
+  EXPECT_EQ(e.objectCount(), before - 3);
+  for (GameObject* o : crowd) EXPECT_EQ(e.objectById(o->id()), o);
+}
+
 TEST_F(EngineTest, FindsActiveObjectsOfAType) {
   e.createObject("a")->addComponent<Still>();
   GameObject* b = e.createObject("b");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "game/play/level_manager.h"
 #include "game/state/vars.h"
 #include "support/level_scene.h"
+#include "support/pixel_diff.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ class BoardScreenTest : public ::testing::Test {
     lm().cameraSize = size;
     lm().cam->orthographicSize = size;
     frame();
+    for (int i = 0; i < 20 && renderer_->wantsFrame(); ++i) frame();  // drawn again a band a frame
     return frame();
   }
   Vec2 uiOfCell(int x, int y) {
@@ -171,3 +174,86 @@ TEST_F(BoardScreenTest, ATapRepaintsItsCellWithoutWalkingTheBoardAndAStillBoardP
 }
 
 }  // namespace
+
+// Once the screen is built, what a player does on the board reaches the renderer as named
+// changes: no frame of a tap (right or wrong paint), a stroke over new cells, a zoom step (its
+// glide and its settling) or an item going off walks the scene, which on picture 491 means every
+// one of its nine thousand objects; and what the changes drew is what a walk draws.
+class BoardWalkTest : public BoardScreenTest {
+ protected:
+  // Frames (with the renderer) until nothing is left to draw, counting those that walked.
+  int walksWhile(int frames) {
+    int walks = 0;
+    for (int i = 0; i < frames; ++i) {
+      frame();
+      walks += renderer_->stats().walked ? 1 : 0;
+    }
+    return walks;
+  }
+  // A cell that is open and not of the colour `num` (1-based), or, with want, of that colour.
+  std::pair<int, int> openCell(int num, bool want, int skip = 0) {
+    std::pair<int, int> found{-1, -1};
+    lm().forEachCell([&](game::PIXEL& c, int x, int y) {
+      if (found.first >= 0 || c.correct || (c.num == num) != want) return;
+      if (skip-- > 0) return;
+      found = {x, y};
+    });
+    return found;
+  }
+};
+
+TEST_F(BoardWalkTest, TapsStrokesZoomStepsAndItemsOn491WalkNothing) {
+  open(491);
+  walksWhile(3);
+  const int colour = lm().selectColor + 1;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  auto tapAt = [&](std::pair<int, int> c) {
+    ASSERT_GE(c.first, 0);
+    host_->click(screenOf(uiOfCell(c.first, c.second)));
+  };
+  const Step steps[] = {
+      {"right paint", [&] { tapAt(openCell(colour, true)); }},
+      {"wrong paint", [&] { tapAt(openCell(colour, false)); }},
+      {"wrong paint on a second cell", [&] { tapAt(openCell(colour, false, 5)); }},
+      {"a stroke over new cells",
+       [&] {
+         // Along a row of the board's middle: right and wrong paint alike.
+         const int y = lm().pixels.height() / 2, x0 = lm().pixels.width() / 2 - 3;
+         host_->pointerDown(screenOf(uiOfCell(x0, y)));
+         host_->advance(0.25);
+         for (int x = x0 + 1; x <= x0 + 6; ++x) {
+           host_->pointerMove(screenOf(uiOfCell(x, y)));
+           frame();
+         }
+         host_->pointerUp(screenOf(uiOfCell(x0 + 6, y)));
+       }},
+      {"a wheel zoom step and its settling", [&] { host_->wheel(1, screenOf(uiOfCell(lm().pixels.width() / 2, lm().pixels.height() / 2))); }},
+      {"a second zoom step", [&] { host_->wheel(1, screenOf({0, 0})); }},
+      {"a tap on the zoomed board", [&] { tapAt(openCell(colour, true, 3)); }},
+      {"the bomb going off",
+       [&] {
+         game::Vars::gold = 1000;
+         lm().bombClick();
+         lm().unpickYes();
+         host_->advance(0.2);
+         walksWhile(3);  // the item's panel closing is not the item at work
+         ASSERT_TRUE(lm().items.isBomb);
+         tapAt(openCell(colour, false, 40));
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    // The bomb's end hides the item column's lock, a panel of its own: a change of the panels
+    // drawn, which the walk decides. Its burst, a moving effect over forty frames, walks nothing.
+    EXPECT_LE(walksWhile(40), std::string(s.what) == "the bomb going off" ? 1 : 0);
+    // What the changes drew is what a walk of the whole scene draws.
+    const engine::Texture shown = frame();
+    auto fresh = engine::Renderer::createHeadless();
+    fresh->render(host_->engine());
+    EXPECT_LE(test_support::differingPixels(shown, *fresh->readPixels()), test_support::kPartialRedrawEdgePixels);
+  }
+}

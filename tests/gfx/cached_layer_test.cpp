@@ -2,6 +2,8 @@
 // renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -117,12 +119,44 @@ TEST_F(CachedLayerTest, PanMovesTheDrawnLayerAndZoomDrawsItAgainOnceSettled) {
   frame();
   EXPECT_EQ(renderer->stats().layersRasterised, 0) << "while zooming the texture is scaled";
   EXPECT_TRUE(renderer->wantsFrame()) << "it still owes a sharp picture";
-  Texture settled = frame();
-  EXPECT_EQ(renderer->stats().layersRasterised, 1) << "drawn again at the new size once the zoom stood still";
+  // Once the zoom stands still it is drawn again at the new size a band a frame, the scaled one
+  // shown meanwhile: one new raster in all, within four frames, none drawing the layer whole.
+  int rasters = 0, frames = 0, most = 0;
+  Texture settled;
+  while (renderer->wantsFrame() && frames < 20) {
+    settled = frame();
+    ++frames;
+    rasters += renderer->stats().layersRasterised;
+    most = std::max(most, renderer->stats().layerItemsDrawn);
+  }
+  EXPECT_EQ(rasters, 1) << "drawn again at the new size once the zoom stood still";
+  EXPECT_LE(frames, 4);
+  EXPECT_LE(most, 20 * 20 / 2) << "no frame draws the layer whole (a band and the rows it touches)";
   EXPECT_FALSE(renderer->wantsFrame());
   // Zoomed two times about the camera: panel point p lands at 2 * (origin + p).
   const Color red = settled.getPixel(static_cast<int>(360 + 2 * (-60 + 5)), static_cast<int>(640 + 2 * (-100 + 5)));
   EXPECT_EQ(channel(red.g), 0);
+}
+
+// A cell painted while the settled zoom is being drawn again, in a band already drawn and in one
+// still to come, shows in the finished picture, which is the layer drawn whole afresh.
+TEST_F(CachedLayerTest, APaintWhileTheSettledZoomIsDrawnAgainShowsInTheNewPicture) {
+  make(20, 10, {-100, -100});
+  frame();
+  cam->orthographicSize = 0.5f;
+  frame();
+  frame();  // the zoom stands still: the first band
+  ASSERT_TRUE(renderer->wantsFrame());
+  cell(0, 19, 20)->setColor({1, 0, 0, 1});
+  cell(19, 0, 20)->setColor({0, 1, 0, 1});
+  Texture last;
+  for (int i = 0; i < 20 && renderer->wantsFrame(); ++i) last = frame();
+  last = frame();
+  auto fresh = Renderer::createHeadless(720, 1280);
+  fresh->render(e());
+  auto expected = fresh->readPixels();
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(last.bytes(), expected->bytes());
 }
 
 // A board far bigger than the screen keeps only the view and a margin drawn. A pan past that

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/io/resources.h"
 #include "engine/platform/headless_host.h"
@@ -64,6 +65,26 @@ TEST_F(AudioManagerTest, CreationMakesTheClipHolderThenThePoolAndAllSurvive) {
   host.frame();
   EXPECT_EQ(AudioManager::Instance(), m);
   EXPECT_EQ(e.find("soundSource"), holder);
+}
+
+// The sound files are read once: scene loads keep the holder, and a holder made again (a new run
+// in the same process) gets the very clips already read.
+TEST_F(AudioManagerTest, SoundFilesAreReadOnce) {
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  SoundSource* holder = Vars::soundSource.get();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(holder->snd_btn, nullptr);
+  const std::vector<const engine::AudioClip*> clips{holder->snd_btn.get(), holder->snd_select.get(), holder->snd_wrong.get(), holder->snd_clear.get()};
+  e.loadSceneNow("two");
+  e.loadSceneNow("one");
+  EXPECT_EQ(Vars::soundSource.get(), holder);
+  engine::GameObject* again = engine::Resources::instantiate("soundSource");
+  ASSERT_NE(again, nullptr);
+  auto* second = again->getComponent<SoundSource>();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(clips,
+            (std::vector<const engine::AudioClip*>{second->snd_btn.get(), second->snd_select.get(), second->snd_wrong.get(),
+                                                    second->snd_clear.get()}));
 }
 
 TEST_F(AudioManagerTest, ClipNamesAndUnknownNamesPlayTheClick) {

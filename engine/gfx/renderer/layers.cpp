@@ -144,33 +144,42 @@ void SdlRenderer::prepareLayer(Group& g) {
     L.background = g.cacheBackground;
     L.full = true;
   }
-  const bool moved = !sameAffine(L.toScreen, g.toScreen) || L.alpha != g.alpha || L.clip != g.clip;
-  L.toScreen = g.toScreen;
-  L.alpha = g.alpha;
-  L.clip = g.clip;
-  const float scale = std::sqrt(std::fabs(g.toScreen.a * g.toScreen.d - g.toScreen.b * g.toScreen.c));
+  frameLayer(L, g.toScreen, g.alpha, g.clip);
+}
+
+// Places the layer where its panel now is: slid, scaled meanwhile while a zoom runs, drawn again
+// at the new size once the zoom stands still, and the rectangles that changed redrawn.
+void SdlRenderer::frameLayer(Layer& L, const Affine2& toScreen, float alpha, const std::optional<FRect>& clip) {
+  const bool moved = !sameAffine(L.toScreen, toScreen) || L.alpha != alpha || L.clip != clip;
+  L.toScreen = toScreen;
+  L.alpha = alpha;
+  L.clip = clip;
+  const float scale = std::sqrt(std::fabs(toScreen.a * toScreen.d - toScreen.b * toScreen.c));
+  bool settled = false;
   if (L.valid && !L.full) {
     const float drawnAt = std::sqrt(std::fabs(L.rasterScreen.a * L.rasterScreen.d - L.rasterScreen.b * L.rasterScreen.c));
     if (std::fabs(scale / drawnAt - 1) > 1e-4f) {
-      // Zoomed: the texture is scaled meanwhile, and drawn again once the zoom stands still.
-      if (scale == L.lastScale) L.full = true;
+      // Zoomed: the texture is scaled meanwhile, and drawn again once the zoom stands still, a
+      // band a frame (a zoom that moves on again drops what was begun).
+      if (scale == L.lastScale) settled = true;
       else settlePending_ = true;
     }
   }
+  if (L.next && (!settled || !sameAffine(L.nextScreen, toScreen))) L.dropNext();
   bool slideNeeded = false;
   if (L.valid && !L.full && L.tw > 0) {
     // What is in view must lie inside what was drawn.
     if (L.binsStale) rebin(L);
     FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
     if (L.clip) view = view.intersected(*L.clip);
-    const FRect seen = mapRect(g.toScreen.inverse(), view).intersected(L.binArea);
+    const FRect seen = mapRect(toScreen.inverse(), view).intersected(L.binArea);
     const FRect drawn = mapRect(L.rasterScreen.inverse(), {static_cast<float>(L.ox), static_cast<float>(L.oy),
                                                           static_cast<float>(L.ox + L.tw), static_cast<float>(L.oy + L.th)});
     if (!seen.empty() && !drawn.contains(seen)) {
       const FRect shrunk{seen.x0 + 0.5f, seen.y0 + 0.5f, seen.x1 - 0.5f, seen.y1 - 0.5f};
       if (!drawn.contains(shrunk)) {
         // Only moved (not zoomed): what was drawn is kept and just the part coming into view drawn.
-        if (sameLinear(L.rasterScreen, g.toScreen)) slideNeeded = true;
+        if (sameLinear(L.rasterScreen, toScreen)) slideNeeded = true;
         else L.full = true;
       }
     }
@@ -180,35 +189,91 @@ void SdlRenderer::prepareLayer(Group& g) {
   if (L.full || !L.valid) {
     rasterise(L);
     changed_ = true;
-  } else if (!L.dirty.empty()) {
+    return;
+  }
+  if (!L.dirty.empty()) {
     redrawRects(L);
     changed_ = true;
   }
+  if (settled) stepRaster(L);
   if (moved) changed_ = true;
+}
+
+// The texture rectangle (frame pixels) a raster at the layer's present place covers: the whole
+// layer, or what is in view and a margin when the whole is too big to keep. False: nothing.
+bool SdlRenderer::rasterRegion(const Layer& L, int& ox, int& oy, int& tw, int& th) const {
+  FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
+  if (L.clip) view = view.intersected(*L.clip);
+  FRect region = L.binArea.empty() ? kNoRect : mapRect(L.toScreen, L.binArea);
+  if (region.area() > 2.25f * static_cast<float>(frameW_) * static_cast<float>(frameH_)) {
+    const float mx = 0.25f * static_cast<float>(frameW_), my = 0.25f * static_cast<float>(frameH_);
+    region = region.intersected({view.x0 - mx, view.y0 - my, view.x1 + mx, view.y1 + my});
+  }
+  if (region.empty()) return false;
+  ox = static_cast<int>(std::floor(region.x0));
+  oy = static_cast<int>(std::floor(region.y0));
+  tw = static_cast<int>(std::ceil(region.x1)) - ox;
+  th = static_cast<int>(std::ceil(region.y1)) - oy;
+  return true;
+}
+
+// One band of the settled zoom's raster; the last one puts it in the old one's place.
+void SdlRenderer::stepRaster(Layer& L) {
+  if (L.binsStale) rebin(L);
+  if (!L.next) {
+    if (!rasterRegion(L, L.nox, L.noy, L.ntw, L.nth)) return;
+    L.next = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, L.ntw, L.nth);
+    if (!L.next) {
+      L.full = true;  // drawn whole next frame, as before
+      settlePending_ = true;
+      return;
+    }
+    SDL_SetTextureScaleMode(L.next, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    L.nextScreen = L.toScreen;
+    L.nextRow = 0;
+  }
+  const int band = (L.nth + kRasterBands - 1) / kRasterBands;
+  Affine2 m = L.nextScreen;
+  m.tx -= static_cast<float>(L.nox);
+  m.ty -= static_cast<float>(L.noy);
+  SDL_Texture* old = L.tex;
+  L.tex = L.next;  // drawRegion draws into L.tex
+  drawRegion(L, m, {0, static_cast<float>(L.nextRow), static_cast<float>(L.ntw), static_cast<float>(std::min(L.nth, L.nextRow + band))},
+             L.ntw, L.nth);
+  L.tex = old;
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderTarget(r_, frameTarget());
+  L.nextRow += band;
+  changed_ = true;
+  if (L.nextRow < L.nth) {
+    settlePending_ = true;
+    return;
+  }
+  ++stats_.layersRasterised;
+  if (L.tex) SDL_DestroyTexture(L.tex);
+  L.tex = L.next;
+  L.next = nullptr;
+  L.rasterScreen = L.nextScreen;
+  L.ox = L.nox;
+  L.oy = L.noy;
+  L.tw = L.ntw;
+  L.th = L.nth;
 }
 
 bool SdlRenderer::rasterise(Layer& L) {
   ++stats_.layersRasterised;
+  L.dropNext();
   if (L.binsStale) rebin(L);
   L.dirty.clear();
   L.full = false;
   L.valid = true;
   L.rasterScreen = L.toScreen;
-  FRect view{0, 0, static_cast<float>(frameW_), static_cast<float>(frameH_)};
-  if (L.clip) view = view.intersected(*L.clip);
-  FRect region = L.binArea.empty() ? kNoRect : mapRect(L.toScreen, L.binArea);
-  if (region.area() > 2.25f * static_cast<float>(frameW_) * static_cast<float>(frameH_)) {
-    // Too big to keep whole: what is in view and a margin around it.
-    const float mx = 0.25f * static_cast<float>(frameW_), my = 0.25f * static_cast<float>(frameH_);
-    region = region.intersected({view.x0 - mx, view.y0 - my, view.x1 + mx, view.y1 + my});
-  }
-  if (region.empty()) {
+  int ox = 0, oy = 0, tw = 0, th = 0;
+  if (!rasterRegion(L, ox, oy, tw, th)) {
     L.tw = L.th = 0;
     L.visibleItems = 0;
     return true;
   }
-  const int ox = static_cast<int>(std::floor(region.x0)), oy = static_cast<int>(std::floor(region.y0));
-  const int tw = static_cast<int>(std::ceil(region.x1)) - ox, th = static_cast<int>(std::ceil(region.y1)) - oy;
   if (!L.tex || L.tw != tw || L.th != th) {
     if (L.tex) SDL_DestroyTexture(L.tex);
     L.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
@@ -305,40 +370,52 @@ void SdlRenderer::redrawRects(Layer& L) {
   Affine2 m = L.rasterScreen;
   m.tx -= static_cast<float>(L.ox);
   m.ty -= static_cast<float>(L.oy);
-  const Affine2 inv = m.inverse();
-  SDL_SetRenderTarget(r_, L.tex);
-  const SDL_Color bg = toColor(L.background);
-  std::vector<std::pair<std::uint64_t, LayerItem*>> items;
-  for (const FRect& r : L.dirty) {
-    const FRect px = padToPixels(mapRect(m, r)).intersected({0, 0, static_cast<float>(L.tw), static_cast<float>(L.th)});
-    if (px.empty()) continue;
-    const SDL_Rect sr = toSdlRect(px);
-    SDL_RenderSetClipRect(r_, &sr);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(r_, &sr);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    const FRect local = mapRect(inv, px);
-    items.clear();
-    const float cw = (L.binArea.x1 - L.binArea.x0) / static_cast<float>(L.bx);
-    const float ch = (L.binArea.y1 - L.binArea.y0) / static_cast<float>(L.by);
-    const int i0 = std::clamp(static_cast<int>(std::floor((local.x0 - L.binArea.x0) / cw)), 0, L.bx - 1);
-    const int i1 = std::clamp(static_cast<int>(std::floor((local.x1 - L.binArea.x0) / cw)), 0, L.bx - 1);
-    const int j0 = std::clamp(static_cast<int>(std::floor((local.y0 - L.binArea.y0) / ch)), 0, L.by - 1);
-    const int j1 = std::clamp(static_cast<int>(std::floor((local.y1 - L.binArea.y0) / ch)), 0, L.by - 1);
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i)
-        for (std::uint64_t id : L.bins[static_cast<std::size_t>(j * L.bx + i)]) {
-          auto it = L.items.find(id);
-          if (it != L.items.end() && it->second.visible && it->second.bounds.overlaps(local)) items.emplace_back(id, &it->second);
-        }
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    items.erase(std::unique(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), items.end());
-    drawItems(L, items, m);
+  for (const FRect& r : L.dirty) drawRegion(L, m, mapRect(m, r), L.tw, L.th);
+  if (L.next && L.nextRow > 0) {
+    // The settled raster being drawn takes the change too, where its bands are done.
+    Affine2 n = L.nextScreen;
+    n.tx -= static_cast<float>(L.nox);
+    n.ty -= static_cast<float>(L.noy);
+    SDL_Texture* old = L.tex;
+    L.tex = L.next;
+    for (const FRect& r : L.dirty) drawRegion(L, n, mapRect(n, r), L.ntw, L.nth);
+    L.tex = old;
   }
   L.dirty.clear();
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderTarget(r_, frameTarget());
+}
+
+// Clears the texture pixels px (of L.tex, tw x th, drawn through m) to the background and draws
+// the items over them.
+void SdlRenderer::drawRegion(Layer& L, const Affine2& m, const FRect& area, int tw, int th) {
+  const FRect px = padToPixels(area).intersected({0, 0, static_cast<float>(tw), static_cast<float>(th)});
+  if (px.empty()) return;
+  SDL_SetRenderTarget(r_, L.tex);
+  const SDL_Color bg = toColor(L.background);
+  const SDL_Rect sr = toSdlRect(px);
+  SDL_RenderSetClipRect(r_, &sr);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(r_, &sr);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  const FRect local = mapRect(m.inverse(), px);
+  std::vector<std::pair<std::uint64_t, LayerItem*>> items;
+  const float cw = (L.binArea.x1 - L.binArea.x0) / static_cast<float>(L.bx);
+  const float ch = (L.binArea.y1 - L.binArea.y0) / static_cast<float>(L.by);
+  const int i0 = std::clamp(static_cast<int>(std::floor((local.x0 - L.binArea.x0) / cw)), 0, L.bx - 1);
+  const int i1 = std::clamp(static_cast<int>(std::floor((local.x1 - L.binArea.x0) / cw)), 0, L.bx - 1);
+  const int j0 = std::clamp(static_cast<int>(std::floor((local.y0 - L.binArea.y0) / ch)), 0, L.by - 1);
+  const int j1 = std::clamp(static_cast<int>(std::floor((local.y1 - L.binArea.y0) / ch)), 0, L.by - 1);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i)
+      for (std::uint64_t id : L.bins[static_cast<std::size_t>(j * L.bx + i)]) {
+        auto it = L.items.find(id);
+        if (it != L.items.end() && it->second.visible && it->second.bounds.overlaps(local)) items.emplace_back(id, &it->second);
+      }
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  items.erase(std::unique(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), items.end());
+  drawItems(L, items, m);
 }
 
 // Draws items (any order) into the layer's texture through m (panel space to texture pixels), in
@@ -490,6 +567,27 @@ void SdlRenderer::drawItems(Layer& L, std::vector<std::pair<std::uint64_t, Layer
       fill({r.x0, r.y1 - w, r.x1, r.y1}, c);
       fill({r.x0, r.y0 + w, r.x0 + w, r.y1 - w}, c);
       fill({r.x1 - w, r.y0 + w, r.x1, r.y1 - w}, c);
+    }
+    // Corner flags: a triangle each, coloured from the white block of a digit atlas (any size has one).
+    for (std::size_t k = start; k < end; ++k) {
+      LayerItem& it = *items[k].second;
+      if (!it.detail || !it.quad || it.detail->flag.a <= 0) continue;
+      DigitAtlas* a = digitAtlas(digitSize(trueHeight(it)));
+      if (!a) continue;
+      if (current != a->record.get()) {
+        use(a->tex);
+        current = a->record.get();
+      }
+      flushFills();
+      const FRect r = snapped(it);
+      const float leg = std::min(r.x1 - r.x0, r.y1 - r.y0) * it.detail->flagLeg;
+      const SDL_FPoint uv{(static_cast<float>(a->whiteX) + 2) / static_cast<float>(a->texW), 2 / static_cast<float>(a->texH)};
+      const SDL_Color c = toColor(it.detail->flag);
+      const int base = static_cast<int>(verts.size());
+      verts.push_back({{r.x1 - leg, r.y0}, c, uv});
+      verts.push_back({{r.x1, r.y0}, c, uv});
+      verts.push_back({{r.x1, r.y0 + leg}, c, uv});
+      for (int i : {0, 1, 2}) idx.push_back(base + i);
     }
     // Numbers, from the digit atlases.
     for (std::size_t k = start; k < end; ++k) {

@@ -1,6 +1,6 @@
 // The frame: its size in real pixels, the walk of the scene into camera passes and panel groups,
-// the change log's fast path (rebuild just the widgets it names, redraw their rectangles) and the
-// drawing of the frame, whole or inside rectangles.
+// and the drawing of the frame, whole or inside rectangles (the change log's fast path, which
+// spares the walk, is change_log.cpp).
 #include "engine/gfx/renderer/sdl_renderer.h"
 
 #include "engine/core/log.h"
@@ -170,15 +170,6 @@ void SdlRenderer::walk(GameObject& o, int cam, int group, const Affine2& parentW
   for (GameObject* child : o.transform.children()) walk(*child, cam, group, world, rel, alpha, clip);
 }
 
-namespace {
-
-bool underCamera(const GameObject& o) {
-  for (const GameObject* g = &o; g; g = g->transform.parent())
-    if (g->getComponent<Camera>()) return true;
-  return false;
-}
-
-}  // namespace
 
 void SdlRenderer::render(Engine& engine) {
   const std::uint64_t epoch = renderEpoch();
@@ -197,9 +188,10 @@ void SdlRenderer::render(Engine& engine) {
   }
   ++frame_;
   bool done = false;
-  if (haveFrame_ && !invalid_ && !settlePending_ && !verify) done = fastPath(engine);
+  if (haveFrame_ && !invalid_ && !verify) done = fastPath(engine);
   if (!done) {
-    stats_.walked = true;
+    if (verify) stats_.checked = true;
+    else stats_.walked = true;
     changed_ = false;
     fullPath(engine);
     if (verify && changed_) log("renderer: something drawn changed without notice (a vector component written directly?)");
@@ -208,111 +200,6 @@ void SdlRenderer::render(Engine& engine) {
   lastEpoch_ = renderEpoch();
   stats_.widgetsDrawn = widgetsInView_;
   if (frame_ % 60 == 0) evict();
-}
-
-// The change log names every change since the last frame: rebuild just those widgets, redraw
-// their rectangles. False when a full walk is needed.
-bool SdlRenderer::fastPath(Engine& engine) {
-  const std::uint64_t epoch = renderEpoch();
-  const auto& log = renderChanges();
-  std::vector<std::uint64_t> widgets;
-  std::uint64_t named = 0;
-  for (const RenderChange& c : log) {
-    if (c.epoch <= lastEpoch_) continue;
-    ++named;
-    if (c.kind == RenderChange::Kind::Widget) {
-      if (places_.count(c.id)) {
-        widgets.push_back(c.id);
-        continue;
-      }
-      // Not drawn last frame: it matters only if a camera can see it now.
-      Component* comp = engine.componentById(c.id);
-      if (comp && underCamera(comp->gameObject())) return false;
-    } else {
-      GameObject* o = engine.objectById(c.id);
-      if (o && underCamera(*o)) return false;
-    }
-  }
-  if (named != epoch - lastEpoch_) return false;
-  std::sort(widgets.begin(), widgets.end());
-  widgets.erase(std::unique(widgets.begin(), widgets.end()), widgets.end());
-
-  // Everything named must still be where it was drawn, or the walk decides; checked before
-  // anything changes.
-  for (std::uint64_t id : widgets) {
-    auto* w = dynamic_cast<Widget*>(engine.componentById(id));
-    if (!w) return false;
-    const Place& where = places_[id];
-    if (where.layer) {
-      auto lt = layers_.find(where.panel);
-      if (lt == layers_.end() || !lt->second.items.count(id)) return false;
-      continue;
-    }
-    auto pt = panels_.find(where.panel);
-    if (pt == panels_.end()) return false;
-    auto et = pt->second.entries.find(id);
-    if (et == pt->second.entries.end() || et->second.depth != w->depth()) return false;  // the drawing order changes
-  }
-
-  frameDirty_.clear();
-  std::vector<PanelCache*> relayout;
-  std::vector<Layer*> touchedLayers;
-  for (std::uint64_t id : widgets) {
-    auto* w = static_cast<Widget*>(engine.componentById(id));
-    const Place& where = places_[id];
-    if (where.layer) {
-      Layer& L = layers_.find(where.panel)->second;
-      auto it = L.items.find(id);
-      touchItem(L, id, it->second, *w, it->second.rel);
-      if (std::find(touchedLayers.begin(), touchedLayers.end(), &L) == touchedLayers.end()) touchedLayers.push_back(&L);
-      continue;
-    }
-    PanelCache& pc = panels_.find(where.panel)->second;
-    Entry& e = pc.entries.find(id)->second;
-    const FRect before = e.visible ? e.screen : kNoRect;
-    const std::size_t oldCount = e.local.size();
-    const TexRecord* oldTex = e.tex.get();
-    const bool oldFill = e.fill;
-    rebuild(e, *w, e.rel);
-    ++stats_.widgetsRebuilt;
-    if (e.local.size() != oldCount || e.tex.get() != oldTex || e.batch < 0 || e.fill != oldFill) {
-      if (std::find(relayout.begin(), relayout.end(), &pc) == relayout.end()) relayout.push_back(&pc);
-    } else {
-      Batch& b = pc.batches[static_cast<std::size_t>(e.batch)];
-      const bool wasVisible = e.visible;
-      place(pc, e, b);
-      if (wasVisible != e.visible) b.idxDirty = true;
-    }
-    markFrameDirty(before);
-    if (e.visible) markFrameDirty(e.screen);
-  }
-  for (PanelCache* pc : relayout) {
-    layoutPanel(*pc);
-    for (std::uint64_t id : widgets) {
-      auto et = pc->entries.find(id);
-      if (et != pc->entries.end() && et->second.visible) markFrameDirty(et->second.screen);
-    }
-  }
-  for (auto& [key, pc] : panels_) reindex(pc);
-  for (Layer* L : touchedLayers) {
-    if (L->full) {
-      if (!rasterise(*L)) {
-        redrawAll_ = true;  // what was rebuilt above must still be drawn
-        return false;
-      }
-      markFrameDirty(layerScreenRect(*L, L->binArea));
-    } else {
-      for (const FRect& r : L->dirty) markFrameDirty(layerScreenRect(*L, r));
-      redrawRects(*L);
-    }
-  }
-  if (frameDirty_.empty()) {
-    stats_.reusedFrame = true;
-    return true;
-  }
-  stats_.partial = true;
-  drawFrame(frameDirty_);
-  return true;
 }
 
 void SdlRenderer::markFrameDirty(const FRect& r) {

@@ -2,7 +2,8 @@
 // The inside of the SDL renderer, shared by its rooms (engine code outside engine/gfx/renderer uses
 // renderer.h only): the records it keeps per texture, per panel, per cached layer and per frame, and
 // the SdlRenderer class itself. Its methods live by what they own:
-//   scene_walk.cpp   the frame size, the scene walk, the change log's fast path, drawing the frame
+//   scene_walk.cpp   the frame size, the scene walk, drawing the frame
+//   change_log.cpp   the change log's fast path: what it names placed again without a walk
 //   panels.cpp       plain panels: batches by texture, widget geometry (sprites, labels, pictures)
 //   textures.cpp     SDL textures for pictures and atlas pages, label images, eviction, read-back
 //   layers.cpp       cached layers (Panel::cached): rasterise, slide, redraw rectangles, compose
@@ -197,13 +198,27 @@ struct Layer {
   float alpha = 1;
   std::optional<FRect> clip;
   std::uint64_t seenFrame = 0;
+  // The raster at a settled zoom, drawn a band a frame while the old one is shown scaled; it
+  // replaces the old one once whole.
+  SDL_Texture* next = nullptr;
+  Affine2 nextScreen;
+  int nox = 0, noy = 0, ntw = 0, nth = 0;
+  int nextRow = 0;  // texture rows of `next` drawn so far
   Layer() = default;
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
   ~Layer() {
     if (tex) SDL_DestroyTexture(tex);
+    if (next) SDL_DestroyTexture(next);
+  }
+  void dropNext() {
+    if (next) SDL_DestroyTexture(next);
+    next = nullptr;
   }
 };
+
+// A settled zoom's raster is drawn in this many bands, one a frame.
+constexpr int kRasterBands = 4;
 
 // Digits '0'-'9' rasterised at one pixel size, cropped to their common ink rows, with a white
 // block for hairlines, in one texture.
@@ -242,6 +257,29 @@ struct Place {
   std::uint64_t panel;
   bool layer;
   std::uint64_t seen = 0;  // the frame that placed it last
+};
+
+// A widget the fast path places again: the group it is drawn in and its transform there, or no
+// widget when it is drawn no more.
+struct Replacement {
+  std::uint64_t id = 0;
+  Widget* widget = nullptr;
+  std::uint64_t group = 0;
+  bool layer = false;
+  Affine2 rel;
+};
+
+// What placing the changes left to do: panels to lay out again, layers to redraw.
+struct ChangeWork {
+  std::vector<PanelCache*> panels;
+  std::vector<std::pair<PanelCache*, std::uint64_t>> placed;  // entries laid out anew
+  std::vector<Layer*> layers;
+  void relayout(PanelCache& pc) {
+    if (std::find(panels.begin(), panels.end(), &pc) == panels.end()) panels.push_back(&pc);
+  }
+  void touch(Layer& L) {
+    if (std::find(layers.begin(), layers.end(), &L) == layers.end()) layers.push_back(&L);
+  }
 };
 
 // The pixel width of a number's digits side by side.
@@ -316,6 +354,18 @@ class SdlRenderer final : public Renderer {
   void walk(GameObject& o, int cam, int group, const Affine2& parentWorld, const Affine2& parentRel,
             float alpha, const std::optional<FRect>& clip);
   bool fastPath(Engine& engine);
+  bool gatherChanges(Engine& engine, std::vector<Replacement>& out, std::vector<GameObject*>& groups);
+  bool regrouped(GameObject& o, std::vector<Replacement>& out);
+  bool groupFrame(GameObject& go, Affine2& toScreen, float& alpha, std::optional<FRect>& clip) const;
+  FRect composedRect(const Layer& L) const;
+  bool reframe(Engine& engine, const std::vector<GameObject*>& groups, bool settling);
+  void countInView();
+  void frameLayer(Layer& L, const Affine2& toScreen, float alpha, const std::optional<FRect>& clip);
+  bool subtreeChanges(GameObject& o, std::vector<Replacement>& out);
+  bool collect(GameObject& o, const Affine2& parentRel, bool shown, const Replacement& at, std::vector<Replacement>& out);
+  void dropPlaced(std::uint64_t id, const Place& where, ChangeWork& work);
+  void placeInLayer(const Replacement& r, ChangeWork& work);
+  void placeInPanel(const Replacement& r, ChangeWork& work);
   void fullPath(Engine& engine);
   void drawFrame(const std::vector<FRect>& areas);
   void prepareGroup(Group& g);
@@ -341,6 +391,9 @@ class SdlRenderer final : public Renderer {
   void binItem(Layer& L, std::uint64_t id, LayerItem& it);
   void rebin(Layer& L);
   bool rasterise(Layer& L);
+  bool rasterRegion(const Layer& L, int& ox, int& oy, int& tw, int& th) const;
+  void stepRaster(Layer& L);
+  void drawRegion(Layer& L, const Affine2& m, const FRect& px, int tw, int th);
   bool slide(Layer& L);
   void redrawRects(Layer& L);
   void drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m);
