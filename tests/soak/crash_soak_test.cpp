@@ -359,10 +359,17 @@ TEST(CrashSoak, KilledAtRandomMomentsNothingCommittedIsLost) {
 // once the process has started SDL, whose own handlers would turn the signal into an event nobody
 // reads. Runs the soak in a child and stops it once it has started a game of its own.
 TEST(SoakProcess, EndsOnSigtermWhileItPlays) {
+  // Its own temporary folder and process group: what the stopped soak leaves (its folders, the game
+  // it had started) is cleared away after.
+  const fs::path scratch = fs::temp_directory_path() / ("tessera-soak-term-" + std::to_string(::getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
   const pid_t soak = ::fork();
   ASSERT_GE(soak, 0);
   if (soak == 0) {
+    ::setpgid(0, 0);
     ::setenv("TESSERA_SOAK_ROUNDS", "1000", 1);
+    ::setenv("TMPDIR", scratch.c_str(), 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
@@ -387,8 +394,11 @@ TEST(SoakProcess, EndsOnSigtermWhileItPlays) {
   if (ended == 0) {
     ::kill(soak, SIGKILL);
     ::waitpid(soak, &status, 0);
-    FAIL() << "the soak was still running 20 s after SIGTERM";
   }
+  ::kill(-soak, SIGKILL);  // the game it had started
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  fs::remove_all(scratch);
+  ASSERT_NE(ended, 0) << "the soak was still running 20 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
