@@ -97,6 +97,7 @@ void LevelManager::loadImg() {
   palette.makePallet();
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   if (auto* m = magicBtn.get()) m->setActive(true);
+  undo.clear();
   makePixel();
   completion.openFillLog();
   ColourCues::of(*this).sync(true);

@@ -25,12 +25,14 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 }  // namespace
 
 void Completion::paintedRight(Index cell) {
+  repaint_ = reopenedCells_.contains({cell.x, cell.y});
   lm_.items.notePainted(cell);
   if (fillLog_) fillLog_->append(cell);
 }
 
 void Completion::openFillLog() {
   fillLog_.reset();
+  reopenedCells_.clear();
   if (lm_.pixels.width() <= 0 || lm_.pixels.height() <= 0) return;
   // Without a saved painting the picture starts over, and so does the order it is painted in.
   if (!lm_.loadTex) FillLog::remove(dataDir(), Vars::selectLevel);

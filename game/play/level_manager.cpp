@@ -31,6 +31,8 @@ LevelManager::LevelManager() {
   handles("saveTexture", &LevelManager::saveTexture);
   handles("autosave", &LevelManager::autosave);
   handles("resetPixel", &LevelManager::resetPixel);
+  handles("undo", &LevelManager::undoStep);
+  handles("redo", &LevelManager::redoStep);
   handles("showImg", &LevelManager::showImg);
   handles("replayTimelapse", &LevelManager::replayTimelapse);
   handles("exportPicture", &LevelManager::exportPicture);

@@ -9,6 +9,7 @@
 //   flow        screen_flow.h   pause, replay, next picture, review, home, captions
 //   items       items.h         the magic pen and its clock, the bomb, the spray
 //   shop        gold_shop.h     gold, the shop, rewarded adverts
+//   undo        undo_history.h  undo and redo of the board's steps, and their controls
 // The methods that buttons, delayed calls and notifications reach by name, and those the board's
 // pieces ask for, stay here and hand on to their part; level_manager.cpp declares the names and
 // starts the screen; level_scene.cpp builds it.
@@ -32,6 +33,7 @@
 #include "game/play/items.h"
 #include "game/board/board.h"
 #include "game/play/screen_flow.h"
+#include "game/play/undo_history.h"
 #include "game/state/picture.h"
 
 namespace game {
@@ -159,6 +161,11 @@ class LevelManager : public Board {
   void unpickCancel() { items.unpickCancel(); }
   void magicCancel() { items.magicCancel(); }
   void setBomb() { items.setBomb(); }
+
+  // ---- undo and redo (undo_history.h)
+  UndoHistory undo{*this};
+  void undoStep() { undo.undo(); }
+  void redoStep() { undo.redo(); }
 
   // ---- gold and the shop (gold_shop.h)
   GoldShop shop{*this};

@@ -264,6 +264,7 @@ void buildTools(LevelScene& s) {
   lightRingAtNight(*eraserSel, 104);
   eraserSel->setActive(false);
   s.lm->resetPixelBtn = eraser;
+  s.lm->undo.build(s.ui, s.lmObj);
 
   // Item buttons, left of the board box. The magic pen comes with each board, the spray with a
   // chosen colour; the bomb is always there.
