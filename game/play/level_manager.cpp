@@ -40,6 +40,8 @@ LevelManager::LevelManager() {
   handles("pauseGame", &LevelManager::pauseGame);
   handles("resumeGame", &LevelManager::resumeGame);
   handles("replayGame", &LevelManager::replayGame);
+  handles("askReplay", &LevelManager::askReplay);
+  handles("restartNo", &LevelManager::restartNo);
   handles("nextGame", &LevelManager::nextGame);
   handles("next", &LevelManager::next);
   handles("reviewYesClick", &LevelManager::reviewYesClick);

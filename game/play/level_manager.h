@@ -143,6 +143,8 @@ class LevelManager : public Board {
   void pauseGame() { flow.pauseGame(); }
   void resumeGame() { flow.resumeGame(); }
   void replayGame() { flow.replayGame(); }
+  void askReplay() { flow.askReplay(); }
+  void restartNo() { flow.restartNo(); }
   void nextGame() { flow.nextGame(); }
   void next() { flow.next(); }
   void reviewYesClick() { flow.reviewYesClick(); }

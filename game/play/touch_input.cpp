@@ -14,6 +14,7 @@
 #include "game/board/cell_cursor.h"
 #include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
+#include "game/play/confirm_panel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
@@ -67,6 +68,7 @@ engine::Vec2 BoardInput::screenToUi(engine::Vec2 px) {
 }
 
 std::string_view BoardInput::backKeyAction() const {
+  if (ConfirmPanel::shown()) return "restartNo";
   if (lm_.flow.isreview) return "reviewNoClick";
   if (lm_.shop.isShopOpen) return "closeShopPanel";
   if (lm_.items.isUnpick) return "unpickCancel";

@@ -20,7 +20,7 @@ const Localised kKeys{
     "矢印キー: カーソル移動 · Enter: ぬる（押したまま動かすと線）\n"
     "Space: マスを探す · Tab、PgUp / PgDn: 次の色 · 1-9、0: 色を選ぶ\n"
     "Shift + 矢印: 画面移動 · + −: ズーム · Home: 全体 · P、Esc: 一時停止\n"
-    "M マジックペン · B ボム · S スプレー · E 消しゴム · Ctrl+Z 元に戻す · Ctrl+Y やり直し"};
+    "M マジックペン · B ボム · S スプレー · E 消しゴム · Ctrl+Z もどす · Ctrl+Y やり直し"};
 
 const Localised kController{
     "Controller: d-pad or left stick moves the cursor\n"
@@ -34,7 +34,7 @@ const Localised kController{
     "コントローラー: 十字ボタン、左スティックでカーソル移動\n"
     "A: ぬる（押したまま動かすと線）· X: マスを探す\n"
     "LB / RB: 色 · LT / RT: ズーム · 右スティック: 画面移動\n"
-    "Y: 元に戻す · Back: やり直し · B: 戻る · Start: 一時停止"};
+    "Y: もどす · Back: やり直し · B: 戻る · Start: 一時停止"};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
+#include "game/play/confirm_panel.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/services/controls_help.h"
@@ -79,6 +80,7 @@ StageManager::StageManager() {
   handles("setLocale", &StageManager::setLocale);
   handles("continueGame", &StageManager::continueGame);
   handles("continueRestart", &StageManager::continueRestart);
+  handles("askContinueRestart", &StageManager::askContinueRestart);
   handles("continueClose", &StageManager::continueClose);
   handles("showHowTo", &StageManager::showHowTo);
   handles("howtoNext", &StageManager::howtoNext);
@@ -518,6 +520,15 @@ void StageManager::continueRestart() {
   engine::Engine::current().loadScene("LEVEL");
 }
 
+void StageManager::askContinueRestart() {
+  engine::GameObject* over = continuePanel.get();
+  if (!over) return;
+  engine::ComponentRef<StageManager> self(this);
+  ConfirmPanel::restartQuestion(*over).ask([self] {
+    if (auto* sm = self.get()) sm->continueRestart();
+  });
+}
+
 void StageManager::continueClose() {
   clickSound();
   isContinue = false;
@@ -745,7 +756,9 @@ void StageManager::update() {
       // In the field, the back key empties it, then lets it go.
       if (!field->clear())
         if (auto* f = engine::Focus::current()) f->focus(nullptr);
-    } else if (isHowTo)
+    } else if (ConfirmPanel* question = ConfirmPanel::shown())
+      question->no();
+    else if (isHowTo)
       hideHowTo();
     else if (isContinue)
       continueClose();

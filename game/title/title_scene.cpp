@@ -178,7 +178,7 @@ void buildMainScene(engine::Engine& e) {
   sm->clearImg = ui::sprite("clearImg", cont, "clear_en", {0, 390, 0}, {}, 1);
   sm->continueBaseTexture = ui::texture("continueBaseTexture", cont, {0, 40, 0}, 1);
   sm->continueTexture = ui::texture("continueTexture", cont, {0, 40, 0}, 2);
-  sm->renewImg = spriteButton("renewImg", cont, "renew_en", {-150, -350, 0}, mgrObj, "continueRestart");
+  sm->renewImg = spriteButton("renewImg", cont, "renew_en", {-150, -350, 0}, mgrObj, "askContinueRestart");
   sm->continueImg = spriteButton("continueImg", cont, "continue_en", {150, -350, 0}, mgrObj, "continueGame");
   spriteButton("close", cont, "icon_close", {285, 435, 0}, mgrObj, "continueClose");
   sm->continueTexture->gameObject().addComponent<studio::TimelapsePlayer>();

@@ -6,6 +6,7 @@
 
 #include "engine/gfx/renderer.h"
 #include "engine/ui/widget.h"
+#include "game/play/confirm_panel.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 #include "support/ui_rect.h"
@@ -40,6 +41,35 @@ class ContinuePanel : public TitleTest {
     r->screenshot(std::filesystem::path(dir) / (name + ".png"));
   }
 };
+
+TEST_F(ContinuePanel, RestartAsksFirstNoOrTheBackKeyKeepsThePaintingYesDeletesIt) {
+  storeCleared({2});
+  savePainting(2, picture({60, 60}));
+  openTitle();
+  manager().selectLevel("2");
+  host.frame();
+  ASSERT_TRUE(shown(manager().continuePanel));
+  press(&manager().renewImg->gameObject());
+  game::ConfirmPanel* q = game::ConfirmPanel::shown();
+  ASSERT_NE(q, nullptr) << "the restart asks first";
+  EXPECT_EQ(q->question(), "Start this picture again?\nYour painting will be lost.");
+  host.backKey();
+  host.frame();
+  EXPECT_EQ(game::ConfirmPanel::shown(), nullptr);
+  EXPECT_TRUE(shown(manager().continuePanel)) << "the back key answered only the question";
+  EXPECT_TRUE(data().exists("2.PNG"));
+  press(&manager().renewImg->gameObject());
+  ASSERT_NE(game::ConfirmPanel::shown(), nullptr);
+  press(game::ConfirmPanel::shown()->noButton());
+  EXPECT_TRUE(data().exists("2.PNG"));
+  EXPECT_TRUE(shown(manager().continuePanel));
+  press(&manager().renewImg->gameObject());
+  shot("title_restart_question");
+  press(game::ConfirmPanel::shown()->yesButton());
+  EXPECT_FALSE(data().exists("2.PNG"));
+  host.frame();
+  EXPECT_EQ(host.engine().activeScene(), "LEVEL");
+}
 
 TEST_F(ContinuePanel, TheHeadingSaysWhetherThePictureIsNewBegunOrFinished) {
   openTitle();

@@ -138,11 +138,18 @@ INPUT_TEXT = [
     "A: ぬる（押したまま動かすと線）· X: マスを探す",
     "LB / RB: 色 · LT / RT: ズーム · 右スティック: 画面移動",
     "B: 戻る · Start: 一時停止",
+    "Ctrl+Z 되돌리기 · Ctrl+Y 다시", "Y: 되돌리기 · Back: 다시", "Ctrl+Z もどす · Ctrl+Y やり直し", "Y: もどす · Back: やり直し",
+]
+
+# The restart question (game/play/confirm_panel.cpp), Korean and Japanese.
+QUESTION_TEXT = [
+    "이 그림을 처음부터 다시 시작할까요?", "칠한 내용이 사라져요.",
+    "この絵をはじめからやり直しますか？", "ぬった絵は消えます。",
 ]
 
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT + QUESTION_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():
