@@ -206,7 +206,11 @@ void Completion::clear() {
       t->setSize(evenFloor(s * W), evenFloor(s * H));
     }
   }
-  if (auto* p = lm_.clearPanel.get()) p->setActive(true);
+  lm_.clock.flush();
+  if (auto* p = lm_.clearPanel.get()) {
+    PaintClock::showOn(*p, {0, -146}, Vars::selectLevel);  // the export's row, until an export
+    p->setActive(true);
+  }
   setButtonActive(lm_.nextBtn, true);
   std::int32_t selectNum = 0;
   if (const auto* list = groupList(Vars::tapNum, selectNum)) {

@@ -26,6 +26,7 @@ std::filesystem::path dataDir() { return engine::Engine::current().dataFolder().
 
 void Completion::paintedRight(Index cell) {
   repaint_ = reopenedCells_.contains({cell.x, cell.y});
+  if (!repaint_) lm_.clock.cellPainted();
   lm_.items.notePainted(cell);
   if (fillLog_) fillLog_->append(cell);
 }
@@ -74,6 +75,9 @@ void Completion::exportPicture() {
                                                    timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
   lm_.stopRoutine("exportProgress");
+  // Where the export goes takes the painted time's row.
+  if (auto* p = lm_.clearPanel.get())
+    if (auto* t = p->findChild("paintTimeTxt")) t->setActive(false);
   lm_.startRoutine(exportProgress(), "exportProgress");
 }
 

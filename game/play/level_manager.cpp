@@ -117,7 +117,9 @@ void LevelManager::start() {
 }
 
 void LevelManager::onApplicationPause(bool paused) {
-  if (paused) completion.saveTexture();
+  if (!paused) return;
+  completion.saveTexture();
+  clock.flush();
 }
 
 }  // namespace game

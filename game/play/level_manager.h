@@ -10,6 +10,7 @@
 //   items       items.h         the magic pen and its clock, the bomb, the spray
 //   shop        gold_shop.h     gold, the shop, rewarded adverts
 //   undo        undo_history.h  undo and redo of the board's steps, and their controls
+//   clock       paint_clock.h   the time spent painting and the cells painted, into the store
 // The methods that buttons, delayed calls and notifications reach by name, and those the board's
 // pieces ask for, stay here and hand on to their part; level_manager.cpp declares the names and
 // starts the screen; level_scene.cpp builds it.
@@ -27,6 +28,7 @@
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
 #include "game/play/board_input.h"
+#include "game/play/paint_clock.h"
 #include "game/play/palette_bar.h"
 #include "game/play/completion.h"
 #include "game/play/gold_shop.h"
@@ -168,6 +170,9 @@ class LevelManager : public Board {
   UndoHistory undo{*this};
   void undoStep() { undo.undo(); }
   void redoStep() { undo.redo(); }
+
+  // ---- time painted (paint_clock.h)
+  PaintClock clock{*this};
 
   // ---- gold and the shop (gold_shop.h)
   GoldShop shop{*this};

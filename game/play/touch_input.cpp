@@ -83,6 +83,7 @@ void BoardInput::update() {
   // 0. A new window shape: lay the screen out again before anything reads a position.
   if (const float w = screenWidth(); w != lm_.layout.width) lm_.applyLayout(w);
   lm_.undo.sync();
+  lm_.clock.tick();
   // 1. Points notice.
   if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
     const std::int32_t point = rb->GetRealRbPoint();

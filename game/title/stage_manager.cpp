@@ -18,6 +18,7 @@
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
 #include "game/play/confirm_panel.h"
+#include "game/play/paint_clock.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/services/controls_help.h"
@@ -500,6 +501,7 @@ void StageManager::showContinue(std::int32_t num) {
     saved->setTexture(painting);
     if (painting) saved->setSize(size.x, size.y);
   }
+  if (auto* p = continuePanel.get()) PaintClock::showOn(*p, {0, -432}, num);
   show(continuePanel, true);
 }
 

@@ -1,6 +1,5 @@
 // Restarting a picture asks first, on the game screen's pause and clear panels: No (focused first,
 // also the back key) keeps the painting, Yes deletes it; the question speaks the three languages.
-#include "engine/gfx/renderer.h"
 #include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/play/confirm_panel.h"
@@ -22,14 +21,6 @@ class RestartQuestionTest : public LevelTest {
   engine::GameObject* renewOn(const engine::ObjectRef& panel) { return panel->findChild("renewBtn"); }
   ConfirmPanel* question() { return ConfirmPanel::shown(); }
   bool savedPainting() { return host_->engine().dataFolder().exists("1.PNG"); }
-  // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
-  void shot(const std::string& name) {
-    const char* dir = std::getenv("TESSERA_SHOTS");
-    if (!dir) return;
-    auto r = engine::Renderer::createHeadless();
-    r->render(host_->engine());
-    r->screenshot(std::filesystem::path(dir) / (name + ".png"));
-  }
 };
 
 TEST_F(RestartQuestionTest, ThePausePanelsRestartAsksNoKeepsThePaintingYesStartsAgain) {

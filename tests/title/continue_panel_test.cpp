@@ -71,6 +71,30 @@ TEST_F(ContinuePanel, RestartAsksFirstNoOrTheBackKeyKeepsThePaintingYesDeletesIt
   EXPECT_EQ(host.engine().activeScene(), "LEVEL");
 }
 
+TEST_F(ContinuePanel, ThePanelShowsTheTimePaintedInThePlayersLanguage) {
+  storeCleared({2});
+  savePainting(2, picture({60, 60}));
+  prefs().setInt("time.2", 125);
+  openTitle();
+  for (auto [cc, text] : {std::pair{"en", "Time painted 2:05"}, std::pair{"kr", "칠한 시간 2:05"}, std::pair{"jp", "ぬった時間 2:05"}}) {
+    game::Vars::countryCode = cc;
+    manager().selectLevel("2");
+    host.frame();
+    engine::GameObject* line = manager().continuePanel->findChild("paintTimeTxt");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->activeInHierarchy());
+    EXPECT_EQ(line->getComponent<engine::Label>()->text(), text);
+    shot(std::string("continue_time_") + cc);
+    manager().continueClose();
+  }
+  game::Vars::countryCode = "en";
+  prefs().deleteKey("time.2");
+  manager().selectLevel("2");
+  host.frame();
+  ASSERT_TRUE(shown(manager().continuePanel));
+  EXPECT_FALSE(manager().continuePanel->findChild("paintTimeTxt")->activeSelf()) << "no time painted, no line";
+}
+
 TEST_F(ContinuePanel, TheHeadingSaysWhetherThePictureIsNewBegunOrFinished) {
   openTitle();
   const int n = dropOwn();

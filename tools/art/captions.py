@@ -141,10 +141,12 @@ INPUT_TEXT = [
     "Ctrl+Z 되돌리기 · Ctrl+Y 다시", "Y: 되돌리기 · Back: 다시", "Ctrl+Z もどす · Ctrl+Y やり直し", "Y: もどす · Back: やり直し",
 ]
 
-# The restart question (game/play/confirm_panel.cpp), Korean and Japanese.
+# The restart question (game/play/confirm_panel.cpp) and the time painted (game/play/paint_clock.cpp),
+# Korean and Japanese.
 QUESTION_TEXT = [
     "이 그림을 처음부터 다시 시작할까요?", "칠한 내용이 사라져요.",
     "この絵をはじめからやり直しますか？", "ぬった絵は消えます。",
+    "칠한 시간", "ぬった時間",
 ]
 
 
