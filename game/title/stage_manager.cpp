@@ -30,6 +30,7 @@
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 #include "game/title/search_field.h"
+#include "game/title/stats_panel.h"
 
 namespace game {
 
@@ -745,7 +746,7 @@ void StageManager::showAdComplete() {
 
 bool StageManager::anyPanelOpen() const {
   auto open = [](const engine::ObjectRef& o) { return o && o->activeSelf(); };
-  return isHowTo || isContinue || isExit || open(loadingPanel) || open(rbPannel_on) || open(rbPannel_off);
+  return isHowTo || isContinue || isExit || open(loadingPanel) || open(rbPannel_on) || open(rbPannel_off) || StatsPanel::shown();
 }
 
 void StageManager::update() {
@@ -760,6 +761,8 @@ void StageManager::update() {
         if (auto* f = engine::Focus::current()) f->focus(nullptr);
     } else if (ConfirmPanel* question = ConfirmPanel::shown())
       question->no();
+    else if (StatsPanel* stats = StatsPanel::shown())
+      stats->close();
     else if (isHowTo)
       hideHowTo();
     else if (isContinue)

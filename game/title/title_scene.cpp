@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
+#include "game/title/stats_panel.h"
 #include "game/title/level_btn.h"
 #include "game/services/loader.h"
 #include "game/title/more_manager.h"
@@ -158,6 +159,7 @@ void buildMainScene(engine::Engine& e) {
   adCol->useWidgetRect = false;
   adCol->size = {240, 96};
   ui::button(*ad, mgrObj, "showAd");
+  StatsPanel::install(*root, *bar);
   sm->watchAdTxt = ui::sprite("watchAdTxt", ad, "watchad_en", {}, {}, 1);
   sm->adBtn = ad;
 

@@ -32,14 +32,6 @@ class ContinuePanel : public TitleTest {
     host.frame();
     return game::kOwnPictureBase + static_cast<int>(game::Vars::ownPictures.size());
   }
-  // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
-  void shot(const std::string& name) {
-    const char* dir = std::getenv("TESSERA_SHOTS");
-    if (!dir) return;
-    auto r = engine::Renderer::createHeadless();
-    r->render(host.engine());
-    r->screenshot(std::filesystem::path(dir) / (name + ".png"));
-  }
 };
 
 TEST_F(ContinuePanel, RestartAsksFirstNoOrTheBackKeyKeepsThePaintingYesDeletesIt) {

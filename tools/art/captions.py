@@ -141,12 +141,14 @@ INPUT_TEXT = [
     "Ctrl+Z 되돌리기 · Ctrl+Y 다시", "Y: 되돌리기 · Back: 다시", "Ctrl+Z もどす · Ctrl+Y やり直し", "Y: もどす · Back: やり直し",
 ]
 
-# The restart question (game/play/confirm_panel.cpp) and the time painted (game/play/paint_clock.cpp),
-# Korean and Japanese.
+# The restart question (game/play/confirm_panel.cpp), the time painted (game/play/paint_clock.cpp) and
+# the statistics (game/title/stats_panel.cpp), Korean and Japanese.
 QUESTION_TEXT = [
     "이 그림을 처음부터 다시 시작할까요?", "칠한 내용이 사라져요.",
     "この絵をはじめからやり直しますか？", "ぬった絵は消えます。",
     "칠한 시간", "ぬった時間",
+    "나의 기록", "きろく", "작은 그림 완성", "중간 그림 완성", "큰 그림 완성", "小さい絵 完成", "ふつうの絵 完成", "大きい絵 完成",
+    "칠한 칸", "ぬったマス", "가장 긴 연속 기록", "いちばん長く続けた日数", "일", "日",
 ]
 
 
