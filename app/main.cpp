@@ -28,6 +28,7 @@
 #include "engine/platform/sdl_host.h"
 #include "engine/platform/window_state.h"
 #include "engine/ui/atlas.h"
+#include "game/state/backup.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
 #include "game/studio/commands.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
     return game::studio::importCommand(*o.importFile, *game::studio::parseBoardSize(o.importSize), dataDir, std::cout,
                                        std::cerr);
   }
+  // A backup only reads the folder, as the share command does.
+  if (o.backupFile) return game::Backup::backupCommand(*o.backupFile, dataDir, std::cout, std::cerr);
   // One instance per data folder: a second would overwrite the first one's progress.
   std::string lockHolder;
   const auto dataLock = engine::DataFolderLock::acquire(dataDir, lockHolder);
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
     }
     return app::kExitAlreadyRunning;
   }
+  // A restore writes the folder: only with the game closed, under the folder's lock.
+  if (o.restoreFile) return game::Backup::restoreCommand(*o.restoreFile, dataDir, std::cout, std::cerr);
   // A broken bundled file ends the run here with its name, not later with an abort.
   if (std::string atlasError; !engine::Atlas::checkMain(atlasError)) {
     std::cerr << "tessera: a bundled file is damaged: " << atlasError << "\n";

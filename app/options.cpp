@@ -133,6 +133,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.exportDir = argv[++i];
     } else if (a == "--import") {
       if ((ok = value(v))) o.importFile = v;
+    } else if (a == "--backup") {
+      if ((ok = value(v))) o.backupFile = v;
+    } else if (a == "--restore") {
+      if ((ok = value(v))) o.restoreFile = v;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       if (v != "small" && v != "middle" && v != "large") {
@@ -157,6 +161,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (o.exportPicture && o.importFile) {
     error = "--export and --import cannot be used together";
+    return std::nullopt;
+  }
+  if ((o.backupFile || o.restoreFile) && (o.exportPicture || o.importFile || (o.backupFile && o.restoreFile))) {
+    error = "--backup, --restore, --export and --import cannot be used together";
     return std::nullopt;
   }
   if (o.record && o.replay) {
@@ -192,6 +200,8 @@ std::string usage() {
          "  --export N DIR       write finished picture N as a PNG and its time-lapse as a GIF into DIR\n"
          "  --import FILE        make a PNG or JPEG into a picture of your own (no window opens)\n"
          "  --size GROUP         the board size of an import: small, middle (default) or large\n"
+         "  --backup FILE        write all progress (store, paintings, fill logs, own pictures) into FILE\n"
+         "  --restore FILE       merge the progress in FILE into the data folder (the game must be closed)\n"
          "\n"
          "Controls (the left mouse button is the finger):\n"
          "  click                paint a cell; press a control\n"
