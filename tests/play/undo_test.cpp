@@ -92,6 +92,19 @@ TEST_F(UndoTest, ATapAStrokeAndTheEraserAreOneStepEachThroughControlsKeysAndCont
   host_->frame();
   EXPECT_EQ(correctCells(), 4) << "Y with a shoulder held redoes";
 
+  // A finger on the control, as on a phone.
+  auto& q = host_->engine().inputQueue();
+  q.fingerDown(0, at(m.undo.undoButton()));
+  host_->frame();
+  q.fingerUp(0, at(m.undo.undoButton()));
+  host_->frames(2);
+  EXPECT_EQ(correctCells(), 1) << "a finger's tap on the control undoes";
+  q.fingerDown(0, at(m.undo.redoButton()));
+  host_->frame();
+  q.fingerUp(0, at(m.undo.redoButton()));
+  host_->frames(2);
+  EXPECT_EQ(correctCells(), 4);
+
   // A new step drops what could be redone.
   press(Key::Undo);
   ASSERT_EQ(m.undo.redoSteps(), 3u) << "the stroke, the eraser, the wrong tap";
