@@ -45,7 +45,7 @@ engine::GameObject* makeControl(engine::GameObject* ui, const char* name, bool m
 UndoHistory::CellState UndoHistory::stateOf(const PIXEL& c) { return {c.correct, !c.correct && c.wrongPaint(), c.chechColor}; }
 
 void UndoHistory::note(const PIXEL& c) {
-  if (std::any_of(open_.begin(), open_.end(), [&](const Change& ch) { return ch.cell == c.cell; })) return;
+  if (!openCells_.insert({c.cell.x, c.cell.y}).second) return;  // its state before the step is noted
   open_.push_back({c.cell, stateOf(c), {}});
 }
 
@@ -61,6 +61,7 @@ void UndoHistory::close() {
     if (!same) step.push_back(ch);
   }
   open_.clear();
+  openCells_.clear();
   if (step.empty()) return;
   done_.push_back(std::move(step));
   if (done_.size() > LIMIT) done_.pop_front();
@@ -69,6 +70,7 @@ void UndoHistory::close() {
 
 void UndoHistory::clear() {
   open_.clear();
+  openCells_.clear();
   done_.clear();
   undone_.clear();
 }

@@ -10,6 +10,8 @@
 // Undoing an item's paint gives no gold back: the item was used.
 #include <cstddef>
 #include <deque>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -76,6 +78,7 @@ class UndoHistory {
 
   LevelManager& lm_;
   Step open_;
+  std::set<std::pair<int, int>> openCells_;  // the cells open_ holds
   std::deque<Step> done_, undone_;
   engine::ObjectRef undoBtn_, redoBtn_;
 };
