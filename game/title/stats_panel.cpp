@@ -1,14 +1,26 @@
 #include "game/title/stats_panel.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 
+#include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
+#include "engine/io/log.h"
 #include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/services/audio_manager.h"
 #include "game/services/localised.h"
 #include "game/services/theme.h"
+#include "game/state/backup.h"
+#include "game/state/own_pictures.h"
 #include "game/state/play_stats.h"
+#include "game/state/saved_painting.h"
+#include "game/state/vars.h"
+#include "game/studio/picture_export.h"
+#include "game/title/stage_manager.h"
 #include "game/title/ui_build.h"
 
 namespace game {
@@ -16,7 +28,7 @@ namespace game {
 namespace {
 
 constexpr int kDepth = 9;  // over the list, the tabs and the bars
-constexpr float kRowTop = 140, kRowStep = 62;
+constexpr float kRowTop = 175, kRowStep = 62;
 
 // In the words the bundled CJK font covers.
 const Localised kHeading{"Your painting", "나의 기록", "きろく"};
@@ -29,6 +41,29 @@ const Localised kRows[] = {
     {"Longest run of days", "가장 긴 연속 기록", "いちばん長く続けた日数"},
 };
 const Localised kDays{" days", "일", "日"};
+const Localised kSave{"Save to a file", "기록 저장", "きろくを保存"};
+const Localised kHint{"Drop the file on the title to add it to the progress there.", "기록 파일을 목록에 넣으면 기록에 더해요",
+                      "きろくファイルをリストに入れると合わせます"};
+const Localised kSavedIn{"Saved in: ", "저장한 곳: ", "保存先: "};
+const Localised kNotSaved{"The file could not be written", "파일을 저장하지 못했어요", "ファイルを保存できませんでした"};
+const Localised kAdded{"Progress added from the file", "기록을 더했어요", "きろくを合わせました"};
+const Localised kUnreadable{"This file cannot be read", "이 파일은 읽을 수 없어요", "このファイルは読めません"};
+// Said on the title that a restore builds anew, by the control once the title has started.
+std::string noticeAfterRestore;
+int restores = 0;  // restores this run; the title built after the last one says it
+class RestoreNotice : public engine::Behaviour {
+ public:
+  void start() override { seen_ = restores; }
+  void update() override {
+    if (noticeAfterRestore.empty() || seen_ != restores) return;
+    if (engine::GameObject* o = engine::Engine::current().find("StageManager"))
+      if (auto* sm = o->getComponent<StageManager>()) sm->showNotice(noticeAfterRestore);
+    noticeAfterRestore.clear();
+  }
+
+ private:
+  int seen_ = -1;
+};
 
 // Three rising bars, white: the control's icon.
 std::shared_ptr<engine::Texture> barsIcon() {
@@ -71,6 +106,7 @@ StatsPanel* StatsPanel::install(engine::GameObject& root, engine::GameObject& ba
   auto* icon = ui::texture("icon", &back->gameObject(), {}, 2);
   icon->setTexture(barsIcon());
   icon->setSize(36, 36);
+  back->gameObject().addComponent<RestoreNotice>();
   p->control_ = &back->gameObject();
   current() = p;
   return p;
@@ -84,9 +120,9 @@ StatsPanel* StatsPanel::shown() {
 void StatsPanel::build() {
   engine::GameObject* o = &gameObject();
   ui::panel(*o, kDepth, true);
-  Theme::tintSurface(*ui::sliced("card", o, "panel_bg", {0, 35, 0}, {620, 550}, 0));
+  Theme::tintSurface(*ui::sliced("card", o, "panel_bg", {}, {620, 660}, 0));
   const ThemeColours& c = Theme::colours();
-  heading_ = ui::label("heading", o, "", {0, 245, 0}, 44, c.ink, 1);
+  heading_ = ui::label("heading", o, "", {0, 270, 0}, 44, c.ink, 1);
   heading_->setBold(true);
   heading_->setSize(480, 60);
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
@@ -102,7 +138,17 @@ void StatsPanel::build() {
     value->setBold(true);
     rows_.emplace_back(name, value);
   }
-  engine::Sprite* x = ui::sprite("close", o, "icon_close", {265, 265, 0}, {}, 1);
+  // Saving to a file, and how a file comes back.
+  engine::Sprite* pill = ui::sliced("saveBtn", o, "button_bg", {0, -212, 0}, {320, 64}, 1);
+  pill->setColor({0.36f, 0.56f, 0.9f, 1});
+  pill->gameObject().addComponent<engine::Collider>();
+  pill->gameObject().addComponent<engine::ButtonScale>();
+  saveLabel_ = ui::label("Label", &pill->gameObject(), "", {}, 30, {1, 1, 1, 1}, 2);
+  saveLabel_->setSize(300, 50);
+  save_ = &pill->gameObject();
+  hint_ = ui::label("hint", o, "", {0, -278, 0}, 22, c.softInk, 1);
+  hint_->setSize(590, 34);
+  engine::Sprite* x = ui::sprite("close", o, "icon_close", {265, 295, 0}, {}, 1);
   x->gameObject().addComponent<engine::Collider>();
   x->gameObject().addComponent<engine::ButtonScale>();
   x->gameObject().addComponent<engine::FocusFirst>();
@@ -111,6 +157,54 @@ void StatsPanel::build() {
     if (auto* s = self.get()) s->close();
   };
   close_ = &x->gameObject();
+  save_->addComponent<engine::ClickListener>()->click = [self] {
+    if (auto* s = self.get()) s->saveToFile();
+  };
+}
+
+void StatsPanel::saveToFile() {
+  playSound("snd_btn");
+  const std::filesystem::path dir = studio::defaultExportFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::ostringstream out, err;
+  const bool ok = Backup::backupCommand(dir / FILE_NAME, engine::Engine::current().dataFolder().root(), out, err) == 0;
+  engine::log(ok ? "progress saved in " + (dir / FILE_NAME).string() : "progress not saved: " + err.str());
+  if (engine::GameObject* o = engine::Engine::current().find("StageManager"))
+    if (auto* sm = o->getComponent<StageManager>())
+      sm->showNotice(ok ? std::string(localised(kSavedIn)) + (dir / FILE_NAME).string() : localised(kNotSaved));
+}
+
+bool StatsPanel::restoreDropped(StageManager& sm, const std::string& file) {
+  if (!file.ends_with(".tessera")) return false;
+  const std::filesystem::path root = engine::Engine::current().dataFolder().root();
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (!in.good() && !in.eof()) error = "cannot be read";
+  if (error.empty() && Backup::restore(bytes, root, error)) {
+    engine::log("progress added from " + file);
+    // What the run holds follows the store and the folder; the title is built again with it.
+    auto& prefs = engine::Engine::current().prefs();
+    Vars::gold = Vars::storedGold(prefs.getWideInt("gold"));
+    for (int n : OwnPictures(root).numbers())
+      if (Vars::indexOf(n) < 0) Vars::addOwnPicture(n);
+    const auto flags = Vars::parseClears(prefs.getString("clears"), Vars::maxLevel);
+    const auto own = Vars::parseNumbers(prefs.getString("ownClears"));
+    for (std::size_t i = 0; i < Vars::clearLevels.size(); ++i) {
+      const bool builtIn = i < static_cast<std::size_t>(Vars::maxLevel);
+      const std::int32_t n = builtIn ? 0 : Vars::ownPictures[i - static_cast<std::size_t>(Vars::maxLevel)];
+      Vars::clearLevels[i] = builtIn ? flags[i] : std::find(own.begin(), own.end(), n) != own.end() ? 1 : 0;
+    }
+    forgetSavedPaintingThumbnails();
+    noticeAfterRestore = localised(kAdded);
+    ++restores;
+    engine::Engine::current().loadScene("MAIN");
+    return true;
+  }
+  engine::log("progress file " + file + " refused: it " + error);
+  sm.showNotice(localised(kUnreadable));
+  return true;
 }
 
 void StatsPanel::open() {
@@ -123,6 +217,8 @@ void StatsPanel::open() {
                                 PlayStats::clock(t.seconds),
                                 std::to_string(t.bestStreak) + localised(kDays)};
   if (auto* h = heading_.get()) h->setText(localised(kHeading));
+  if (auto* l = saveLabel_.get()) l->setText(localised(kSave));
+  if (auto* l = hint_.get()) l->setText(localised(kHint));
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (auto* n = rows_[i].first.get()) n->setText(localised(kRows[i]));
     if (auto* v = rows_[i].second.get()) v->setText(values[i]);

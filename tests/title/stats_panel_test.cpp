@@ -1,7 +1,10 @@
 // The title's statistics panel as the player meets it: its control in the bottom bar opens it,
 // the close control and the back key close it (the title stays), the numbers come from the store
 // and the cleared marks, in the three languages, by day and by night.
+#include <cstdlib>
+
 #include "game/services/theme.h"
+#include "game/state/backup.h"
 #include "game/state/play_stats.h"
 #include "game/title/stats_panel.h"
 #include "title/title_fixture.h"
@@ -71,6 +74,56 @@ TEST_F(StatsPanelTest, ItSpeaksThePlayersLanguageByNightToo) {
     shot(std::string("stats_") + (night ? "night_" : "day_") + cc);
     p->close();
   }
+}
+
+TEST_F(StatsPanelTest, ThePanelSavesTheProgressToAFileAndAFileDroppedOnTheTitleIsAddedOrRefused) {
+  const auto home = data().root() / "home";
+  std::filesystem::create_directories(home);
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  prefs().setInt("gold", 40);
+  storeCleared({1});
+  openTitle();
+  press(host.engine().find("statsBtn"));
+  ASSERT_NE(game::StatsPanel::shown(), nullptr);
+  press(host.engine().find("saveBtn"));
+  ::setenv("HOME", oldHome.c_str(), 1);
+  const auto file = home / "Pictures" / "Tessera" / game::StatsPanel::FILE_NAME;
+  ASSERT_TRUE(std::filesystem::exists(file)) << "the panel's control writes the file";
+  EXPECT_EQ(manager().noticeTxt->text(), "Saved in: " + file.string());
+  game::StatsPanel::shown()->close();
+
+  // Another machine's progress: more gold, another picture finished. Dropped on the title, it is
+  // added and the title shows it.
+  const auto other = data().root() / "other";
+  std::filesystem::create_directories(other);
+  {
+    auto s = engine::KeyValueStore::open(other / "prefs.sqlite3");
+    s->setInt("gold", 900);
+    s->setString("clears", "0,0,1,");
+  }
+  const auto theirs = data().root() / "theirs.tessera";
+  {
+    const auto bytes = game::Backup::write(other);
+    std::ofstream(theirs, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  host.dropFile(theirs.string());
+  host.advance(1);
+  EXPECT_EQ(prefs().getInt("gold"), 900);
+  EXPECT_EQ(game::Vars::gold, 900) << "the run follows";
+  EXPECT_NE(game::Vars::clearLevels[0], 0) << "picture 1 stays finished";
+  EXPECT_NE(game::Vars::clearLevels[2], 0) << "picture 3 is finished now";
+  EXPECT_EQ(manager().noticeTxt->text(), "Progress added from the file");
+
+  // A damaged one is refused and changes nothing.
+  {
+    std::ofstream(theirs, std::ios::binary | std::ios::trunc) << "TESSERA-PROGRESS\nversion 1\nint 3 gold\n999\n";
+  }
+  host.dropFile(theirs.string());
+  host.frame();
+  EXPECT_EQ(manager().noticeTxt->text(), "This file cannot be read");
+  EXPECT_EQ(prefs().getInt("gold"), 900);
 }
 
 }  // namespace
