@@ -4,6 +4,7 @@
 #include "engine/ui/interaction.h"
 #include "game/play/confirm_panel.h"
 #include "game/services/theme.h"
+#include "support/shipped_fonts.h"
 #include "play/level_fixture.h"
 
 namespace game::testing {
@@ -114,6 +115,8 @@ TEST_F(RestartQuestionTest, TheQuestionSpeaksThePlayersLanguageByDayAndNight) {
     tap(at(renewOn(m.pausePanel)));
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->question(), c.text);
+    static const testsupport::ShippedFonts fonts;
+    EXPECT_EQ(fonts.missing(question()->question()), "") << "drawn by the shipped fonts";
     shot(std::string("restart_question_") + c.cc);
     const std::string no = question()->noButton()->getComponent<engine::Sprite>()->spriteName();
     EXPECT_EQ(no, std::string("no_") + c.cc) << "the answers' captions too";

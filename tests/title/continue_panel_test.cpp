@@ -9,6 +9,7 @@
 #include "game/play/confirm_panel.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
+#include "support/shipped_fonts.h"
 #include "support/ui_rect.h"
 #include "title/title_fixture.h"
 
@@ -76,6 +77,8 @@ TEST_F(ContinuePanel, ThePanelShowsTheTimePaintedInThePlayersLanguage) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->activeInHierarchy());
     EXPECT_EQ(line->getComponent<engine::Label>()->text(), text);
+    static const testsupport::ShippedFonts fonts;
+    EXPECT_EQ(fonts.missing(text), "") << "drawn by the shipped fonts";
     shot(std::string("continue_time_") + cc);
     manager().continueClose();
   }

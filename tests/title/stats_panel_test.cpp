@@ -7,6 +7,7 @@
 #include "game/state/backup.h"
 #include "game/state/play_stats.h"
 #include "game/title/stats_panel.h"
+#include "support/shipped_fonts.h"
 #include "title/title_fixture.h"
 
 namespace title_test {
@@ -69,6 +70,18 @@ TEST_F(StatsPanelTest, ItSpeaksThePlayersLanguageByNightToo) {
     game::StatsPanel* p = game::StatsPanel::shown();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->rows()[3].first, caption);
+    // Every caption in the player's script, and drawn by the shipped fonts (no empty boxes).
+    static const testsupport::ShippedFonts fonts;
+    ASSERT_TRUE(fonts.loaded());
+    for (const auto& [name, value] : p->rows()) {
+      EXPECT_TRUE(testsupport::writtenIn(name, cc)) << name;
+      EXPECT_EQ(fonts.missing(name + value), "") << name;
+    }
+    for (const char* child : {"heading", "hint"}) {
+      const std::string text = p->gameObject().findChild(child)->getComponent<engine::Label>()->text();
+      EXPECT_TRUE(testsupport::writtenIn(text, cc)) << text;
+      EXPECT_EQ(fonts.missing(text), "") << text;
+    }
     const engine::Color card = p->gameObject().findChild("card")->getComponent<engine::Sprite>()->color();
     EXPECT_EQ(card.r < 0.5f, night) << cc;
     shot(std::string("stats_") + (night ? "night_" : "day_") + cc);
