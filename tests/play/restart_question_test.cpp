@@ -115,7 +115,7 @@ TEST_F(RestartQuestionTest, TheQuestionSpeaksThePlayersLanguageByDayAndNight) {
     tap(at(renewOn(m.pausePanel)));
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->question(), c.text);
-    static const testsupport::ShippedFonts fonts;
+    const testsupport::ShippedFonts fonts;
     EXPECT_EQ(fonts.missing(question()->question()), "") << "drawn by the shipped fonts";
     shot(std::string("restart_question_") + c.cc);
     const std::string no = question()->noButton()->getComponent<engine::Sprite>()->spriteName();

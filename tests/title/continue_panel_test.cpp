@@ -77,7 +77,7 @@ TEST_F(ContinuePanel, ThePanelShowsTheTimePaintedInThePlayersLanguage) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->activeInHierarchy());
     EXPECT_EQ(line->getComponent<engine::Label>()->text(), text);
-    static const testsupport::ShippedFonts fonts;
+    const testsupport::ShippedFonts fonts;
     EXPECT_EQ(fonts.missing(text), "") << "drawn by the shipped fonts";
     shot(std::string("continue_time_") + cc);
     manager().continueClose();

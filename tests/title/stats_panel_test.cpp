@@ -71,7 +71,7 @@ TEST_F(StatsPanelTest, ItSpeaksThePlayersLanguageByNightToo) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->rows()[3].first, caption);
     // Every caption in the player's script, and drawn by the shipped fonts (no empty boxes).
-    static const testsupport::ShippedFonts fonts;
+    const testsupport::ShippedFonts fonts;
     ASSERT_TRUE(fonts.loaded());
     for (const auto& [name, value] : p->rows()) {
       EXPECT_TRUE(testsupport::writtenIn(name, cc)) << name;
