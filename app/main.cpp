@@ -30,6 +30,7 @@
 #include "engine/platform/sdl_host.h"
 #include "engine/platform/window_state.h"
 #include "engine/ui/atlas.h"
+#include "game/state/backup.h"
 #include "game/ads/house_adverts.h"
 #include "game/game.h"
 #include "game/studio/commands.h"
@@ -143,15 +144,17 @@ int main(int argc, char** argv) {
   std::string dataDirWarning;
   if (!prepareDataDir(dataDir, o.dataDir.has_value(), dataDirWarning)) return 1;
   if (!dataDirWarning.empty()) engine::log("warning: " + dataDirWarning);
-  // The share and import commands only read the data folder or add a picture of one's own to it:
+  // The share, import and backup commands only read the data folder or add a picture of one's own to it:
   // they run beside a game that is already open and need no window. A signal lets the file being
   // written be finished.
-  if (o.exportPicture || o.importFile) engine::quitSignalsReachTheRun();
+  if (o.exportPicture || o.importFile || o.backupFile) engine::quitSignalsReachTheRun();
   if (o.exportPicture) return game::studio::exportCommand(*o.exportPicture, o.exportDir, dataDir, std::cout, std::cerr);
   if (o.importFile) {
     return game::studio::importCommand(*o.importFile, *game::studio::parseBoardSize(o.importSize), dataDir, std::cout,
                                        std::cerr);
   }
+  // A backup only reads the folder, as the share command does.
+  if (o.backupFile) return game::Backup::backupCommand(*o.backupFile, dataDir, std::cout, std::cerr);
   // Before SDL starts (its video and sound connect to the session bus, and so may the message box
   // below): a bus that never answers must not hold the start.
   engine::avoidSilentSessionBus();
@@ -166,6 +169,11 @@ int main(int argc, char** argv) {
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Tessera", text.c_str(), nullptr);
     }
     return app::kExitAlreadyRunning;
+  }
+  // A restore writes the folder: only with the game closed, under the folder's lock.
+  if (o.restoreFile) {
+    engine::quitSignalsReachTheRun();  // a signal lets the restore finish what it writes
+    return game::Backup::restoreCommand(*o.restoreFile, dataDir, std::cout, std::cerr);
   }
   // A broken bundled file ends the run here with its name, not later with an abort.
   if (std::string atlasError; !engine::Atlas::checkMain(atlasError)) {

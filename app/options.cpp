@@ -135,6 +135,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.exportDir = argv[++i];
     } else if (a == "--import") {
       if ((ok = value(v))) o.importFile = v;
+    } else if (a == "--backup") {
+      if ((ok = value(v))) o.backupFile = v;
+    } else if (a == "--restore") {
+      if ((ok = value(v))) o.restoreFile = v;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       if (v != "small" && v != "middle" && v != "large") {
@@ -159,6 +163,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (o.exportPicture && o.importFile) {
     error = "--export and --import cannot be used together";
+    return std::nullopt;
+  }
+  if ((o.backupFile || o.restoreFile) && (o.exportPicture || o.importFile || (o.backupFile && o.restoreFile))) {
+    error = "--backup, --restore, --export and --import cannot be used together";
     return std::nullopt;
   }
   if (o.record && o.replay) {
@@ -195,6 +203,8 @@ std::string usage() {
          "  --export N DIR       write finished picture N as a PNG and its time-lapse as a GIF into DIR\n"
          "  --import FILE        make a PNG or JPEG into a picture of your own (no window opens)\n"
          "  --size GROUP         the board size of an import: small, middle (default) or large\n"
+         "  --backup FILE        write all progress (store, paintings, fill logs, own pictures) into FILE\n"
+         "  --restore FILE       merge the progress in FILE into the data folder (the game must be closed)\n"
          "\n"
          "Controls (the left mouse button is the finger):\n"
          "  click                paint a cell; press a control\n"
@@ -222,6 +232,8 @@ std::string usage() {
          "  Tab, Shift+Tab, Page Down, Page Up\n"
          "                       board: the next / previous colour with cells left\n"
          "  M, B, S, E           the magic pen, the bomb, the spray, the eraser\n"
+         "  Ctrl+Z               board: undo the last tap, stroke, eraser use or item\n"
+         "  Ctrl+Shift+Z, Ctrl+Y board: redo\n"
          "  P, Escape            pause\n"
          "\n"
          "A controller (plugged in before or during play):\n"
@@ -231,6 +243,7 @@ std::string usage() {
          "  LB, RB               the previous / next colour\n"
          "  LT, RT               zoom out / in\n"
          "  right stick          pan the board\n"
+         "  Y                    undo (with LB or RB held: redo)   Back  redo\n"
          "  Start                pause\n"
          "\n"
          "Environment:\n"

@@ -30,6 +30,9 @@ struct Options {
   std::filesystem::path exportDir;
   std::optional<std::filesystem::path> importFile;
   std::string importSize = "middle";
+  // --backup FILE and --restore FILE: all progress of the data folder into one file, or merged
+  // back from one (game/state/backup.h), then quit.
+  std::optional<std::filesystem::path> backupFile, restoreFile;
 };
 
 // Exit codes of the binary (the help text lists them).

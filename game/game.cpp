@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/settings.h"
 #include "engine/platform/device.h"
-#include "game/play/item_payments.h"
+#include "game/state/item_payments.h"
 #include "game/play/level_manager.h"
 #include "game/services/services.h"
 #include "game/services/theme.h"

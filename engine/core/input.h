@@ -26,6 +26,7 @@ enum class Key : std::uint8_t {
   Tab, Return, PageUp, PageDown,
   B, E, M, P, S,  // letters the game screen uses: bomb, eraser, magic pen, pause, spray
   Erase,  // Backspace while a text field takes the keyboard (else it is Back)
+  Undo, Redo,  // Ctrl+Z; Ctrl+Shift+Z or Ctrl+Y; a controller's Y and Back
   Count
 };
 

@@ -717,6 +717,33 @@ std::string KeyValueStore::getString(const std::string& key) const {
   return value;
 }
 
+std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<Entry> out;
+  if (!impl_->db) return out;
+  sqlite3_stmt* stmt = nullptr;
+  const char* sql = "SELECT key, ival, sval FROM kv WHERE ival IS NOT NULL OR sval IS NOT NULL ORDER BY key";
+  if (sqlite3_prepare_v2(impl_->db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    log("Key-value store " + impl_->name + ": listing the keys failed: " + sqlite3_errmsg(impl_->db));
+    return out;
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    Entry e;
+    const auto* k = sqlite3_column_text(stmt, 0);
+    e.key.assign(k ? reinterpret_cast<const char*>(k) : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    if (sqlite3_column_type(stmt, 1) != SQLITE_NULL) e.integer = sqlite3_column_int64(stmt, 1);
+    if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
+      const auto* t = sqlite3_column_text(stmt, 2);
+      e.text = std::string(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+    }
+    out.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) log("Key-value store " + impl_->name + ": listing the keys failed: " + sqlite3_errmsg(impl_->db));
+  sqlite3_finalize(stmt);
+  return out;
+}
+
 bool KeyValueStore::hasKey(const std::string& key) const {
   std::lock_guard lock(impl_->mutex);
   return lookup(*impl_, impl_->hasStmt, key, [](sqlite3_stmt*) {});

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -37,6 +39,14 @@ class KeyValueStore {
   std::string getString(const std::string& key) const;
   // True if the key holds an integer or a text.
   bool hasKey(const std::string& key) const;
+  // Every key with its integer and its text (either may be absent), in key order: for copying the
+  // whole store out (a backup).
+  struct Entry {
+    std::string key;
+    std::optional<std::int64_t> integer;
+    std::optional<std::string> text;
+  };
+  std::vector<Entry> entries() const;
   // Return false (and log) if the write could not be committed to the file. The old value is then
   // kept, except while the store is held, when the run reads back what it wrote.
   bool setInt(const std::string& key, std::int32_t value);

@@ -79,7 +79,8 @@ bool keyFor(SDL_Keycode k, Key& out, bool typing = false) {
 }
 
 // A controller's buttons as the keys they stand for: the d-pad moves, A presses or paints, B is
-// back, X finds the next cell, the shoulders step the palette, Start pauses.
+// back, X finds the next cell, the shoulders step the palette, Start pauses, Y undoes (with a
+// shoulder held, redoes) and Back redoes.
 bool keyForButton(int button, Key& out) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
@@ -92,6 +93,8 @@ bool keyForButton(int button, Key& out) {
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = Key::PageUp; return true;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = Key::PageDown; return true;
     case SDL_CONTROLLER_BUTTON_START: out = Key::P; return true;
+    case SDL_CONTROLLER_BUTTON_Y: out = Key::Undo; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: out = Key::Redo; return true;
     default: return false;
   }
 }
@@ -292,6 +295,12 @@ SdlInputMapper::Action SdlInputMapper::handle(const SDL_Event& ev) {
       if (typing && ev.key.keysym.sym != SDLK_BACKSPACE && ev.key.keysym.sym != SDLK_ESCAPE &&
           ev.key.keysym.sym != SDLK_TAB && ev.key.keysym.sym != SDLK_RETURN && ev.key.keysym.sym != SDLK_KP_ENTER)
         break;
+      // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (outside text fields).
+      if (!typing && (ev.key.keysym.mod & KMOD_CTRL) != 0 && (ev.key.keysym.sym == SDLK_z || ev.key.keysym.sym == SDLK_y)) {
+        const bool redo = ev.key.keysym.sym == SDLK_y || (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+        if (!ev.key.repeat) q.keyDown(redo ? Key::Redo : Key::Undo);
+        break;
+      }
       if (!keyFor(ev.key.keysym.sym, k, typing)) break;
       // The engine repeats held keys itself, at the same pace for a keyboard and a controller.
       if (!ev.key.repeat) q.keyPress(k, (ev.key.keysym.mod & KMOD_SHIFT) != 0);

@@ -210,4 +210,22 @@ engine::Texture findIcon(int px) {
   });
 }
 
+engine::Texture undoArrow(int px, bool redo) {
+  constexpr engine::Color kDisc{0.36f, 0.55f, 0.94f, 1}, kRim{0.27f, 0.42f, 0.75f, 1};
+  return paint(px, [redo](float u, float v) {
+    if (redo) u = 1 - u;
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    if (r > 0.5f) return kNone;
+    // The arc: a little more than half a ring about (0.5, 0.42), from the right over the top.
+    const float ax = u - 0.5f, ay = v - 0.42f;
+    const float a = std::atan2(ay, ax) * 180.f / std::numbers::pi_v<float>;  // 0 to the right
+    if (std::abs(std::sqrt(ax * ax + ay * ay) - 0.2f) < 0.055f && a >= -35.f && a <= 178.f) return kWhite;
+    // The head at the arc's left end, pointing down.
+    const float hx = u - 0.3f, hy = v - 0.42f;
+    if (hy <= 0.02f && hy >= -0.16f && std::abs(hx) <= (hy + 0.16f) * 0.75f) return kWhite;
+    return r > 0.44f && v < 0.5f ? kRim : kDisc;  // a darker rim below, as the other controls have
+  });
+}
+
 }  // namespace game::board_sprites

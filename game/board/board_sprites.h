@@ -42,6 +42,10 @@ engine::Texture edgeArrow(int px);
 // A magnifier over a target dot, `px` across: the find-the-next-cell control.
 engine::Texture findIcon(int px);
 
+// A round control `px` across with a curved arrow turning back over the top to the left (undo),
+// or mirrored (`redo`).
+engine::Texture undoArrow(int px, bool redo);
+
 // The on-screen size levels at which cell marks are drawn: the level at or above `px`.
 int markLevel(float px);
 

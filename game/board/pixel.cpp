@@ -119,6 +119,12 @@ void PIXEL::reset() {
   showOpen(withAlpha(Color::white(), 0.6f), true);
 }
 
+void PIXEL::reopen() {
+  correct = false;
+  if (auto* s = sprite()) s->setDepth(0);
+  reset();
+}
+
 void PIXEL::clear() {
   if (auto* s = sprite()) s->setSpriteName("img_" + std::to_string(num));
   color = Color::white();

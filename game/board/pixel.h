@@ -38,6 +38,11 @@ class PIXEL : public engine::Behaviour {
   void setActive(bool yn);
   void reset();
   void clear();
+  // Back to open and unpainted, as before it was painted right, without any report: an undo,
+  // which does its own counting.
+  void reopen();
+  // The cell shows paint that is not its colour (chechColor).
+  bool wrongPaint() const { return wrongPaint_; }
   // The look of a correct cell (the solid square, no number or grid line) without any report:
   // for items that do their own counting.
   void showSolid(const Color& c);

@@ -79,6 +79,7 @@ void rememberInGroup() {
 }  // namespace
 
 void LevelManager::handBoardBack() {
+  clock.flush();
   ObjectPool* pool = Vars::pool.get();
   forEachCell([pool](PIXEL& c, int, int) {
     if (pool) pool->setItem(&c.gameObject());
@@ -97,7 +98,9 @@ void LevelManager::loadImg() {
   applyLayout(screenWidth());
   palette.makePallet();
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
+  clock.open(Vars::selectLevel, !loadTex);
   if (auto* m = magicBtn.get()) m->setActive(true);
+  undo.clear();
   makePixel();
   completion.openFillLog();
   ColourCues::of(*this).sync(true);

@@ -19,6 +19,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
+#include "game/services/paint_time_line.h"
 #include "engine/io/player_data.h"
 
 namespace game {
@@ -65,6 +66,9 @@ float evenFloor(float v) {
 
 void Completion::correct(std::int32_t cNum, bool bCount) {
   if (lm_.isStart) markPaintingChanged();  // cells restored while building are on disk already
+  // A cell painted again after an undo took it back earned its points the first time.
+  if (repaint_) bCount = false;
+  repaint_ = false;
   if (bCount) {
     ++correctCount;
     SendGetRewardBridgePoint(false);
@@ -98,6 +102,31 @@ void Completion::correct(std::int32_t cNum, bool bCount) {
   SendGetRewardBridgePoint(true);
   clearGame();
   lm_.input.clearTouchState();
+}
+
+void Completion::reopened(const std::vector<Index>& cells) {
+  for (const Index& at : cells) {
+    PIXEL* c = lm_.pixels.at(at.x, at.y);
+    const int k = c ? c->num - 1 : -1;
+    if (k < 0 || k >= static_cast<int>(lm_.checkCnt.size())) continue;
+    reopenedCells_.insert({at.x, at.y});
+    if (lm_.checkCnt[static_cast<std::size_t>(k)]++ != 0 || k >= static_cast<int>(lm_.palette.palletBtns.size())) continue;
+    // The colour was finished: its button takes presses and shows its number again.
+    if (engine::GameObject* b = lm_.palette.palletBtns[static_cast<std::size_t>(k)].get()) {
+      if (auto* col = b->getComponent<engine::Collider>()) col->setEnabled(true);
+      if (auto* l = b->findChild("Label"))
+        if (auto* label = l->getComponent<engine::Label>()) label->setText(std::to_string(k + 1));
+      showChild(b, "clear", false);
+    }
+  }
+  const int sel = lm_.selectColor;
+  if (sel >= 0 && sel < static_cast<int>(lm_.checkCnt.size()))
+    if (auto* t = lm_.mistakeTxt.get()) {
+      t->gameObject().setActive(true);
+      t->setText(std::to_string(lm_.checkCnt[static_cast<std::size_t>(sel)]));
+    }
+  if (fillLog_) fillLog_->drop(cells);
+  markPaintingChanged();
 }
 
 void Completion::SendGetRewardBridgePoint(bool bCompleted) {
@@ -179,7 +208,11 @@ void Completion::clear() {
       t->setSize(evenFloor(s * W), evenFloor(s * H));
     }
   }
-  if (auto* p = lm_.clearPanel.get()) p->setActive(true);
+  lm_.clock.flush();
+  if (auto* p = lm_.clearPanel.get()) {
+    showPaintTime(*p, {0, -146}, Vars::selectLevel);  // the export's row, until an export
+    p->setActive(true);
+  }
   setButtonActive(lm_.nextBtn, true);
   std::int32_t selectNum = 0;
   if (const auto* list = groupList(Vars::tapNum, selectNum)) {

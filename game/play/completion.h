@@ -5,6 +5,9 @@
 // (level_manager.h), which reaches it as `completion`.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/core/routine.h"
 #include "game/state/fill_log.h"
@@ -35,6 +38,10 @@ class Completion {
 
   // A cell painted right by the player or an item: appended to the picture's fill log.
   void paintedRight(Index cell);
+  // Cells an undo took back from right to open: counted open again (their colour's button back),
+  // out of the fill log, the painting saved by the autosave. Painted again, they earn no second
+  // reward points.
+  void reopened(const std::vector<Index>& cells);
   // Starts the picture's fill log; a picture without a saved painting starts a new log.
   void openFillLog();
   // The finished picture without numbers or grid, confetti and a sweep of light.
@@ -63,6 +70,8 @@ class Completion {
   bool paintingDirty_ = false;
   double dirtySince_ = 0, lastChange_ = 0;
   std::unique_ptr<FillLog> fillLog_;
+  std::set<std::pair<int, int>> reopenedCells_;  // this board's cells an undo took back
+  bool repaint_ = false;  // the cell being reported correct was taken back before
   std::unique_ptr<studio::ExportJob> exportJob_;
   bool firstClear_ = false;  // the completion on its way to the clear panel is a first one
 };

@@ -26,12 +26,15 @@ std::filesystem::path dataDir() { return engine::dataFolder().root(); }
 }  // namespace
 
 void Completion::paintedRight(Index cell) {
+  repaint_ = reopenedCells_.contains({cell.x, cell.y});
+  if (!repaint_) lm_.clock.cellPainted();
   lm_.items.notePainted(cell);
   if (fillLog_) fillLog_->append(cell);
 }
 
 void Completion::openFillLog() {
   fillLog_.reset();
+  reopenedCells_.clear();
   if (lm_.pixels.width() <= 0 || lm_.pixels.height() <= 0) return;
   // Without a saved painting the picture starts over, and so does the order it is painted in.
   if (!lm_.loadTex) FillLog::remove(dataDir(), Vars::selectLevel);
@@ -73,6 +76,9 @@ void Completion::exportPicture() {
                                                    timelapseOf(dataDir(), Vars::selectLevel, *Vars::img),
                                                    studio::defaultExportFolder());
   lm_.stopRoutine("exportProgress");
+  // Where the export goes takes the painted time's row.
+  if (auto* p = lm_.clearPanel.get())
+    if (auto* t = p->findChild("paintTimeTxt")) t->setActive(false);
   lm_.startRoutine(exportProgress(), "exportProgress");
 }
 

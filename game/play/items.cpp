@@ -350,14 +350,19 @@ void Items::useBomb(std::int32_t x, std::int32_t y) {
   const bool pays = Vars::gold >= LevelManager::ITEM_PRICE;
   if (pays) payForItem(2, LevelManager::ITEM_PRICE);
   itemPainting_ = 2;
+  lm_.undo.close();  // the bomb's cells are one undo step of their own
   const int W = Vars::colors.width(), H = Vars::colors.height();
   for (int i = 0; i < W; ++i)
     for (int j = 0; j < H; ++j) {
       if (colorsMatch(Vars::colors.at(i, j), Color::clear())) continue;
       const long dx = i - x, dy = j - y;
       if (dx * dx + dy * dy >= static_cast<long>(r) * r) continue;  // strictly inside the radius
-      if (PIXEL* c = lm_.pixels.at(i, j)) c->setColor(c->color);
+      if (PIXEL* c = lm_.pixels.at(i, j)) {
+        lm_.undo.note(*c);
+        c->setColor(c->color);
+      }
     }
+  lm_.undo.close();
   itemPainting_ = 0;
   settleUnpainted(2);
   if (pays) lm_.completion.saveTexture();  // its cells on disk settle the price
@@ -389,6 +394,7 @@ engine::Routine Items::magicSpray() {
   payForItem(3, sprayPrice_);
   co_await engine::seconds(1.5);
   itemPainting_ = 3;
+  lm_.undo.close();  // the spray's cells are one undo step of their own
 
   const int W = Vars::colors.width(), H = Vars::colors.height();
   for (int y = H - 1; y >= 0; --y)
@@ -396,6 +402,7 @@ engine::Routine Items::magicSpray() {
       if (colorsMatch(Vars::colors.at(x, y), Color::clear())) continue;
       PIXEL* c = lm_.pixels.at(x, y);
       if (!c || c->num != k + 1) continue;
+      lm_.undo.note(*c);
       if (!c->correct) {
         ++lm_.completion.correctCount;
         engine::log("correct : " + std::to_string(lm_.completion.correctCount));
@@ -405,6 +412,7 @@ engine::Routine Items::magicSpray() {
     }
   itemPainting_ = 0;
   itemUnpainted_ = false;
+  lm_.undo.close();
   settleUnpainted(3);  // every cell of the colour was painted by hand in the wait
   // Cells painted by hand during the wait may have finished the colour already; finishing it twice
   // would complete the picture twice.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
-#include "game/play/item_payments.h"
+#include "game/state/item_payments.h"
 #include "game/state/picture.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 // Play without a pointer: the cell cursor (arrows, Return to paint, Return held while moving to
 // paint a stroke), Shift + arrows to pan, Tab / Page Up / Page Down through the palette, the item
-// and eraser keys, P to pause, and a controller's pan stick. A controller arrives here as these
+// and eraser keys, undo and redo, P to pause, and a controller's pan stick. A controller arrives here as these
 // keys (engine/platform/sdl_host.h).
 #include <cmath>
 
@@ -39,6 +39,14 @@ void BoardInput::keyboardPlay() {
   if (Input::getKeyDown(Key::E) && usable(lm_.resetPixelBtn)) lm_.completion.resetPixel();
   if (Input::getKeyDown(Key::P)) lm_.flow.pauseGame();
   if (lm_.flow.isPause || lm_.items.isUnpick) return;
+
+  // Undo and redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y; the controller's Y, with a shoulder held or
+  // Back for redo).
+  if (Input::getKeyDown(Key::Undo)) {
+    if (Input::getKey(Key::PageUp) || Input::getKey(Key::PageDown)) lm_.undo.redo();
+    else lm_.undo.undo();
+  }
+  if (Input::getKeyDown(Key::Redo)) lm_.undo.redo();
 
   // The pan stick, at the zoom's pace.
   if (const engine::Vec2 stick = Input::panAxis(); !(stick == engine::Vec2{0, 0}) && !lm_.flow.isRestart)

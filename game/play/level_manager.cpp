@@ -31,6 +31,8 @@ LevelManager::LevelManager() {
   handles("saveTexture", &LevelManager::saveTexture);
   handles("autosave", &LevelManager::autosave);
   handles("resetPixel", &LevelManager::resetPixel);
+  handles("undo", &LevelManager::undoStep);
+  handles("redo", &LevelManager::redoStep);
   handles("showImg", &LevelManager::showImg);
   handles("replayTimelapse", &LevelManager::replayTimelapse);
   handles("exportPicture", &LevelManager::exportPicture);
@@ -38,6 +40,8 @@ LevelManager::LevelManager() {
   handles("pauseGame", &LevelManager::pauseGame);
   handles("resumeGame", &LevelManager::resumeGame);
   handles("replayGame", &LevelManager::replayGame);
+  handles("askReplay", &LevelManager::askReplay);
+  handles("restartNo", &LevelManager::restartNo);
   handles("nextGame", &LevelManager::nextGame);
   handles("next", &LevelManager::next);
   handles("reviewYesClick", &LevelManager::reviewYesClick);
@@ -113,7 +117,9 @@ void LevelManager::start() {
 }
 
 void LevelManager::onApplicationPause(bool paused) {
-  if (paused) completion.saveTexture();
+  if (!paused) return;
+  completion.saveTexture();
+  clock.flush();
 }
 
 }  // namespace game

@@ -9,6 +9,8 @@
 //   flow        screen_flow.h   pause, replay, next picture, review, home, captions
 //   items       items.h         the magic pen and its clock, the bomb, the spray
 //   shop        gold_shop.h     gold, the shop, rewarded adverts
+//   undo        undo_history.h  undo and redo of the board's steps, and their controls
+//   clock       paint_clock.h   the time spent painting and the cells painted, into the store
 // The methods that buttons, delayed calls and notifications reach by name, and those the board's
 // pieces ask for, stay here and hand on to their part; level_manager.cpp declares the names and
 // starts the screen; level_scene.cpp builds it.
@@ -26,12 +28,14 @@
 #include "engine/gfx/texture.h"
 #include "engine/ui/widget.h"
 #include "game/play/board_input.h"
+#include "game/play/paint_clock.h"
 #include "game/play/palette_bar.h"
 #include "game/play/completion.h"
 #include "game/play/gold_shop.h"
 #include "game/play/items.h"
 #include "game/board/board.h"
 #include "game/play/screen_flow.h"
+#include "game/play/undo_history.h"
 #include "game/state/picture.h"
 
 namespace game {
@@ -141,6 +145,8 @@ class LevelManager : public Board {
   void pauseGame() { flow.pauseGame(); }
   void resumeGame() { flow.resumeGame(); }
   void replayGame() { flow.replayGame(); }
+  void askReplay() { flow.askReplay(); }
+  void restartNo() { flow.restartNo(); }
   void nextGame() { flow.nextGame(); }
   void next() { flow.next(); }
   void reviewYesClick() { flow.reviewYesClick(); }
@@ -159,6 +165,14 @@ class LevelManager : public Board {
   void unpickCancel() { items.unpickCancel(); }
   void magicCancel() { items.magicCancel(); }
   void setBomb() { items.setBomb(); }
+
+  // ---- undo and redo (undo_history.h)
+  UndoHistory undo{*this};
+  void undoStep() { undo.undo(); }
+  void redoStep() { undo.redo(); }
+
+  // ---- time painted (paint_clock.h)
+  PaintClock clock{*this};
 
   // ---- gold and the shop (gold_shop.h)
   GoldShop shop{*this};

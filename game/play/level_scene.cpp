@@ -264,6 +264,7 @@ void buildTools(LevelScene& s) {
   lightRingAtNight(*eraserSel, 104);
   eraserSel->setActive(false);
   s.lm->resetPixelBtn = eraser;
+  s.lm->undo.build(s.ui, s.lmObj);
 
   // Item buttons, left of the board box. The magic pen comes with each board, the spray with a
   // chosen colour; the bomb is always there.
@@ -351,7 +352,7 @@ void buildPausePanel(LevelScene& s) {
   card(pause, {0, -20}, {520, 520});
   s.lm->pauseImg = sprite(pause, "pauseImg", "pause_en", {0, 160}, {}, 2);
   s.lm->continueImg = button(pause, "continueBtn", "continue_en", {0, 40}, s.lmObj, "resumeGame", {}, 2);
-  s.lm->renewImg = button(pause, "renewBtn", "renew_en", {0, -75}, s.lmObj, "replayGame", {}, 2);
+  s.lm->renewImg = button(pause, "renewBtn", "renew_en", {0, -75}, s.lmObj, "askReplay", {}, 2);
   s.lm->backImg = button(pause, "homeBtn", "home_en", {0, -190}, s.lmObj, "home", {}, 2);
   // Full screen, as F11 does, beside the last control (the dialog's keys reach it last).
   engine::Sprite* full = button(pause, "fullscreenBtn", "button_round", {195, -190}, s.lmObj, "toggleFullscreen", {72, 72}, 2);
@@ -398,7 +399,7 @@ void buildClearPanel(LevelScene& s) {
   adTxt->gameObject().setActive(false);
   s.lm->showAdTxtImg = adTxt;
   s.lm->showAdBtn = &adTxt->gameObject();
-  s.lm->renew2Img = button(clearP, "renewBtn", "renew_en", {-135, -374}, s.lmObj, "replayGame", {}, 2);
+  s.lm->renew2Img = button(clearP, "renewBtn", "renew_en", {-135, -374}, s.lmObj, "askReplay", {}, 2);
   engine::Sprite* nextS = button(clearP, "nextBtn", "next_en", {135, -374}, s.lmObj, "nextGame", {}, 2);
   s.lm->nextImg = nextS;
   s.lm->nextBtn = &nextS->gameObject();

@@ -11,6 +11,7 @@
 #include "game/ads/ad_mob_manager.h"
 #include "game/board/object_pool.h"
 #include "game/board/pixel.h"
+#include "game/services/confirm_panel.h"
 #include "game/play/level_manager.h"
 #include "game/services/audio_manager.h"
 #include "game/services/screen_shape.h"
@@ -51,6 +52,20 @@ void ScreenFlow::resumeGame() {
   if (auto* a = ads()) a->ShowInterstitialAd();
   hide(lm_.pausePanel);
   lm_.invoke("touchReset", 0.3);
+}
+
+void ScreenFlow::askReplay() {
+  engine::GameObject* clear = lm_.clearPanel.get();
+  engine::GameObject* over = clear && clear->activeSelf() ? clear : lm_.pausePanel.get();
+  if (!over) return;
+  engine::ComponentRef<LevelManager> self(&lm_);
+  ConfirmPanel::restartQuestion(*over).ask([self] {
+    if (auto* m = self.get()) m->flow.replayGame();
+  });
+}
+
+void ScreenFlow::restartNo() {
+  if (ConfirmPanel* q = ConfirmPanel::shown()) q->no();
 }
 
 void ScreenFlow::replayGame() {

@@ -19,6 +19,10 @@ class ScreenFlow {
   void resumeGame();
   // The board thrown away and built again from nothing.
   void replayGame();
+  // The pause and clear panels' restart: asks first (confirm_panel.h), then replayGame.
+  void askReplay();
+  // The restart question's No (the back key while it is up).
+  void restartNo();
   // On to the group's next picture, through the review prompt on the fifth and twentieth time.
   void nextGame();
   void next();

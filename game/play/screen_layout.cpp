@@ -57,6 +57,7 @@ void LevelManager::applyLayout(float width) {
   put(zoomOutBtn, l.zoomOut);
   put(zoomResetBtn, l.zoomReset);
   put(resetPixelBtn, l.eraser);
+  undo.place(l);
   put(magicTimer, l.timer);
   put(magicBomb, l.armedBomb);
   put(showCloseBtn, l.closeView);

@@ -14,6 +14,7 @@
 #include "game/board/cell_cursor.h"
 #include "game/board/colour_cues.h"
 #include "game/board/pixel.h"
+#include "game/services/confirm_panel.h"
 #include "game/play/level_manager.h"
 #include "game/reward/rb_toast.h"
 #include "game/reward/reward_bridge_aes.h"
@@ -67,6 +68,7 @@ engine::Vec2 BoardInput::screenToUi(engine::Vec2 px) {
 }
 
 std::string_view BoardInput::backKeyAction() const {
+  if (ConfirmPanel::shown()) return "restartNo";
   if (lm_.flow.isreview) return "reviewNoClick";
   if (lm_.shop.isShopOpen) return "closeShopPanel";
   if (lm_.items.isUnpick) return "unpickCancel";
@@ -80,6 +82,8 @@ void BoardInput::update() {
   using engine::Input;
   // 0. A new window shape: lay the screen out again before anything reads a position.
   if (const float w = screenWidth(); w != lm_.layout.width) lm_.applyLayout(w);
+  lm_.undo.sync();
+  lm_.clock.tick();
   // 1. Points notice.
   if (auto* rb = RewardBridgeAES::Instance(); rb && rb->GetRBState() == RewardBridgeAES::STATE_TOAST) {
     const std::int32_t point = rb->GetRealRbPoint();
@@ -116,8 +120,9 @@ void BoardInput::update() {
   // 5. Press.
   if (Input::getMouseButtonDown(0)) {
     // A press right after a release (no frame without a touch in between) is still a new gesture:
-    // nothing of the last one may carry over.
+    // nothing of the last one may carry over, nor join its undo step.
     resetGesture();
+    lm_.undo.close();
     const engine::Vec2 p = screenToUi(Input::mousePosition());
     if (lm_.layout.inPalette(p) && lm_.layout.paged) {
       lm_.palette.isColorDrag = true;
@@ -172,6 +177,8 @@ void BoardInput::update() {
   // 9. Gesture end. The mouse's release frame still counts one touch, so this runs the frame after,
   // for a mouse as for fingers.
   if (Input::touchCount() == 0) resetGesture();
+  // An undo step ends with its gesture, or with the Return held for a cursor stroke.
+  if (Input::touchCount() == 0 && !Input::getKey(engine::Key::Return)) lm_.undo.close();
   aids.sync();
   CellCursor::of(lm_).sync();
 }
@@ -239,6 +246,7 @@ Index BoardInput::getPixel(engine::Vec2 _f) const {
 }
 
 void BoardInput::paintCell(Index at, PIXEL& cell) {
+  lm_.undo.note(cell);
   if (lm_.selectColor == 100) {
     cell.reset();
   } else if (lm_.selectColor == 99) {
@@ -284,6 +292,7 @@ void BoardInput::strokeTo(engine::Vec2 f) {
     PIXEL* cell = lm_.pixels.at(p.x, p.y);
     if (!cell) return;
     if (lm_.selectColor == 100) {
+      lm_.undo.note(*cell);
       cell->reset();
       return;
     }

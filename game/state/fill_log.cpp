@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "engine/io/data_folder.h"
 #include "engine/core/log.h"
@@ -92,6 +93,41 @@ void FillLog::append(Index cell) {
     fd_ = -1;
     failed_ = true;
   }
+}
+
+void FillLog::drop(const std::vector<Index>& cells) {
+  if (cells.empty() || failed_) return;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto want = header(width_, height_);
+  if (bytes.size() < kHeader || !std::equal(want.begin(), want.end(), bytes.begin())) return;
+  std::vector<bool> gone(static_cast<std::size_t>(width_) * height_, false);
+  for (const Index& c : cells)
+    if (c.x >= 0 && c.y >= 0 && c.x < width_ && c.y < height_) gone[static_cast<std::size_t>(c.y) * width_ + c.x] = true;
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + kHeader);
+  for (std::size_t p = kHeader; p + kRecord <= bytes.size(); p += kRecord) {
+    const int x = get16(&bytes[p]), y = get16(&bytes[p + 2]);
+    if (x < width_ && y < height_ && gone[static_cast<std::size_t>(y) * width_ + x]) continue;
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(p), bytes.begin() + static_cast<std::ptrdiff_t>(p + kRecord));
+  }
+  auto tmp = path_;
+  tmp += ".new";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!o) {
+      engine::log("Fill log " + path_.filename().string() + " cannot be written anew; undone cells stay in it");
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path_, ec);
+  if (ec) engine::log("Fill log " + path_.filename().string() + " cannot be replaced: " + ec.message());
 }
 
 std::vector<Index> FillLog::read(const std::filesystem::path& folder, int picture, int width, int height) {

@@ -26,6 +26,10 @@ class FillLog {
   FillLog& operator=(const FillLog&) = delete;
 
   void append(Index cell);
+  // Takes every record of `cells` out of the log (their paint was undone), so that the time-lapse
+  // shows them when they are painted again. The log is written anew beside the old and put in
+  // its place.
+  void drop(const std::vector<Index>& cells);
 
   // The cells in the order they were logged: the first record of each cell only, records outside
   // the board dropped, a torn last record ignored. Empty when there is no usable log.

@@ -9,7 +9,7 @@
 #include "game/state/saved_painting.h"
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
-#include "game/title/ui_build.h"
+#include "game/services/ui_build.h"
 
 namespace game {
 

@@ -15,6 +15,7 @@
 #include "game/studio/export_runner.h"
 #include "game/studio/picture_import.h"
 #include "game/studio/timelapse_player.h"
+#include "game/title/stats_panel.h"
 #include "game/title/level_btn.h"
 #include "game/title/stage_manager.h"
 #include "engine/io/player_data.h"
@@ -70,6 +71,7 @@ void StageManager::hideNotice() {
 }
 
 void StageManager::importDropped(const std::string& file) {
+  if (StatsPanel::restoreDropped(*this, file)) return;
   const auto r = studio::importPictureFile(file, sizeOfGroup(Vars::tapNum));
   if (!r.picture) {
     engine::log("import of a dropped file refused: " + r.error);

@@ -17,6 +17,8 @@
 #include "engine/ui/interaction.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/house_adverts.h"
+#include "game/services/confirm_panel.h"
+#include "game/services/paint_time_line.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
 #include "game/services/controls_help.h"
@@ -29,6 +31,7 @@
 #include "game/title/level_btn.h"
 #include "game/title/search_field.h"
 #include "engine/io/player_data.h"
+#include "game/title/stats_panel.h"
 
 namespace game {
 
@@ -80,6 +83,7 @@ StageManager::StageManager() {
   handles("setLocale", &StageManager::setLocale);
   handles("continueGame", &StageManager::continueGame);
   handles("continueRestart", &StageManager::continueRestart);
+  handles("askContinueRestart", &StageManager::askContinueRestart);
   handles("continueClose", &StageManager::continueClose);
   handles("showHowTo", &StageManager::showHowTo);
   handles("howtoNext", &StageManager::howtoNext);
@@ -499,6 +503,7 @@ void StageManager::showContinue(std::int32_t num) {
     saved->setTexture(painting);
     if (painting) saved->setSize(size.x, size.y);
   }
+  if (auto* p = continuePanel.get()) showPaintTime(*p, {0, -432}, num);
   show(continuePanel, true);
 }
 
@@ -517,6 +522,15 @@ void StageManager::continueRestart() {
   if (!savedFile_.empty()) engine::dataFolder().remove(savedFile_);
   show(loadingPanel, true);
   engine::Engine::current().loadScene("LEVEL");
+}
+
+void StageManager::askContinueRestart() {
+  engine::GameObject* over = continuePanel.get();
+  if (!over) return;
+  engine::ComponentRef<StageManager> self(this);
+  ConfirmPanel::restartQuestion(*over).ask([self] {
+    if (auto* sm = self.get()) sm->continueRestart();
+  });
 }
 
 void StageManager::continueClose() {
@@ -733,7 +747,7 @@ void StageManager::showAdComplete() {
 
 bool StageManager::anyPanelOpen() const {
   auto open = [](const engine::ObjectRef& o) { return o && o->activeSelf(); };
-  return isHowTo || isContinue || isExit || open(loadingPanel) || open(rbPannel_on) || open(rbPannel_off);
+  return isHowTo || isContinue || isExit || open(loadingPanel) || open(rbPannel_on) || open(rbPannel_off) || StatsPanel::shown();
 }
 
 void StageManager::update() {
@@ -746,7 +760,11 @@ void StageManager::update() {
       // In the field, the back key empties it, then lets it go.
       if (!field->clear())
         if (auto* f = engine::Focus::current()) f->focus(nullptr);
-    } else if (isHowTo)
+    } else if (ConfirmPanel* question = ConfirmPanel::shown())
+      question->no();
+    else if (StatsPanel* stats = StatsPanel::shown())
+      stats->close();
+    else if (isHowTo)
       hideHowTo();
     else if (isContinue)
       continueClose();

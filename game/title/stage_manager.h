@@ -167,6 +167,8 @@ class StageManager : public engine::Behaviour {
   void showContinue(std::int32_t num);
   void continueGame();
   void continueRestart();
+  // The continue panel's restart: asks first (confirm_panel.h), then continueRestart.
+  void askContinueRestart();
   void continueClose();
   void showHowTo();
   void showHowtoImg();

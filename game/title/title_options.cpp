@@ -15,7 +15,7 @@
 #include "game/state/vars.h"
 #include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
-#include "game/title/ui_build.h"
+#include "game/services/ui_build.h"
 
 namespace game {
 

@@ -7,6 +7,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/banner_room.h"
+#include "game/title/stats_panel.h"
 #include "game/title/level_btn.h"
 #include "game/services/loader.h"
 #include "game/title/more_manager.h"
@@ -14,7 +15,7 @@
 #include "game/title/title.h"
 #include "game/title/title_options.h"
 #include "game/services/theme.h"
-#include "game/title/ui_build.h"
+#include "game/services/ui_build.h"
 #include "game/services/localised.h"
 #include "game/studio/export_runner.h"
 #include "game/studio/timelapse_player.h"
@@ -158,6 +159,7 @@ void buildMainScene(engine::Engine& e) {
   adCol->useWidgetRect = false;
   adCol->size = {240, 96};
   ui::button(*ad, mgrObj, "showAd");
+  StatsPanel::install(*root, *bar);
   sm->watchAdTxt = ui::sprite("watchAdTxt", ad, "watchad_en", {}, {}, 1);
   sm->adBtn = ad;
 
@@ -178,7 +180,7 @@ void buildMainScene(engine::Engine& e) {
   sm->clearImg = ui::sprite("clearImg", cont, "clear_en", {0, 390, 0}, {}, 1);
   sm->continueBaseTexture = ui::texture("continueBaseTexture", cont, {0, 40, 0}, 1);
   sm->continueTexture = ui::texture("continueTexture", cont, {0, 40, 0}, 2);
-  sm->renewImg = spriteButton("renewImg", cont, "renew_en", {-150, -350, 0}, mgrObj, "continueRestart");
+  sm->renewImg = spriteButton("renewImg", cont, "renew_en", {-150, -350, 0}, mgrObj, "askContinueRestart");
   sm->continueImg = spriteButton("continueImg", cont, "continue_en", {150, -350, 0}, mgrObj, "continueGame");
   spriteButton("close", cont, "icon_close", {285, 435, 0}, mgrObj, "continueClose");
   sm->continueTexture->gameObject().addComponent<studio::TimelapsePlayer>();

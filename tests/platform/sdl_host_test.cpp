@@ -130,6 +130,33 @@ TEST_F(SdlInputMapperTest, TypedTextAndBackspaceGoToAFieldOnlyWhileOneWantsText)
   EXPECT_TRUE(in().keyDown(Key::Back)) << "Escape still leaves or clears";
 }
 
+TEST_F(SdlInputMapperTest, CtrlZUndoesAndCtrlShiftZOrCtrlYRedoOutsideTextFields) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    Key want;
+  };
+  for (const Case c : {Case{SDLK_z, KMOD_LCTRL, Key::Undo}, Case{SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, Key::Redo},
+                       Case{SDLK_y, KMOD_RCTRL, Key::Redo}}) {
+    SDL_Event e = key(c.sym);
+    e.key.keysym.mod = c.mod;
+    mapper.handle(e);
+    host.frame();
+    EXPECT_TRUE(in().keyDown(c.want)) << c.sym << " " << c.mod;
+    EXPECT_FALSE(in().keyDown(c.want == Key::Undo ? Key::Redo : Key::Undo));
+  }
+  // Z without Ctrl is no key of the game; with a field typing, Ctrl+Z is the field's.
+  mapper.handle(key(SDLK_z));
+  host.frame();
+  EXPECT_FALSE(in().keyDown(Key::Undo));
+  in().wantText(true);
+  SDL_Event e = key(SDLK_z);
+  e.key.keysym.mod = KMOD_LCTRL;
+  mapper.handle(e);
+  host.frame();
+  EXPECT_FALSE(in().keyDown(Key::Undo));
+}
+
 TEST_F(SdlInputMapperTest, FingersAreTouchesInLogicalPixels) {
   mapper.handle(finger(SDL_FINGERDOWN, 9001, 0.25f, 0.5f));
   mapper.handle(finger(SDL_FINGERDOWN, 77, 0.75f, 0.25f));

@@ -18,6 +18,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/gfx/png.h"
+#include "engine/gfx/renderer.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/core/log.h"
@@ -139,6 +140,14 @@ class LevelTest : public ::testing::Test {
     lm().colorBtnClick(lm().palette.palletBtns.at(static_cast<std::size_t>(k)).get());
   }
   engine::GameObject* child(const engine::ObjectRef& o, const char* name) { return o.get() ? o->findChild(name) : nullptr; }
+  // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
+  void shot(const std::string& name) {
+    const char* dir = std::getenv("TESSERA_SHOTS");
+    if (!dir) return;
+    auto r = engine::Renderer::createHeadless();
+    r->render(host_->engine());
+    r->screenshot(std::filesystem::path(dir) / (name + ".png"));
+  }
 
   // Runs `play` in a child process on this test's data folder and ends it with SIGKILL (no
   // destructor, no save on the way out), then starts a new run on the same folder as the app

@@ -29,7 +29,7 @@
 #include "app/game_process.h"
 #include "engine/gfx/png.h"
 #include "engine/io/kv_store.h"
-#include "game/play/item_payments.h"
+#include "game/state/item_payments.h"
 #include "game/play/level_manager.h"
 #include "soak/played_session.h"
 

@@ -6,8 +6,10 @@
 
 #include "engine/gfx/renderer.h"
 #include "engine/ui/widget.h"
+#include "game/services/confirm_panel.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
+#include "support/shipped_fonts.h"
 #include "support/ui_rect.h"
 #include "title/title_fixture.h"
 #include "support/scoped_env.h"
@@ -32,15 +34,62 @@ class ContinuePanel : public TitleTest {
     host.frame();
     return game::kOwnPictureBase + static_cast<int>(game::Vars::ownPictures.size());
   }
-  // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
-  void shot(const std::string& name) {
-    const char* dir = std::getenv("TESSERA_SHOTS");
-    if (!dir) return;
-    auto r = engine::Renderer::createHeadless();
-    r->render(host.engine());
-    r->screenshot(std::filesystem::path(dir) / (name + ".png"));
-  }
 };
+
+TEST_F(ContinuePanel, RestartAsksFirstNoOrTheBackKeyKeepsThePaintingYesDeletesIt) {
+  storeCleared({2});
+  savePainting(2, picture({60, 60}));
+  openTitle();
+  manager().selectLevel("2");
+  host.frame();
+  ASSERT_TRUE(shown(manager().continuePanel));
+  press(&manager().renewImg->gameObject());
+  game::ConfirmPanel* q = game::ConfirmPanel::shown();
+  ASSERT_NE(q, nullptr) << "the restart asks first";
+  EXPECT_EQ(q->question(), "Start this picture again?\nYour painting will be lost.");
+  host.backKey();
+  host.frame();
+  EXPECT_EQ(game::ConfirmPanel::shown(), nullptr);
+  EXPECT_TRUE(shown(manager().continuePanel)) << "the back key answered only the question";
+  EXPECT_TRUE(data().exists("2.PNG"));
+  press(&manager().renewImg->gameObject());
+  ASSERT_NE(game::ConfirmPanel::shown(), nullptr);
+  press(game::ConfirmPanel::shown()->noButton());
+  EXPECT_TRUE(data().exists("2.PNG"));
+  EXPECT_TRUE(shown(manager().continuePanel));
+  press(&manager().renewImg->gameObject());
+  shot("title_restart_question");
+  press(game::ConfirmPanel::shown()->yesButton());
+  EXPECT_FALSE(data().exists("2.PNG"));
+  host.frame();
+  EXPECT_EQ(host.engine().activeScene(), "LEVEL");
+}
+
+TEST_F(ContinuePanel, ThePanelShowsTheTimePaintedInThePlayersLanguage) {
+  storeCleared({2});
+  savePainting(2, picture({60, 60}));
+  prefs().setInt("time.2", 125);
+  openTitle();
+  for (auto [cc, text] : {std::pair{"en", "Time painted 2:05"}, std::pair{"kr", "칠한 시간 2:05"}, std::pair{"jp", "ぬった時間 2:05"}}) {
+    game::Vars::countryCode = cc;
+    manager().selectLevel("2");
+    host.frame();
+    engine::GameObject* line = manager().continuePanel->findChild("paintTimeTxt");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->activeInHierarchy());
+    EXPECT_EQ(line->getComponent<engine::Label>()->text(), text);
+    const testsupport::ShippedFonts fonts;
+    EXPECT_EQ(fonts.missing(text), "") << "drawn by the shipped fonts";
+    shot(std::string("continue_time_") + cc);
+    manager().continueClose();
+  }
+  game::Vars::countryCode = "en";
+  prefs().deleteKey("time.2");
+  manager().selectLevel("2");
+  host.frame();
+  ASSERT_TRUE(shown(manager().continuePanel));
+  EXPECT_FALSE(manager().continuePanel->findChild("paintTimeTxt")->activeSelf()) << "no time painted, no line";
+}
 
 TEST_F(ContinuePanel, TheHeadingSaysWhetherThePictureIsNewBegunOrFinished) {
   openTitle();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/gfx/png.h"
+#include "engine/gfx/renderer.h"
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/core/log.h"
@@ -125,6 +126,14 @@ class TitleTest : public ::testing::Test {
     ASSERT_TRUE(data().replaceAtomically(std::to_string(num) + ".PNG", *bytes));
   }
 
+  // With TESSERA_SHOTS set to a folder, the screen as drawn, for a look.
+  void shot(const std::string& name) {
+    const char* dir = std::getenv("TESSERA_SHOTS");
+    if (!dir) return;
+    auto r = engine::Renderer::createHeadless();
+    r->render(host.engine());
+    r->screenshot(std::filesystem::path(dir) / (name + ".png"));
+  }
   // A click on a control where the screen shows it, and a frame.
   void press(const engine::ObjectRef& control) {
     auto cams = host.engine().findObjectsOfType<engine::Camera>();

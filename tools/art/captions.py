@@ -138,11 +138,25 @@ INPUT_TEXT = [
     "A: ぬる（押したまま動かすと線）· X: マスを探す",
     "LB / RB: 色 · LT / RT: ズーム · 右スティック: 画面移動",
     "B: 戻る · Start: 一時停止",
+    "Ctrl+Z 되돌리기 · Ctrl+Y 다시", "Y: 되돌리기 · Back: 다시", "Ctrl+Z もどす · Ctrl+Y やり直し", "Y: もどす · Back: やり直し",
+]
+
+# The restart question (game/play/confirm_panel.cpp), the time painted (game/play/paint_clock.cpp) and
+# the statistics (game/title/stats_panel.cpp), Korean and Japanese.
+QUESTION_TEXT = [
+    "이 그림을 처음부터 다시 시작할까요?", "칠한 내용이 사라져요.",
+    "この絵をはじめからやり直しますか？", "ぬった絵は消えます。",
+    "칠한 시간", "ぬった時間",
+    "나의 기록", "きろく", "작은 그림 완성", "중간 그림 완성", "큰 그림 완성", "小さい絵 完成", "ふつうの絵 完成", "大きい絵 完成",
+    "칠한 칸", "ぬったマス", "가장 긴 연속 기록", "いちばん長く続けた日数", "일", "日",
+    "기록 저장", "きろくを保存", "기록 파일을 목록에 넣으면 기록에 더해요", "きろくファイルをリストに入れると合わせます",
+    "파일을 저장하지 못했어요", "ファイルを保存できませんでした", "기록을 더했어요", "きろくを合わせました",
+    "이 파일은 읽을 수 없어요", "このファイルは読めません",
 ]
 
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT + QUESTION_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():

@@ -1,4 +1,4 @@
-#include "game/play/item_payments.h"
+#include "game/state/item_payments.h"
 
 #include <algorithm>
 #include <sstream>

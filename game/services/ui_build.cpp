@@ -1,4 +1,4 @@
-#include "game/title/ui_build.h"
+#include "game/services/ui_build.h"
 
 namespace game::ui {
 
