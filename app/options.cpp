@@ -6,8 +6,9 @@
 
 namespace app {
 namespace {
-// About 46 hours at 60 frames a second: more than any run means, and far from int's end.
-constexpr int kMostFrames = 10'000'000;
+// About 190 days at 60 frames a second: more than any run means (runs meant to go on until a
+// signal ask for 100000000), and clear of int's end.
+constexpr int kMostFrames = 1'000'000'000;
 template <class T>
 bool wholeNumber(const std::string& v, T& out) {
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
@@ -189,7 +190,7 @@ std::string usage() {
          "  --fullscreen         start in full screen (F11 toggles)\n"
          "  --scene NAME         start on the scene NAME\n"
          "  --headless           no window: software rendering, 1/60 s per frame\n"
-         "  --frames N           run N frames (1 to 10000000), then quit (headless: 60; a replay: to its end)\n"
+         "  --frames N           run N frames (1 to 1000000000), then quit (headless: 60; a replay: to its end)\n"
          "  --screenshot FILE    write the last frame as a PNG\n"
          "  --render-size WxH    headless: draw at W x H real pixels, any shape (1440x2560, 1920x1080)\n"
          "  --settings FILE      read settings from FILE (default $XDG_CONFIG_HOME/tessera/settings.ini,\n"

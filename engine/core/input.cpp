@@ -68,6 +68,9 @@ void InputState::beginFrame(InputQueue& queue, double now) {
         mouse_ = e.position;
         break;
       case InputEvent::Type::PointerMove:
+        // A press or release this frame is read at the pointer's position: a later move waits
+        // for the next frame, or a quick click would land where the pointer went next.
+        if (buttons_[0].down || buttons_[0].up || buttons_[1].down || buttons_[1].up) { stop = true; break; }
         mouse_ = e.position;
         break;
       case InputEvent::Type::FingerDown: {

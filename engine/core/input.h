@@ -7,7 +7,8 @@
 //
 // Hosts never write the state directly: they push events into the InputQueue, and each frame
 // InputState::beginFrame applies them. A press and its release queued for the same frame are
-// split over two frames, so a quick click still counts as a tap.
+// split over two frames, so a quick click still counts as a tap; a move after a press or release
+// waits for the next frame, so each press and release is read where it happened.
 #include <cstdint>
 #include <deque>
 #include <functional>

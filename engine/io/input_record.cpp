@@ -80,7 +80,11 @@ std::string escapeText(std::string_view t) {
   return out;
 }
 
-bool unescapeText(std::string_view s, std::string& out) {
+// The most typed text one event holds: an input method gives a few characters at a time.
+constexpr std::size_t kMaxTextBytes = 256;
+
+// Empty when `s` reads as typed text (into `out`); otherwise what is wrong with it.
+std::string unescapeText(std::string_view s, std::string& out) {
   auto hex = [](char c) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
@@ -90,13 +94,14 @@ bool unescapeText(std::string_view s, std::string& out) {
       out += s[i];
       continue;
     }
-    if (i + 2 >= s.size()) return false;
-    const int a = hex(s[i + 1]), b = hex(s[i + 2]);
-    if (a < 0 || b < 0) return false;
+    const int a = i + 2 < s.size() ? hex(s[i + 1]) : -1, b = i + 2 < s.size() ? hex(s[i + 2]) : -1;
+    if (a < 0 || b < 0) return "text CHARACTERS (%XX for a space, % or control byte)";
     out += static_cast<char>(a * 16 + b);
     i += 2;
   }
-  return !out.empty() && out.size() <= 256;
+  if (out.size() > kMaxTextBytes)
+    return "text of at most " + std::to_string(kMaxTextBytes) + " bytes, not " + std::to_string(out.size());
+  return out.empty() ? "text CHARACTERS (%XX for a space, % or control byte)" : "";
 }
 
 bool parseFloat(std::string_view s, float& out) {
@@ -202,7 +207,8 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
         e.event.type = Type::Pan;
       } else if (what == "text") {
         std::string typed;
-        if (w.size() != 3 || !unescapeText(w[2], typed)) return fail("text CHARACTERS (%XX for a space, % or control byte)");
+        if (w.size() != 3) return fail("text CHARACTERS (%XX for a space, % or control byte)");
+        if (std::string problem = unescapeText(w[2], typed); !problem.empty()) return fail(problem);
         e.event.type = Type::Text;
         e.event.text = std::move(typed);
       } else if (what == "controllers") {

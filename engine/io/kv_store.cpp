@@ -701,6 +701,15 @@ std::int64_t KeyValueStore::getWideInt(const std::string& key) const {
   return value;
 }
 
+std::optional<std::int64_t> KeyValueStore::findWideInt(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  std::optional<std::int64_t> value;
+  lookup(*impl_, impl_->getIntStmt, key, [&](sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 0) == SQLITE_INTEGER) value = sqlite3_column_int64(s, 0);
+  });
+  return value;
+}
+
 std::int32_t KeyValueStore::getInt(const std::string& key) const {
   // Only setInt writes this column, so the value fits; narrowing is the documented fallback for a
   // file edited by hand.

@@ -36,6 +36,10 @@ class KeyValueStore {
   // The stored integer at its full width, for a reader that range-checks what another program
   // may have put there rather than take it narrowed.
   std::int64_t getWideInt(const std::string& key) const;
+  // As getWideInt, but nullopt when there is no integer: the key is missing, or its integer holds
+  // something else (a text or a real number another program put there, which getWideInt reads as 0
+  // or cut short).
+  std::optional<std::int64_t> findWideInt(const std::string& key) const;
   std::string getString(const std::string& key) const;
   // True if the key holds an integer or a text.
   bool hasKey(const std::string& key) const;

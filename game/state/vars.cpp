@@ -21,7 +21,13 @@ void Vars::init() {
   clearLevel = prefs.getInt("clearLevel");
   selectLevel = clearLevel + 1;
   playTime = prefs.getInt("playTime");
-  gold = storedGold(prefs.getWideInt("gold"));
+  if (const auto stored = prefs.findWideInt("gold")) {
+    gold = storedGold(*stored);
+  } else {
+    gold = 0;
+    // Hand-edited, or written by another program: say so rather than start from nothing unnoticed.
+    if (prefs.hasKey("gold")) engine::log("gold: the stored value is not a whole number; 0 is used");
+  }
   tapNum = prefs.getInt("tapNum");
   if (tapNum < 1) tapNum = 2;
   smallSelectNum = prefs.getInt("smallSelect");

@@ -3,7 +3,9 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <span>
@@ -28,6 +30,25 @@ constexpr GifByteType kUnpainted[3] = {0xEE, 0xEE, 0xEE};
 
 std::uint32_t key(const std::uint8_t* p) { return (p[0] << 16) | (p[1] << 8) | p[2]; }
 
+// Why an export file cannot be written, in the player's words: the folder is the player's own
+// choice (not the data folder), so it is named, with the system's own reason.
+std::string exportWriteReason(int err, const std::filesystem::path& folder) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EIO:
+      return "the disk reports an error";
+    case EROFS:
+      return "the folder " + folder.string() + " is on a read-only disk";
+    case EACCES:
+    case EPERM:
+      return "the folder " + folder.string() + " cannot be written (no permission)";
+    default:
+      return "the folder " + folder.string() + " cannot be written (" + std::strerror(err) + ")";
+  }
+}
+
 // Writes the file whole or not at all: a temporary beside it (named as the data folder's are, so
 // one an interrupted export leaves is removed by the next), synced, then renamed into place. Both
 // exported files get 0644, as a picture saved by any program does. `error` says why it failed,
@@ -37,12 +58,12 @@ bool writeExportFile(const std::filesystem::path& path, std::span<const std::uin
   const auto failed = [&](int err, int fd) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    error = path.string() + " cannot be written: " + engine::storageReason(err);
+    error = path.string() + " cannot be written: " + exportWriteReason(err, path.parent_path());
     return false;
   };
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = path.string() + " cannot be written: " + engine::storageReason(errno);
+    error = path.string() + " cannot be written: " + exportWriteReason(errno, path.parent_path());
     return false;
   }
   if (::fchmod(fd, 0644) != 0 || !engine::writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
@@ -214,8 +235,12 @@ ExportResult exportPicture(int number, const engine::Texture& picture, const std
   ExportResult r;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (std::error_code is; std::filesystem::exists(folder, is) && !std::filesystem::is_directory(folder, is)) {
+    r.error = folder.string() + " is not a folder";
+    return r;
+  }
   if (ec) {
-    r.error = folder.string() + " cannot be made: " + ec.message();
+    r.error = "the folder " + folder.string() + " cannot be made (" + ec.message() + ")";
     return r;
   }
   // An export killed half-way left its temporaries here.

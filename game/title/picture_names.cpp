@@ -1,7 +1,10 @@
 #include "game/title/picture_names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -21,18 +24,30 @@ struct Names {
 Names read(const std::filesystem::path& root) {
     Names out;
     const auto file = root / "LEVEL" / "names.json";
-    std::ifstream in(file);
-    const auto data = nlohmann::ordered_json::parse(in, nullptr, false);
-    if (!in || data.is_discarded() || !data.is_object()) {
-      engine::log("picture names could not be read from " + file.string() + "; pictures show no names");
+    const auto unread = [&](const std::string& why) {
+      engine::log("picture names could not be read from " + file.string() + " (" + why + "); pictures show no names");
       return out;
+    };
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) return unread("it is not a file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return unread(std::string("it cannot be opened: ") + std::strerror(errno));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return unread(std::string("it cannot be read: ") + std::strerror(errno));
+    nlohmann::ordered_json data;
+    try {
+      data = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      // Where, not what: the bytes around a fault may be anything.
+      return unread("it is not JSON: the fault is at byte " + std::to_string(e.byte) + " of " + std::to_string(text.size()));
     }
+    if (!data.is_object()) return unread("it is not a JSON object");
     if (auto c = data.find("categories"); c != data.end() && c->is_object())
       for (const auto& [key, captions] : c->items()) {
         out.categoryKeys.push_back(key);
         if (captions.is_object())
-          for (const auto& [cc, text] : captions.items())
-            if (text.is_string()) out.categoryCaptions[key][cc] = text.get<std::string>();
+          for (const auto& [cc, caption] : captions.items())
+            if (caption.is_string()) out.categoryCaptions[key][cc] = caption.get<std::string>();
       }
     if (auto p = data.find("pictures"); p != data.end() && p->is_object())
       for (const auto& [number, entry] : p->items()) {

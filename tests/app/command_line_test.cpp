@@ -34,11 +34,11 @@ TEST(CommandLine, ValuesAttachedWithEqualsAndTheEndOfOptionsMarkerWork) {
 TEST(CommandLine, ABadCommandLineSaysWhyAndExitsWithStatusTwo) {
   apptest::XdgTree xdg;
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"--frames=abc"}, "--frames needs a whole number from 1 to 10000000, not 'abc'"},
+      {{"--frames=abc"}, "--frames needs a whole number from 1 to 1000000000, not 'abc'"},
       // Past int's end, past the limit, and none at all: each says the range.
-      {{"--frames", "99999999999"}, "--frames needs a whole number from 1 to 10000000, not '99999999999'"},
-      {{"--frames", "10000001"}, "--frames needs a whole number from 1 to 10000000, not '10000001'"},
-      {{"--frames", "0"}, "--frames needs a whole number from 1 to 10000000, not '0'"},
+      {{"--frames", "99999999999"}, "--frames needs a whole number from 1 to 1000000000, not '99999999999'"},
+      {{"--frames", "1000000001"}, "--frames needs a whole number from 1 to 1000000000, not '1000000001'"},
+      {{"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not '0'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--colour", "red"}, "unknown option '--colour'"},

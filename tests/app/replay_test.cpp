@@ -149,6 +149,8 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
       {"tessera-input 1\n5 key f1\n", "line 2: expected key KEY [shift] (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s, erase)"},
       {"tessera-input 1\n5 text %2\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
       {"tessera-input 1\n5 text a b\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
+      {"tessera-input 1\n5 text %4\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
+      {"tessera-input 1\n5 text %zz\n", "line 2: expected text CHARACTERS (%XX for a space, % or control byte)"},
       {"tessera-input 1\n5 down 0 1\n", "line 2: expected down ID X Y"},
       {"tessera-input 1\n5 wheel 1 nan 3\n", "line 2: expected wheel STEPS X Y"},
       {"tessera-input 1\n5 jump 1\n", "line 2: expected an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus"},
@@ -163,6 +165,16 @@ TEST(Replay, ABadRecordingIsRefusedWithItsLineAndWhatWasExpected) {
     EXPECT_FALSE(engine::Recording::parse(text, error)) << text;
     EXPECT_EQ(error, expected) << text;
   }
+  // Too long is said as too long, whether the bytes are written out or escaped; the limit itself reads.
+  for (const auto& [word, bytes] : {std::pair{std::string(5000, 'a'), 5000}, std::pair{std::string(300, 'b') + "%20", 301}}) {
+    std::string error;
+    EXPECT_FALSE(engine::Recording::parse("tessera-input 1\n5 text " + word + "\n", error));
+    EXPECT_EQ(error, "line 2: expected text of at most 256 bytes, not " + std::to_string(bytes));
+  }
+  std::string longestError;
+  auto longest = engine::Recording::parse("tessera-input 1\n5 text " + std::string(254, 'c') + "%25\n", longestError);
+  ASSERT_TRUE(longest) << longestError;
+  EXPECT_EQ(longest->entries.at(0).event.text, std::string(254, 'c') + "%");
   // Through the game: exit status 2 and the file named.
   apptest::XdgTree xdg;
   std::ofstream(xdg.root() / "bad.rec") << "tessera-input 1\n5 jump 1\n";

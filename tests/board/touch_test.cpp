@@ -5,6 +5,7 @@
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "play/level_fixture.h"
+#include "support/ui_rect.h"
 
 namespace game::testing {
 namespace {
@@ -92,6 +93,27 @@ TEST_F(TouchTest, APressInTheFrameAfterAReleaseIsANewGesture) {
   EXPECT_TRUE(cell(1, 1)->correct);
   EXPECT_TRUE(cell(8, 8)->correct);
   EXPECT_EQ(m.parent->transform.localPosition, before);
+}
+
+// A slow frame: two clicks on two controls arrive together, as the window gives them (a move to
+// each first). Each is a click on its own control: the first is not released over the second.
+TEST_F(TouchTest, TwoClicksInOneFrameEachPressTheirOwnControl) {
+  writePicture(1, solid(30, 30));
+  LevelManager& m = open(1);
+  m.zoomIn();
+  ASSERT_FLOAT_EQ(m.cameraSize, 0.8f);
+  auto centre = [&](const engine::ObjectRef& o) {
+    const testsupport::Rect r = testsupport::rectOf(*o->getComponent<engine::Widget>());
+    return screenOf({(r.l + r.r) / 2, (r.b + r.t) / 2});
+  };
+  auto& q = host_->engine().inputQueue();
+  for (Vec2 p : {centre(m.zoomInBtn), centre(m.zoomOutBtn)}) {
+    q.pointerMove(p);
+    q.pointerDown(0, p);
+    q.pointerUp(0, p);
+  }
+  host_->frames(6);
+  EXPECT_FLOAT_EQ(m.cameraSize, 0.8f) << "in to 0.64, then out to 0.8";
 }
 
 TEST_F(TouchTest, AFastDragPaintsTheCellsBetweenTwoSamples) {

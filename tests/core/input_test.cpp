@@ -25,6 +25,51 @@ TEST(Input, PressAndReleaseInOneFrameBecomeTwoFrames) {
   EXPECT_FALSE(s.mouseButton(0));
 }
 
+// Two quick clicks whose events all arrive in one frame (a slow frame, a fast hand): each press
+// and each release is read at its own position, one edge a frame.
+TEST(Input, TwoClicksInOneFrameAreEachReadWhereTheyHappened) {
+  const engine::Vec2 a{10, 20}, b{300, 400};
+  for (int button : {0, 1}) {
+    SCOPED_TRACE(button);
+    InputQueue q;
+    InputState s;
+    q.pointerMove(a);
+    q.pointerDown(button, a);
+    q.pointerUp(button, a);
+    q.pointerMove(b);
+    q.pointerDown(button, b);
+    q.pointerUp(button, b);
+    struct Frame {
+      bool down, up;
+      engine::Vec2 at;
+    };
+    for (const Frame& f : {Frame{true, false, a}, Frame{false, true, a}, Frame{true, false, b}, Frame{false, true, b}}) {
+      s.beginFrame(q);
+      EXPECT_EQ(s.mouseButtonDown(button), f.down);
+      EXPECT_EQ(s.mouseButtonUp(button), f.up);
+      EXPECT_EQ(s.mousePosition(), f.at);
+      if (button == 0) {
+        ASSERT_EQ(s.touchCount(), 1);
+        EXPECT_EQ(s.touch(0).position, f.at);
+        EXPECT_EQ(s.touch(0).phase, f.down ? TouchPhase::Began : TouchPhase::Ended);
+      }
+    }
+    EXPECT_TRUE(q.empty());
+    // A press then a drag in one frame: the press is where it began, the drag follows.
+    q.pointerDown(button, a);
+    q.pointerMove({50, 60});
+    q.pointerMove(b);
+    s.beginFrame(q);
+    EXPECT_TRUE(s.mouseButtonDown(button));
+    EXPECT_EQ(s.mousePosition(), a);
+    s.beginFrame(q);
+    EXPECT_TRUE(s.mouseButton(button));
+    EXPECT_EQ(s.mousePosition(), b);
+    q.pointerUp(button, b);
+    s.beginFrame(q);
+  }
+}
+
 TEST(Input, FingersDriveThePrimaryPointerAndCountAsTouches) {
   InputQueue q;
   InputState s;

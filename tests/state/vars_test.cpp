@@ -92,6 +92,33 @@ TEST_F(VarsTest, StoredGoldOutsideTheIntegerRangeIsClampedWithALogLine) {
   }
 }
 
+// Gold that another program left as something other than a whole number: 0 is used, and the log
+// says so (it used to start from nothing unnoticed).
+TEST_F(VarsTest, StoredGoldThatIsNotAWholeNumberIsLoggedAndZeroIsUsed) {
+  struct Case {
+    const char* sql;  // as another program may leave the store
+    bool logged;
+  };
+  for (Case c : {Case{"UPDATE kv SET ival = 'abc' WHERE key = 'gold'", true},
+                 Case{"UPDATE kv SET ival = 12.5 WHERE key = 'gold'", true},
+                 Case{"UPDATE kv SET ival = NULL, sval = 'abc' WHERE key = 'gold'", true},
+                 Case{"UPDATE kv SET ival = x'00ff' WHERE key = 'gold'", true},
+                 Case{"DELETE FROM kv WHERE key = 'gold'", false}, Case{"UPDATE kv SET ival = 0 WHERE key = 'gold'", false}}) {
+    SCOPED_TRACE(c.sql);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((host.dataDir() / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO kv(key, ival) VALUES('gold', 740)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    host.restart();
+    Vars::reset();
+    engine::LogCapture log;
+    Vars::init();
+    EXPECT_EQ(Vars::gold, 0);
+    EXPECT_EQ(log.count("gold: the stored value is not a whole number; 0 is used"), c.logged ? 1 : 0);
+  }
+}
+
 TEST(GoldSum, SumsStayInsideTheStoredRangeAndSayWhatDidNotFit) {
   constexpr std::int64_t kMost = 2147483647;
   struct Case {

@@ -160,6 +160,35 @@ TEST_F(ExportTest, ExportsAre0644LeaveNoTemporariesAndAFullDiskSaysWhy) {
   EXPECT_EQ(temporaries(full), std::vector<std::string>{});
 }
 
+// A folder that cannot take the files is named as the reason, with the system's own words; a file
+// where the folder should be is said to be no folder.
+TEST_F(ExportTest, AFolderThatCannotTakeTheExportIsNamedWithTheRealReason) {
+  const auto file = dir_ / "a-file";
+  std::ofstream(file) << "x";
+  const auto readOnly = dir_ / "read-only";
+  std::filesystem::create_directories(readOnly);
+  ::chmod(readOnly.c_str(), 0555);
+  struct Case {
+    std::filesystem::path folder;
+    std::string said;
+  };
+  std::vector<Case> cases = {
+      // A folder of the kernel's that takes no new files.
+      {"/proc/self", "the folder /proc/self cannot be written (No such file or directory)"},
+      {file, file.string() + " is not a folder"},
+      {file / "sub", "the folder " + (file / "sub").string() + " cannot be made (Not a directory)"},
+  };
+  if (::geteuid() != 0) cases.push_back({readOnly, "the folder " + readOnly.string() + " cannot be written (no permission)"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    const auto r = studio::exportPicture(16, picture_, order_, c.folder);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.said), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("disk"), std::string::npos) << r.error;
+  }
+  ::chmod(readOnly.c_str(), 0755);
+}
+
 TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   const auto home = dir_ / "home";
   std::filesystem::create_directories(home / ".config");

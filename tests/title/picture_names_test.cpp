@@ -3,6 +3,12 @@
 // and a category; the title's picture panel shows the name in the player's language.
 #include "game/title/picture_names.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/ui/widget.h"
 #include "support/shipped_fonts.h"
@@ -54,6 +60,43 @@ TEST(PictureNames, EveryPictureIsNamedInEachLanguageAndTheFontsDrawIt) {
   EXPECT_TRUE(names::nameHolds(1, "soap", "en"));
   EXPECT_TRUE(names::nameHolds(1, "bar of", "en"));
   EXPECT_FALSE(names::nameHolds(1, "soup", "en"));
+}
+
+// A names file that is damaged, missing, a folder or of the wrong shape: the pictures show no
+// names, and the log says which file and why.
+TEST(PictureNames, ANamesFileThatCannotBeReadIsLoggedWithWhy) {
+  const auto root = std::filesystem::temp_directory_path() / ("tessera-names-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "LEVEL");
+  const auto file = root / "LEVEL" / "names.json";
+  std::string noise(4096, '\0');
+  std::uint32_t x = 12345;
+  for (auto& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] { std::ofstream(file, std::ios::binary) << noise; }, "it is not JSON"},
+      {"half a file", [&] { std::ofstream(file) << R"({"pictures": {"1": {"en": "Bar)"; }, "it is not JSON"},
+      {"a list", [&] { std::ofstream(file) << "[1, 2]"; }, "it is not a JSON object"},
+      {"missing", [&] { std::filesystem::remove(file); }, "it cannot be opened"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, "it is not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove_all(file, ec);
+    c.make();
+    engine::LogCapture log;
+    engine::Resources::setRoot(root);
+    EXPECT_EQ(names::nameOf(1, "en"), "");
+    EXPECT_EQ(log.count("picture names could not be read from " + file.string() + " (" + c.why), 1)
+        << (log.lines().empty() ? std::string("nothing logged") : log.lines().back());
+    engine::Resources::setRoot(TESSERA_ASSETS_DIR);
+    EXPECT_EQ(names::nameOf(1, "en"), "Bar Of Soap");
+  }
+  std::filesystem::remove_all(root);
 }
 
 class PictureNamePanel : public TitleTest {};
