@@ -114,6 +114,8 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
   auto help = run({(root / "usr/games/tessera").string(), "--help"}, scratch / "elsewhere");
   EXPECT_NE(help.out.find((root / "usr/share/doc/tessera/settings.md").string()), std::string::npos)
       << "--help names the packaged settings reference: " << help.out;
+  EXPECT_NE(help.out.find((root / "usr/share/games/tessera").string() + "\n"), std::string::npos)
+      << "--help names the packaged assets: " << help.out;
   auto colours = [](const fs::path& png) {
     std::set<std::uint32_t> seen;
     auto shot = engine::loadPngFile(png);

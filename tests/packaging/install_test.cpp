@@ -142,6 +142,7 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   // Help and warnings point at the settings reference where it was installed.
   auto help = run({game, "--help"}, scratch / "elsewhere", scratch);
   EXPECT_NE(help.out.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find((prefix / "share/tessera").string() + "\n"), std::string::npos) << "the assets' folder: " << help.out;
 
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
   auto missing = run(args, scratch / "elsewhere", scratch);
