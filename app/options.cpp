@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/io/asset_dir.h"
 #include "engine/io/settings.h"
 
 namespace app {
@@ -179,6 +180,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 
 std::string usage() {
   const std::string reference = engine::Settings::referenceFile().string();
+  // Where this copy of the game looks for its assets: the install's folder, found from its own.
+  const auto exeDir = engine::executableDir();
+  const std::string assets =
+      exeDir.empty() ? std::string(" beside the executable")
+                     : "\n                       " + (exeDir / engine::installedAssetsFromBin()).lexically_normal().string() +
+                           "\n                       or " + (exeDir / "assets").string();
   return "Usage: tessera [OPTION]...\n"
          "A colour-by-number pixel-art game. Options take their value as '--opt VALUE' or '--opt=VALUE';\n"
          "'--' ends the options.\n"
@@ -248,7 +255,7 @@ std::string usage() {
          "  Start                pause\n"
          "\n"
          "Environment:\n"
-         "  TESSERA_ASSETS       the game's assets folder (default: beside the executable)\n"
+         "  TESSERA_ASSETS       the game's assets folder; without it," + assets + "\n"
          "  XDG_CONFIG_HOME      where settings.ini lives (tessera/settings.ini; default ~/.config)\n"
          "  XDG_DATA_HOME        where progress lives (tessera/; default ~/.local/share)\n"
          "  XDG_STATE_HOME       where the log lives (tessera/tessera.log; default ~/.local/state)\n"

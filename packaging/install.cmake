@@ -1,8 +1,9 @@
 # Install layout: the game in bin/, its assets in share/tessera/ (found from bin/ at run time),
-# and what a desktop needs to list it: a launcher entry, icons, AppStream metadata, a man page.
+# and what a desktop needs to list it: a launcher entry, icons, AppStream metadata, a man page,
+# and a README for the player.
 # Debian's games policy moves the game and its assets:
 #   -DCMAKE_INSTALL_BINDIR=games -DTESSERA_INSTALL_ASSETDIR=share/games/tessera
-set(TESSERA_APP_ID com.tarnwick.tessera)
+set(TESSERA_APP_ID games.tarnwick.tessera)
 set(TESSERA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(TESSERA_INSTALL_ASSETDIR "${CMAKE_INSTALL_DATADIR}/tessera"
     CACHE STRING "Where the game's assets are installed: relative to the prefix, or absolute")
@@ -24,10 +25,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/settings.md DESTINATION ${CMAKE_INSTALL_D
 
 configure_file(${TESSERA_PACKAGING}/${TESSERA_APP_ID}.metainfo.xml
                ${CMAKE_BINARY_DIR}/packaging/${TESSERA_APP_ID}.metainfo.xml @ONLY)
-configure_file(${TESSERA_PACKAGING}/tessera.6 ${CMAKE_BINARY_DIR}/packaging/tessera.6 @ONLY)
-
-install(FILES ${TESSERA_PACKAGING}/${TESSERA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TESSERA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${TESSERA_PACKAGING}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The player's README (the repository's own is for its developers).
+install(FILES ${TESSERA_PACKAGING}/README.user.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+
+# The man page and the launcher entry name the installed game, assets and docs, so they are
+# written at install time, when the prefix given to `cmake --install` is known.
+install(CODE "
+  set(TESSERA_PATHS_SOURCE \"${TESSERA_PACKAGING}\")
+  set(TESSERA_PATHS_BINARY \"${CMAKE_BINARY_DIR}/packaging\")
+  set(TESSERA_APP_ID \"${TESSERA_APP_ID}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(TESSERA_DIR_BIN \"${CMAKE_INSTALL_BINDIR}\")
+  set(TESSERA_DIR_DOC \"${CMAKE_INSTALL_DOCDIR}\")
+  set(TESSERA_DIR_ASSET \"${TESSERA_INSTALL_ASSETDIR}\")
+  set(TESSERA_DIR_MAN \"${CMAKE_INSTALL_MANDIR}\")
+  set(TESSERA_DIR_DATA \"${CMAKE_INSTALL_DATADIR}\")
+")
+install(SCRIPT ${TESSERA_PACKAGING}/install_paths.cmake)

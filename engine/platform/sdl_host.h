@@ -91,7 +91,7 @@ class SdlHost {
     std::string title = "Tessera";
     // The desktop file's id: the window's X11 WM_CLASS and Wayland app_id, so the desktop matches
     // the window to its launcher entry and icon.
-    std::string appId = "com.tarnwick.tessera";
+    std::string appId = "games.tarnwick.tessera";
     double fixedFrameSeconds = 0;  // > 0: every frame advances the clock by this much (a replay)
     // Where the window's size, position and full screen are kept between runs (window_state.h);
     // none: the window opens sized to the display and nothing is kept.

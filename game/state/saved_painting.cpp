@@ -48,11 +48,16 @@ std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, 
   try {
     auto& folder = engine::dataFolder();
     engine::DataFolder::ReadFailure why{};
+    // The bytes move into a plain vector: GCC 12 takes a reassigned optional for uninitialised.
+    std::vector<std::uint8_t> bytes;
     // A save the disk refused is newer than the file and waits in memory.
-    auto bytes = folder.heldWrite(name);
-    if (bytes && bytes->size() > maxSavedPaintingBytes(width, height)) bytes.reset();
-    if (!bytes) bytes = folder.readAll(name, maxSavedPaintingBytes(width, height), &why);
-    if (!bytes) {
+    auto held = folder.heldWrite(name);
+    auto read = held && held->size() <= maxSavedPaintingBytes(width, height)
+                    ? std::move(held)
+                    : folder.readAll(name, maxSavedPaintingBytes(width, height), &why);
+    if (read) {
+      bytes = std::move(*read);
+    } else {
       switch (why) {
         case engine::DataFolder::ReadFailure::TooLarge:
           setAside(folder, name, "is larger than a painting of its " + std::to_string(width) + "x" +
@@ -70,7 +75,7 @@ std::shared_ptr<engine::Texture> readSavedPainting(std::int32_t num, int width, 
     // A painting of other dimensions is still read where it overlaps the picture (the board says
     // so), but its decoded size is bounded near the picture's: a few kilobytes of PNG may claim
     // an image of gigabytes.
-    auto decoded = engine::decodePng(*bytes, engine::PngLimits{2 * width + 64, 2 * height + 64});
+    auto decoded = engine::decodePng(bytes, engine::PngLimits{2 * width + 64, 2 * height + 64});
     if (!decoded) {
       setAside(folder, name, "does not decode");
       return nullptr;

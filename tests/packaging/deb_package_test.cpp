@@ -1,13 +1,18 @@
-// Builds the Debian package with scripts/package (dpkg-buildpackage, then lintian, which must find
-// no errors), unpacks it into a scratch root and runs the game from there, as a player who
-// installed it would. Slow (a full optimised build): CTest runs it as "package_deb", label
-// "package", outside the everyday suite's discovery.
+// Builds the Debian source package and, from it, the binary packages with scripts/package
+// (dpkg-source, dpkg-buildpackage, then lintian --pedantic on the .changes, which must find no
+// errors and no warnings), unpacks the package into a scratch root and runs the game from there,
+// then lays the package over /usr in a private mount namespace and starts the game through its
+// desktop entry with systemd's default search path, as a desktop would. Slow (a full optimised
+// build with the unit tests): CTest runs it as "package_deb", label "package", outside the
+// everyday suite's discovery.
 #if defined(TESSERA_BUILD_DIR)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,26 +45,46 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
   ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
   EXPECT_EQ((built.out + built.err).find("\nE: "), std::string::npos) << built.out;
 
-  fs::path deb, dbgsym;
+  EXPECT_EQ((built.out + built.err).find("\nW: "), std::string::npos) << built.out;
+
+  fs::path deb, dbgsym, changes;
+  std::set<std::string> kinds;
   for (const auto& f : fs::directory_iterator(out)) {
     const std::string name = f.path().filename().string();
     if (name.rfind("tessera_", 0) == 0 && f.path().extension() == ".deb") deb = f.path();
     if (name.rfind("tessera-dbgsym_", 0) == 0) dbgsym = f.path();
+    if (f.path().extension() == ".changes") changes = f.path();
+    for (const char* kind : {".dsc", ".changes", ".buildinfo", ".orig.tar.xz", ".debian.tar.xz"})
+      if (name.size() > std::strlen(kind) && name.compare(name.size() - std::strlen(kind), std::string::npos, kind) == 0)
+        kinds.insert(kind);
   }
   ASSERT_FALSE(deb.empty()) << "no tessera_*.deb in " << out;
   EXPECT_FALSE(dbgsym.empty()) << "the debug symbols go into their own package";
+  EXPECT_EQ(kinds.size(), 5u) << "the source package, the .changes and the .buildinfo are kept";
+  // One upload of the source and the packages built from it.
+  ASSERT_FALSE(changes.empty()) << "no .changes in " << out;
+  std::ifstream changesFile(changes);
+  std::stringstream changesText;
+  changesText << changesFile.rdbuf();
+  EXPECT_TRUE(std::regex_search(changesText.str(), std::regex("\nArchitecture: source [a-z0-9]+\n"))) << changesText.str();
+  // The original tarball holds the tree without its packaging.
+  auto listing = run({"sh", "-c", "tar -tJf " + (out / "tessera_0.1.0.orig.tar.xz").string()}, scratch);
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_NE(listing.out.find("tessera-0.1.0/CMakeLists.txt\n"), std::string::npos);
+  EXPECT_EQ(listing.out.find("tessera-0.1.0/debian/"), std::string::npos);
 
   const fs::path root = scratch / "root";
   auto unpacked = run({"dpkg-deb", "-x", deb.string(), root.string()}, scratch);
   ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
-  const std::string id = "com.tarnwick.tessera";
+  const std::string id = "games.tarnwick.tessera";
   for (const fs::path& f :
        {fs::path("usr/games/tessera"), fs::path("usr/share/games/tessera/ui/atlas.json"),
         fs::path("usr/share/games/tessera/LEVEL/993.png"), fs::path("usr/share/games/tessera/CREDITS.md"),
         fs::path("usr/share/applications") / (id + ".desktop"), fs::path("usr/share/metainfo") / (id + ".metainfo.xml"),
         fs::path("usr/share/icons/hicolor/scalable/apps") / (id + ".svg"),
         fs::path("usr/share/icons/hicolor/256x256/apps") / (id + ".png"), fs::path("usr/share/man/man6/tessera.6.gz"),
-        fs::path("usr/share/doc/tessera/settings.md"), fs::path("usr/share/doc/tessera/copyright")})
+        fs::path("usr/share/doc/tessera/settings.md"), fs::path("usr/share/doc/tessera/copyright"),
+        fs::path("usr/share/doc/tessera/README.md")})
     EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
   EXPECT_FALSE(fs::exists(root / "usr/bin")) << "games live in /usr/games";
 
@@ -89,13 +114,45 @@ TEST_F(DebPackage, BuildsPassesLintianAndRunsFromAScratchRoot) {
   auto help = run({(root / "usr/games/tessera").string(), "--help"}, scratch / "elsewhere");
   EXPECT_NE(help.out.find((root / "usr/share/doc/tessera/settings.md").string()), std::string::npos)
       << "--help names the packaged settings reference: " << help.out;
-  auto shot = engine::loadPngFile(scratch / "elsewhere" / "shot.png");
-  ASSERT_TRUE(shot);
-  std::set<std::uint32_t> colours;
-  const auto& b = shot->bytes();
-  for (std::size_t i = 0; i + 3 < b.size(); i += 4)
-    colours.insert(std::uint32_t(b[i]) << 16 | std::uint32_t(b[i + 1]) << 8 | b[i + 2]);
-  EXPECT_GT(colours.size(), 50u) << "the first screen is drawn from the package's assets";
+  EXPECT_NE(help.out.find((root / "usr/share/games/tessera").string() + "\n"), std::string::npos)
+      << "--help names the packaged assets: " << help.out;
+  auto colours = [](const fs::path& png) {
+    std::set<std::uint32_t> seen;
+    auto shot = engine::loadPngFile(png);
+    if (!shot) return seen;
+    const auto& b = shot->bytes();
+    for (std::size_t i = 0; i + 3 < b.size(); i += 4) seen.insert(std::uint32_t(b[i]) << 16 | std::uint32_t(b[i + 1]) << 8 | b[i + 2]);
+    return seen;
+  };
+  EXPECT_GT(colours(scratch / "elsewhere" / "shot.png").size(), 50u) << "the first screen is drawn from the package's assets";
+
+  // The man page names the package's paths.
+  auto man = run({"sh", "-c", "gzip -dc " + (root / "usr/share/man/man6/tessera.6.gz").string()}, scratch);
+  EXPECT_NE(man.out.find("/usr/share/games/tessera"), std::string::npos) << "the assets' folder";
+  EXPECT_NE(man.out.find("/usr/share/doc/tessera/settings.md"), std::string::npos);
+
+  // Installed where the package puts it (/usr, in a mount namespace of its own, so the machine
+  // sees nothing), the game starts through its desktop entry with the search path systemd gives
+  // the programs it starts, which has no /usr/games.
+  std::ifstream entry(root / "usr/share/applications" / (id + ".desktop"));
+  std::string exec;
+  for (std::string line; std::getline(entry, line);)
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  ASSERT_EQ(exec, "/usr/games/tessera");
+  const std::string script =
+      "mount -t overlay overlay -o lowerdir=" + (root / "usr").string() + ":/usr /usr || exit 77\n"
+      "[ -x /usr/games/tessera ] || exit 77\n"
+      "exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=" + scratch.string() +
+      " XDG_CONFIG_HOME=" + (scratch / "config").string() + " XDG_STATE_HOME=" + (scratch / "state").string() +
+      " sh -c '" + exec + " --headless --frames 120 --data-dir " + (scratch / "desktop-data").string() +
+      " --screenshot desktop.png'\n";
+  auto launched = run({"unshare", "--mount", "--propagation", "private", "sh", "-c", script}, scratch / "elsewhere");
+  if (launched.exitCode == 77 || run({"unshare", "--mount", "true"}, scratch).exitCode != 0) {
+    std::cout << "[ SKIPPED  ] no mount namespace here to lay the package over /usr: " << launched.err << "\n";
+    return;
+  }
+  ASSERT_EQ(launched.exitCode, 0) << launched.out << launched.err;
+  EXPECT_GT(colours(scratch / "elsewhere" / "desktop.png").size(), 50u) << "the desktop's start draws the first screen";
 }
 
 }  // namespace

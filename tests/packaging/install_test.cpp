@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ class InstallTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(scratch); }
   fs::path scratch, prefix;
-  const std::string id = "com.tarnwick.tessera";
+  const std::string id = "games.tarnwick.tessera";
 };
 
 TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
@@ -51,6 +52,24 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
                             fs::path("share/doc/tessera/settings.md"),
                             fs::path("share/icons/hicolor/scalable/apps") / (id + ".svg")})
     EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f;
+
+  // The man page and the launcher entry name this install's paths (the prefix given to
+  // `cmake --install`, not the one the build was configured with); the README is the player's.
+  auto readText = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string man = readText(prefix / "share/man/man6/tessera.6");
+  EXPECT_NE(man.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << man;
+  EXPECT_NE(man.find((prefix / "share/tessera").string() + " ,"), std::string::npos) << "the assets' folder";
+  EXPECT_EQ(man.find('@'), std::string::npos) << "a placeholder left in the man page";
+  const std::string desktop = readText(prefix / "share/applications" / (id + ".desktop"));
+  EXPECT_NE(desktop.find("\nExec=" + (prefix / "bin/tessera").string() + "\n"), std::string::npos) << desktop;
+  const std::string readme = readText(prefix / "share/doc/tessera/README.md");
+  for (const char* part : {"## How to play", "## Where your progress lives", "## Reporting a fault"})
+    EXPECT_NE(readme.find(part), std::string::npos) << part;
 
   if (onPath("readelf")) {
     auto sections = run({"readelf", "-S", (prefix / "bin/tessera").string()}, scratch, scratch);
@@ -90,11 +109,16 @@ TEST_F(InstallTest, EveryPieceLandsWhereTheDesktopLooksAndValidates) {
     if (std::string(c.tool) == "desktop-file-validate") {
       EXPECT_EQ(r.out + r.err, "") << "warnings";
     } else {
-      // Not even a pedantic remark or an info: a store's review reads those too.
+      // Not even a pedantic remark or an info: a store's review reads those too. Debian 12's
+      // AppStream 0.16 knows neither the .games domain (a real one since 2014) nor AppStream
+      // 1.0's <developer>, kept beside <developer_name> for newer readers.
+      const std::set<std::string> known{"I: " + id + ":3: cid-maybe-not-rdns " + id};
       std::stringstream lines(r.out + r.err);
-      for (std::string line; std::getline(lines, line);)
+      for (std::string line; std::getline(lines, line);) {
+        if (known.count(line) || std::regex_match(line, std::regex("I: " + id + ":\\d+: unknown-tag developer"))) continue;
         EXPECT_FALSE(line.size() > 2 && line[1] == ':' && std::string("EWIP").find(line[0]) != std::string::npos)
             << line;
+      }
     }
   }
 }
@@ -118,6 +142,7 @@ TEST_F(InstallTest, TheInstalledGameDrawsFromItsPrefixAndSaysWhereItLookedWhenAs
   // Help and warnings point at the settings reference where it was installed.
   auto help = run({game, "--help"}, scratch / "elsewhere", scratch);
   EXPECT_NE(help.out.find((prefix / "share/doc/tessera/settings.md").string()), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find((prefix / "share/tessera").string() + "\n"), std::string::npos) << "the assets' folder: " << help.out;
 
   fs::rename(prefix / "share/tessera", scratch / "moved-assets");
   auto missing = run(args, scratch / "elsewhere", scratch);

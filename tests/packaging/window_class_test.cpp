@@ -23,7 +23,7 @@ namespace {
 using testsupport::onPath;
 
 std::string desktopEntryValue(const std::string& key) {
-  std::ifstream in(fs::path(TESSERA_ASSETS_DIR).parent_path() / "packaging" / "com.tarnwick.tessera.desktop");
+  std::ifstream in(fs::path(TESSERA_ASSETS_DIR).parent_path() / "packaging" / "games.tarnwick.tessera.desktop");
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   return {};
@@ -32,7 +32,7 @@ std::string desktopEntryValue(const std::string& key) {
 TEST(WindowClass, TheWindowIsTheDesktopFilesApplication) {
   for (const char* tool : {"Xvfb", "xprop"})
     if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-  const std::string id = "com.tarnwick.tessera";
+  const std::string id = "games.tarnwick.tessera";
   ASSERT_EQ(desktopEntryValue("StartupWMClass"), id);
 
   // The shared server keeps running between clients (-noreset): xprop's polls connect and leave,

@@ -59,6 +59,8 @@ class LevelTest : public ::testing::Test {
     std::filesystem::create_directories(assets_ / "LEVEL");
     std::error_code ec;
     std::filesystem::create_directory_symlink(std::filesystem::path(TESSERA_ASSETS_DIR) / "ui", assets_ / "ui", ec);
+    // The game's own fonts: without them the numbers would need a system font a clean root lacks.
+    std::filesystem::create_directory_symlink(std::filesystem::path(TESSERA_ASSETS_DIR) / "fonts", assets_ / "fonts", ec);
     engine::Resources::setRoot(assets_);
     Vars::reset();
     host_ = std::make_unique<engine::HeadlessHost>();

@@ -2,8 +2,8 @@
 """Draws the game's icon, a 4 x 4 mosaic of coloured tiles on a white card (the same design as the
 `tessera` tile of the cross-promotion screen), from one description at every size it ships in:
 
-  packaging/icons/hicolor/<n>x<n>/apps/com.tarnwick.tessera.png   the desktop's icon theme
-  packaging/icons/hicolor/scalable/apps/com.tarnwick.tessera.svg  the same, as vector art
+  packaging/icons/hicolor/<n>x<n>/apps/games.tarnwick.tessera.png   the desktop's icon theme
+  packaging/icons/hicolor/scalable/apps/games.tarnwick.tessera.svg  the same, as vector art
   assets/ui/app_icon.png                                          the window icon (128 px)
 
 Each size is rasterised on its own (no scaling of a bitmap), so small sizes stay sharp.
@@ -15,7 +15,7 @@ import struct
 import zlib
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-APP_ID = "com.tarnwick.tessera"
+APP_ID = "games.tarnwick.tessera"
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
 WINDOW_SIZE = 128
 
