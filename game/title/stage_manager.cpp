@@ -24,6 +24,7 @@
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
+#include "game/services/theme.h"
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
@@ -529,6 +530,7 @@ void StageManager::continueClose() {
 void StageManager::showHowTo() {
   clickSound();
   isHowTo = true;
+  hideNotice();  // a notice just above the bottom bar would lie under the list of keys
   show(howtoPanel, true);
   showHowtoImg();
 }
@@ -546,12 +548,18 @@ std::string StageManager::howToPage(const std::string& page, const std::string& 
 void StageManager::showHowtoImg() {
   const std::string n = std::to_string(howToIdx);
   showPage(howToImg, engine::Resources::loadTexture(howToPage("howto0" + n, "")));
-  showPage(howToTxt, engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode)));
-  for (auto& d : dots)
-    if (auto* s = d.get()) s->setSpriteName("dot_02");
+  showPage(howToTxt, Theme::captionImage(engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode))));
+  // The page shown has the dot that stands out most from the panel: the dark one by day; at
+  // night the light one, the others dimmed.
+  const bool night = Theme::isNight();
   const auto at = static_cast<std::size_t>(howToIdx - 1);
-  if (at < dots.size())
-    if (auto* s = dots[at].get()) s->setSpriteName("dot_01");
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    auto* s = dots[i].get();
+    if (!s) continue;
+    const bool current = i == at;
+    s->setSpriteName(night || !current ? "dot_02" : "dot_01");
+    s->setColor(night && !current ? engine::Color{1, 1, 1, 0.35f} : engine::Color::white());
+  }
 }
 
 void StageManager::howtoNext() {
