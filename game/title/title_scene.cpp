@@ -139,7 +139,7 @@ void buildMainScene(engine::Engine& e) {
   for (int i = 0; i < 3; ++i) {
     auto* tab = spriteButton("tapBtn" + std::to_string(i + 1), top, tabSprites[i],
                              {static_cast<float>(i - 1) * 232, 372, 0}, mgrObj, tabMethods[i]);
-    ui::label("clearTxt", &tab->gameObject(), "", {0, -64, 0}, 26, kInk, 2)->setSize(224, 34);
+    ui::label("clearTxt", &tab->gameObject(), "", {0, -64, 0}, 28, kInk, 2)->setSize(224, 36);
     *tabs[i] = tab;
   }
 
