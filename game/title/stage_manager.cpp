@@ -276,6 +276,7 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   }
 
   const int count = static_cast<int>(list.size());
+  showNoMatch(list.empty() && (!searchQuery.empty() || !searchCategory.empty()));
   const float d = keepScroll_ ? *keepScroll_ : scrollTarget(a, count, columns);
   if (auto* sv = scroll.get()) {
     // Let the player scroll until the last row sits fully inside the viewport.
@@ -313,10 +314,29 @@ std::vector<std::int32_t> StageManager::searched(const std::vector<std::int32_t>
   for (std::int32_t i : group) {
     const std::int32_t n = Vars::numberAt(i);
     if (!searchCategory.empty() && picture_names::categoryOf(n) != searchCategory) continue;
-    if (!searchQuery.empty() && !picture_names::nameHolds(n, searchQuery, Vars::countryCode)) continue;
+    if (!searchQuery.empty() && !picture_names::matches(n, searchQuery, Vars::countryCode)) continue;
     out.push_back(i);
   }
   return out;
+}
+
+void StageManager::showNoMatch(bool nothing) {
+  auto* l = noMatchTxt.get();
+  if (!l) return;
+  l->gameObject().setActive(nothing);
+  if (!nothing) return;
+  static const Localised kNone{"No pictures match", "맞는 그림이 없어요", "合う絵がありません"};
+  static const Localised kNoneElsewhere{"None in the other sizes either", "다른 크기에도 없어요", "ほかの大きさにもありません"};
+  static const Localised kGroup[] = {{"Small", "작은 그림", "小さい絵"}, {"Medium", "중간 그림", "ふつうの絵"}, {"Large", "큰 그림", "大きい絵"}};
+  const std::vector<std::int32_t>* groups[] = {&Vars::smallList, &Vars::middleList, &Vars::largeList};
+  std::string others;
+  for (int g = 0; g < 3; ++g) {
+    if (g + 1 == Vars::tapNum) continue;
+    const std::size_t found = searched(*groups[g]).size();
+    if (found == 0) continue;
+    others += (others.empty() ? "" : " · ") + std::string(localised(kGroup[g])) + ": " + std::to_string(found);
+  }
+  l->setText(std::string(localised(kNone)) + "\n" + (others.empty() ? localised(kNoneElsewhere) : others));
 }
 
 void StageManager::setSearch(const std::string& query) {

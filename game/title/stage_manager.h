@@ -102,6 +102,7 @@ class StageManager : public engine::Behaviour {
   engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
   engine::ComponentRef<engine::Label> continueName;     // the picture's name
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
+  engine::ComponentRef<engine::Label> noMatchTxt;  // a search with nothing in the group shown
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);
   void replayTimelapse();
@@ -128,6 +129,9 @@ class StageManager : public engine::Behaviour {
   void showCategory();
   // The pictures of a group that the search lets through, in their order.
   std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
+  // Shows or hides the line saying nothing in the group shown matches, with what the other
+  // groups hold.
+  void showNoMatch(bool nothing);
 
   // ---- rewarded advert and gold
   engine::ObjectRef adBtn;

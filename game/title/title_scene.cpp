@@ -106,6 +106,10 @@ void buildMainScene(engine::Engine& e) {
   sv->wheelStep = 150;
   sm->btns = content;
   sm->scroll = sv;
+  // Where the first row would be: what a search found nowhere, or found in the other groups.
+  sm->noMatchTxt = ui::label("noMatchTxt", view, "", {0, StageManager::kFirstRowY, 0}, 32, kInk, 2);
+  sm->noMatchTxt->setSize(660, 100);
+  sm->noMatchTxt->gameObject().setActive(false);
 
   // ---- top: title, corner controls, tabs
   GameObject* top = ui::node("Top", root);

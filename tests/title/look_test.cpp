@@ -35,6 +35,7 @@
 #include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
 #include "support/contrast.h"
+#include "support/shipped_fonts.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ class LookTest : public ::testing::TestWithParam<Look> {
                                                                      : cx - w / 2;
       const Rect text{left, cy - h / 3, left + w, cy + h / 3};
       const std::string what = l->gameObject().name + " \"" + l->text() + "\"";
+      EXPECT_EQ(fonts_.missing(l->text()), "") << what << ": no glyph in the shipped fonts";
       EXPECT_TRUE(onScreen(text)) << what << " leaves the screen";
       if (!onScreen(text)) continue;
       // Drawn smaller than its font size when the text is wider than its box.
@@ -316,6 +318,7 @@ class LookTest : public ::testing::TestWithParam<Look> {
   std::unique_ptr<engine::HeadlessHost> host_;
   std::unique_ptr<engine::Renderer> renderer_;
   engine::TextRaster raster_;
+  testsupport::ShippedFonts fonts_;
 };
 
 TEST_P(LookTest, TheTitleAndItsPanelsRead) {
