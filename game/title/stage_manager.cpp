@@ -108,6 +108,7 @@ StageManager::StageManager() {
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
   handles("cycleCategory", &StageManager::cycleCategory);
+  handles("cycleState", &StageManager::cycleState);
 }
 
 // ---------------------------------------------------------------- start-up and the list
@@ -126,8 +127,11 @@ void StageManager::start() {
     searchCategory = searchAfterRebuild->second;
     if (auto* f = searchField.get()) f->setQuery(searchAfterRebuild->first);  // the list is not built yet
     searchAfterRebuild.reset();
+  } else {
+    pictureState = PictureState::All;  // a title opened afresh starts unfiltered
   }
   showCategory();
+  showState();
   show(tapBtn1, false);
   show(tapBtn2, false);
   show(tapBtn3, false);
@@ -276,7 +280,7 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   }
 
   const int count = static_cast<int>(list.size());
-  showNoMatch(list.empty() && (!searchQuery.empty() || !searchCategory.empty()));
+  showNoMatch(list.empty() && (!searchQuery.empty() || !searchCategory.empty() || pictureState != PictureState::All));
   const float d = keepScroll_ ? *keepScroll_ : scrollTarget(a, count, columns);
   if (auto* sv = scroll.get()) {
     // Let the player scroll until the last row sits fully inside the viewport.
@@ -309,11 +313,12 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
 }
 
 std::vector<std::int32_t> StageManager::searched(const std::vector<std::int32_t>& group) const {
-  if (searchQuery.empty() && searchCategory.empty()) return group;
+  if (searchQuery.empty() && searchCategory.empty() && pictureState == PictureState::All) return group;
   std::vector<std::int32_t> out;
   for (std::int32_t i : group) {
     const std::int32_t n = Vars::numberAt(i);
     if (!searchCategory.empty() && picture_names::categoryOf(n) != searchCategory) continue;
+    if (!inState(n)) continue;
     if (!searchQuery.empty() && !picture_names::matches(n, searchQuery, Vars::countryCode)) continue;
     out.push_back(i);
   }
@@ -358,6 +363,37 @@ void StageManager::cycleCategory() {
   searching_ = true;
   makeBtns();
   searching_ = false;
+}
+
+bool StageManager::inState(std::int32_t num) const {
+  if (pictureState == PictureState::All) return true;
+  const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
+  if (pictureState == PictureState::Finished) return finished;
+  if (finished) return false;
+  // Begun: a saved painting waits for it.
+  const bool begun = engine::Engine::current().dataFolder().exists(std::to_string(num) + ".PNG");
+  return begun == (pictureState == PictureState::InProgress);
+}
+
+void StageManager::cycleState() {
+  clickSound();
+  pictureState = static_cast<PictureState>((static_cast<int>(pictureState) + 1) % 4);
+  showState();
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
+}
+
+void StageManager::showState() {
+  // Its "all" says what it filters, so that it reads apart from the category pill's.
+  static const Localised kStates[] = {{"Any progress", "진행: 전체", "ぬり: すべて"},
+                                      {"In progress", "칠하는 중", "ぬりかけ"},
+                                      {"Not started", "시작 전", "まだ"},
+                                      {"Finished", "완성", "完成"}};
+  engine::GameObject* b = stateBtn.get();
+  engine::GameObject* l = b ? b->findChild("Label") : nullptr;
+  if (auto* text = l ? l->getComponent<engine::Label>() : nullptr) text->setText(localised(kStates[static_cast<int>(pictureState)]));
 }
 
 void StageManager::showCategory() {

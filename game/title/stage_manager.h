@@ -124,9 +124,17 @@ class StageManager : public engine::Behaviour {
   void setSearch(const std::string& query);
   // The category control: All, then each category in the art's order, then All again.
   engine::ObjectRef categoryBtn;
-  static constexpr float kCategoryWidth = 180;
+  static constexpr float kCategoryWidth = 180, kStateWidth = 180;
   void cycleCategory();
   void showCategory();
+  // The state filter beside the category pill: every picture, those begun and not finished, those
+  // not begun, the finished ones. It lasts while the title builds itself anew, as the search does.
+  enum class PictureState { All, InProgress, NotStarted, Finished };
+  static inline PictureState pictureState = PictureState::All;
+  engine::ObjectRef stateBtn;
+  void cycleState();
+  void showState();
+  bool inState(std::int32_t num) const;
   // The pictures of a group that the search lets through, in their order.
   std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
   // Shows or hides the line saying nothing in the group shown matches, with what the other

@@ -124,6 +124,12 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   ui::button(cat->gameObject(), mgr, "cycleCategory");
   ui::label("Label", &cat->gameObject(), "", {}, 28, ink, 2)->setSize(StageManager::kCategoryWidth - 12, 36);
   sm.categoryBtn = &cat->gameObject();
+  // The state filter beside it, alike.
+  auto* state = ui::sprite("stateBtn", top, "white", {}, {StageManager::kStateWidth, StageManager::kSearchHeight}, 1);
+  state->setColor(cat->color());
+  ui::button(state->gameObject(), mgr, "cycleState");
+  ui::label("Label", &state->gameObject(), "", {}, 28, ink, 2)->setSize(StageManager::kStateWidth - 12, 36);
+  sm.stateBtn = &state->gameObject();
 }
 
 void StageManager::toggleFullscreen() {

@@ -323,3 +323,55 @@ TEST_F(SearchTest, TheFieldTakesWhatItShowsReadablyAndItsHintFollowsTheLanguage)
 
 }  // namespace
 }  // namespace title_test
+
+namespace title_test {
+namespace {
+
+// The state pill: all, begun, not begun, finished, each with the text and the category.
+TEST_F(SearchTest, TheStateFilterCombinesWithTheTextAndSaysWhatItShows) {
+  storeCleared({8});
+  savePainting(11, picture({40, 40}));
+  savePainting(8, picture({40, 40}));  // finished, and its painting kept
+  openTitle();
+  engine::GameObject* state = manager().stateBtn.get();
+  ASSERT_NE(state, nullptr);
+  auto caption = [&] { return state->findChild("Label")->getComponent<engine::Label>()->text(); };
+  EXPECT_EQ(caption(), "Any progress");
+  const struct {
+    const char* caption;
+    std::vector<std::int32_t> shown, withFox;
+  } steps[] = {
+      {"In progress", {11}, {11}},
+      {"Not started", {2, 4, 14, 17, 20, 23}, {}},
+      {"Finished", {8}, {8}},
+      {"Any progress", kMiddle, {8, 11}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.caption);
+    press(state);
+    EXPECT_EQ(caption(), s.caption);
+    EXPECT_EQ(shown(), s.shown);
+    press(field());
+    host.type("fox");
+    host.frames(2);
+    EXPECT_EQ(shown(), s.withFox);
+    EXPECT_EQ(manager().noMatchTxt->gameObject().activeInHierarchy(), s.withFox.empty());
+    while (!manager().searchQuery.empty()) {
+      host.erase();
+      host.frame();
+    }
+    host.backKey();  // the field lets go
+    host.frames(2);
+  }
+  // It lasts while night mode builds the title anew, and a title opened afresh shows all.
+  press(state);
+  press(manager().nightBtn.get());
+  host.advance(1);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{11}));
+  game::Theme::setNight(false);
+  openTitle();
+  EXPECT_EQ(shown(), kMiddle);
+}
+
+}  // namespace
+}  // namespace title_test
