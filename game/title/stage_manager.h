@@ -124,7 +124,7 @@ class StageManager : public engine::Behaviour {
   void setSearch(const std::string& query);
   // The category control: All, then each category in the art's order, then All again.
   engine::ObjectRef categoryBtn;
-  static constexpr float kCategoryWidth = 180, kStateWidth = 180;
+  static constexpr float kCategoryWidth = 180, kStateWidth = 220;
   void cycleCategory();
   void showCategory();
   // The state filter beside the category pill: every picture, those begun and not finished, those

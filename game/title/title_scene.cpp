@@ -10,6 +10,7 @@
 #include "game/title/level_btn.h"
 #include "game/services/loader.h"
 #include "game/title/more_manager.h"
+#include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
 #include "game/title/title_options.h"
@@ -117,9 +118,9 @@ void buildMainScene(engine::Engine& e) {
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
   Theme::backLogo(*sm->titleImg.get());
-  // Below a banner the logo moves down, and shrinks rather than reach the tabs (their top at 416).
+  // Below a banner the logo moves down, and shrinks rather than reach the toolbar's row.
   auto* room = root->addComponent<BannerRoom>();
-  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 416 + BannerRoom::kMargin);
+  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, kCornerControlsTop + BannerRoom::kMargin);
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");
@@ -135,7 +136,8 @@ void buildMainScene(engine::Engine& e) {
   buildTitleOptions(top, mgrObj, *sm);
   // The corner controls move down together under the storage notice.
   room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
-                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get(),
+                      sm->languageBtn.get(), sm->fullscreenBtn.get(), &sm->searchField->gameObject()},
                      kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};

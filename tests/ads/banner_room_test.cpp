@@ -106,6 +106,11 @@ TEST_F(TitleBanners, TopBannerCoversNothingAndTheExitPanelGivesTheLargeOneItsBay
   engine::GameObject* list = host.engine().find("Scroll View");  // clipped below the tabs
   expectClearOf(top, captionsAndControls([&](engine::GameObject& o) { return within(o, list); }));
   ASSERT_TRUE(sm.titleImg->gameObject().activeInHierarchy()) << "the logo makes way, it does not go";
+  // Nor does it lie over the toolbar's row under it (its subtitle behind the search field).
+  engine::GameObject* row = host.engine().find("Top");
+  const Rect logo = rectOf(*sm.titleImg.get());
+  for (engine::GameObject* c : captionsAndControls([&](engine::GameObject& o) { return !within(o, row) || &o == &sm.titleImg->gameObject(); }))
+    EXPECT_FALSE(logo.overlaps(rectOf(*c->getComponent<engine::Widget>()))) << "the logo over " << c->name;
 
   sm.exitGame();
   host.frame();

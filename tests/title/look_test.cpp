@@ -355,6 +355,13 @@ TEST_P(LookTest, SearchWithAndWithoutMatchesReads) {
   sm.setSearch("zzqx");
   host_->advance(1);
   expectReadable("search_none", nullptr);
+  // None among the small pictures, some among the others: the line says where.
+  sm.setSearch(GetParam().lang == std::string("en") ? "cat" : GetParam().lang == std::string("kr") ? "고양이" : "ねこ");
+  sm.smallBtnClick();
+  host_->advance(1);
+  ASSERT_TRUE(sm.noMatchTxt->gameObject().activeInHierarchy());
+  EXPECT_NE(sm.noMatchTxt->text().find(": "), std::string::npos) << sm.noMatchTxt->text();
+  expectReadable("search_elsewhere", nullptr);
 }
 
 TEST_P(LookTest, TheGameScreenAndItsPanelsRead) {
