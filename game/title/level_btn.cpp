@@ -50,6 +50,22 @@ std::shared_ptr<engine::Texture> greyCopy(const engine::Texture& picture) {
   return grey;
 }
 
+std::shared_ptr<engine::Texture> thumbnailOf(const engine::Texture& picture) {
+  auto grey = greyCopy(picture);
+  const int w = grey->width(), h = grey->height();
+  auto clearAt = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h || picture.getPixel(x, y).a < 0.5f; };
+  // Drawn at half opacity on white: 0.12 becomes 0.56, over 3:1 from the tile.
+  constexpr float kEdge = 0.12f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const engine::Color c = grey->getPixel(x, y);
+      if (c.a < 0.5f || c.r <= kEdge) continue;
+      if (clearAt(x - 1, y) || clearAt(x + 1, y) || clearAt(x, y - 1) || clearAt(x, y + 1)) grey->setPixel(x, y, {kEdge, kEdge, kEdge, c.a});
+    }
+  grey->apply();
+  return grey;
+}
+
 LEVEL_BTN::LEVEL_BTN() { handles("selectLevel", &LEVEL_BTN::selectLevel); }
 
 void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
@@ -64,7 +80,7 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   auto& cached = Vars::loadedImg[index];
   if (!cached) {
     auto picture = Vars::loadPicture(num);
-    cached = picture ? greyCopy(*picture) : missingPicture();
+    cached = picture ? thumbnailOf(*picture) : missingPicture();
   }
   const std::shared_ptr<engine::Texture> grey = cached->empty() ? nullptr : cached;
 

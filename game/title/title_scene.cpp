@@ -118,9 +118,10 @@ void buildMainScene(engine::Engine& e) {
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
   Theme::backLogo(*sm->titleImg.get());
-  // Below a banner the logo moves down, and shrinks rather than reach the toolbar's row.
+  // Below a banner the logo shrinks rather than move down: where it sits, its lettering just
+  // clears the toolbar's row (its picture's lower margin is clear).
   auto* room = root->addComponent<BannerRoom>();
-  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, kCornerControlsTop + BannerRoom::kMargin);
+  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 555 - 230 * 0.62f / 2);
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");

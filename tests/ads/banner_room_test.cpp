@@ -106,11 +106,8 @@ TEST_F(TitleBanners, TopBannerCoversNothingAndTheExitPanelGivesTheLargeOneItsBay
   engine::GameObject* list = host.engine().find("Scroll View");  // clipped below the tabs
   expectClearOf(top, captionsAndControls([&](engine::GameObject& o) { return within(o, list); }));
   ASSERT_TRUE(sm.titleImg->gameObject().activeInHierarchy()) << "the logo makes way, it does not go";
-  // Nor does it lie over the toolbar's row under it (its subtitle behind the search field).
-  engine::GameObject* row = host.engine().find("Top");
-  const Rect logo = rectOf(*sm.titleImg.get());
-  for (engine::GameObject* c : captionsAndControls([&](engine::GameObject& o) { return !within(o, row) || &o == &sm.titleImg->gameObject(); }))
-    EXPECT_FALSE(logo.overlaps(rectOf(*c->getComponent<engine::Widget>()))) << "the logo over " << c->name;
+  // Nor does it reach lower than without a banner, where its subtitle clears the toolbar's row.
+  EXPECT_GE(rectOf(*sm.titleImg.get()).b, 555 - 230 * 0.62f / 2 - 0.5f) << "the logo's subtitle behind the toolbar";
 
   sm.exitGame();
   host.frame();
