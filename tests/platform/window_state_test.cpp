@@ -3,6 +3,9 @@
 // it (its size, so its screen's shape) and keeps the full screen the game asked for.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "engine/io/log.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/platform/window_state.h"
+#include "support/child_process.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -90,6 +94,38 @@ TEST_F(WindowStateTest, ARealWindowOpensWhereTheLastRunLeftIt) {
     EXPECT_TRUE(host->engine().fullscreen()) << "full screen again";
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Under a window manager the frame goes where it was asked, its decorations around the window:
+// the place saved is the frame's, so the window opens where it was, launch after launch.
+TEST_F(WindowStateTest, UnderAWindowManagerTheWindowStaysWhereItWasLaunchAfterLaunch) {
+  testsupport::Xvfb x;
+  if (!x.error().empty()) GTEST_SKIP() << x.error();
+  auto wm = testsupport::Child::spawn({"openbox", "--sm-disable"});
+  if (!wm) GTEST_SKIP() << "no openbox to manage the windows";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the manager takes the screen
+  ASSERT_TRUE(engine::saveWindowState(file, {100, 120, 800, 600, false}));
+  engine::SdlHost::Options o;
+  o.dataDir = dir / "data";
+  o.windowStateFile = file;
+  for (int launch = 0; launch < 3; ++launch) {
+    SCOPED_TRACE(launch);
+    {
+      auto host = engine::SdlHost::create(o);
+      ASSERT_TRUE(host) << "no window on " << x.display();
+      for (int i = 0; i < 20; ++i) {
+        host->run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const auto kept = engine::loadWindowState(file);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->x, 100);
+    EXPECT_EQ(kept->y, 120);
+    EXPECT_EQ(kept->w, 800);
+    EXPECT_EQ(kept->h, 600);
+  }
 }
 
 }  // namespace
