@@ -546,8 +546,29 @@ void SdlHost::setFullscreen(bool on) {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (on != full) {
     if (!full) framePosition(window_, windowedX_, windowedY_);
+    // The windowed place, before the resizes that follow report the full screen's.
+    const int x = windowedX_, y = windowedY_, w = windowedW_, h = windowedH_;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       log(std::string("window: full screen could not be changed (") + SDL_GetError() + ")");
+    // A window manager sizes the window either way; without one nobody does, and the window
+    // would keep the other size: it is sized here.
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (on && SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      int cw = 0, ch = 0;
+      SDL_GetWindowSize(window_, &cw, &ch);
+      if (cw != display.w || ch != display.h) {
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+      }
+    } else if (!on && w > 0 && h > 0) {
+      SDL_SetWindowSize(window_, w, h);
+      SDL_SetWindowPosition(window_, x, y);
+      windowedW_ = w;
+      windowedH_ = h;
+      windowedX_ = x;
+      windowedY_ = y;
+    }
   }
   engine_->setFullscreenShown((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
 }
