@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/input.h"
 #include "engine/gfx/png.h"
@@ -828,6 +829,35 @@ void StageManager::update() {
     const bool on = !anyPanelOpen();
     if (sv->enabled() != on) sv->setEnabled(on);
   }
+  upToTabs();
+}
+
+// Up from the first row of pictures goes to the group's tab. On a wide screen the outer columns
+// have no tab straight above them, and the nearest control that way would be the toolbar's. The
+// focus moves in its own update, before or after this one: the move is set right when it is seen.
+void StageManager::upToTabs() {
+  auto* f = engine::Focus::current();
+  engine::GameObject* now = f ? f->focused() : nullptr;
+  const bool up = engine::Input::getKeyDown(engine::Key::Up);
+  engine::Sprite* tabs[] = {tapBtn1.get(), tapBtn2.get(), tapBtn3.get()};
+  engine::Sprite* tab = Vars::tapNum >= 1 && Vars::tapNum <= 3 ? tabs[Vars::tapNum - 1] : nullptr;
+  auto isTab = [&](engine::GameObject* o) {
+    for (auto* t : tabs)
+      if (t && &t->gameObject() == o) return true;
+    return false;
+  };
+  if ((up || upPending_) && fromFirstRow_ && now != fromFirstRow_.get() && tab && !isTab(now) && !anyPanelOpen()) {
+    f->focus(&tab->gameObject(), false);
+    now = &tab->gameObject();
+    upPending_ = false;
+  } else {
+    // Pressed, but the focus has not moved yet: it moves this frame, after this update.
+    upPending_ = up && fromFirstRow_ && now == fromFirstRow_.get();
+  }
+  fromFirstRow_ = {};
+  if (!now || anyPanelOpen()) return;
+  for (const auto& b : btnObj)
+    if (b.get() == now && std::abs(now->transform.localPosition.y - kFirstRowY) < 1) fromFirstRow_ = now;
 }
 
 void StageManager::onApplicationFocus(bool focused) {

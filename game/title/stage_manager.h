@@ -213,6 +213,9 @@ class StageManager : public engine::Behaviour {
  private:
   std::optional<float> keepScroll_;  // while the list is laid out again for a new shape
   bool listShown_ = false;
+  void upToTabs();
+  engine::ObjectRef fromFirstRow_;  // the focused picture, when it is in the list's first row
+  bool upPending_ = false;
   bool searching_ = false;  // laid out again for a new query: the focus stays in the field
   void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
               const std::string& tabSprite);
