@@ -512,13 +512,30 @@ SdlHost::~SdlHost() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
+namespace {
+
+// Where the window's frame is: SDL reports the client area's corner, but a window manager places
+// a new window's frame at the position asked for (its decorations around it). Saving the
+// client's corner would move the window by the decorations at every launch; the frame's corner
+// comes back where it was. Without a window manager there are no decorations and both agree.
+void framePosition(SDL_Window* w, int& x, int& y) {
+  SDL_GetWindowPosition(w, &x, &y);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0) {
+    x -= left;
+    y -= top;
+  }
+}
+
+}  // namespace
+
 void SdlHost::syncShape() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
     windowedW_ = ww;
     windowedH_ = wh;
-    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    framePosition(window_, windowedX_, windowedY_);
   }
   input_->setWindowSize(ww, wh);
   if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
@@ -538,9 +555,30 @@ void SdlHost::toggleFullscreen() { setFullscreen((SDL_GetWindowFlags(window_) & 
 void SdlHost::setFullscreen(bool on) {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (on != full) {
-    if (!full) SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    if (!full) framePosition(window_, windowedX_, windowedY_);
+    // The windowed place, before the resizes that follow report the full screen's.
+    const int x = windowedX_, y = windowedY_, w = windowedW_, h = windowedH_;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       log(std::string("window: full screen could not be changed (") + SDL_GetError() + ")");
+    // A window manager sizes the window either way; without one nobody does, and the window
+    // would keep the other size: it is sized here.
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (on && SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      int cw = 0, ch = 0;
+      SDL_GetWindowSize(window_, &cw, &ch);
+      if (cw != display.w || ch != display.h) {
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+      }
+    } else if (!on && w > 0 && h > 0) {
+      SDL_SetWindowSize(window_, w, h);
+      SDL_SetWindowPosition(window_, x, y);
+      windowedW_ = w;
+      windowedH_ = h;
+      windowedX_ = x;
+      windowedY_ = y;
+    }
   }
   engine_->setFullscreenShown((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
 }
@@ -550,7 +588,7 @@ void SdlHost::saveWindowState() const {
   WindowState s{windowedX_, windowedY_, windowedW_, windowedH_, false};
   s.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!s.fullscreen) {
-    SDL_GetWindowPosition(window_, &s.x, &s.y);
+    framePosition(window_, s.x, s.y);
     SDL_GetWindowSize(window_, &s.w, &s.h);
   }
   engine::saveWindowState(*windowStateFile_, s);

@@ -20,6 +20,7 @@
 #include "game/services/show_hide.h"
 #include "game/state/vars.h"
 #include "game/services/paint_time_line.h"
+#include "game/services/ui_build.h"
 #include "engine/io/player_data.h"
 
 namespace game {
@@ -54,13 +55,6 @@ const std::vector<std::int32_t>* groupList(int tapNum, std::int32_t& selectNum) 
   }
 }
 
-
-// An even size: the clear panel's picture keeps whole pixels at its centre.
-float evenFloor(float v) {
-  int n = static_cast<int>(std::floor(v));
-  if (n % 2 != 0) ++n;
-  return static_cast<float>(n);
-}
 
 }  // namespace
 
@@ -203,9 +197,11 @@ void Completion::clear() {
     auto pic = Vars::img;
     t->setTexture(pic);
     if (pic && !pic->empty()) {
+      // The longer side at 512 as on the title's continue panel (30 x 20 cells: 512 x 342), but
+      // no taller than 460: the heading above and the row of pills below leave the card no more.
       const float W = static_cast<float>(pic->width()), H = static_cast<float>(pic->height());
-      const float s = 460.f / std::max(W, H);
-      t->setSize(evenFloor(s * W), evenFloor(s * H));
+      const engine::Vec2 size = ui::fitSize(pic->width(), pic->height(), std::min(512.f, 460.f * std::max(W, H) / H));
+      t->setSize(size.x, size.y);
     }
   }
   lm_.clock.flush();

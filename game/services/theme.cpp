@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/gfx/texture.h"
+#include "engine/ui/atlas.h"
 #include "engine/io/kv_store.h"
 #include "engine/io/settings.h"
 #include "engine/platform/desktop_appearance.h"
@@ -45,45 +47,134 @@ bool isCaptionPicture(const std::string& name) {
   return false;
 }
 
-// Whether one of the object's own sprites shows a picture whose name passes `test`.
-template <class Test>
-bool showsSprite(const engine::GameObject& o, Test test) {
-  for (const auto& c : o.components())
-    if (auto* sprite = dynamic_cast<const engine::Sprite*>(c.get()); sprite && test(sprite->spriteName())) return true;
-  return false;
-}
-
 bool isCard(const std::string& name) { return name == "panel_bg"; }
 
-// A card among the object's own parts or its children's.
-bool holdsCard(const engine::GameObject& o) {
-  if (showsSprite(o, isCard)) return true;
-  for (const engine::GameObject* child : o.transform.children())
-    if (showsSprite(*child, isCard)) return true;
+}  // namespace
+
+namespace {
+
+// Dark lettering of a caption picture turned to the night's ink, its coverage kept; coloured
+// marks (the logo's letters, an icon) keep their colours.
+void lightenLettering(engine::Texture& t) {
+  const engine::Color ink = Theme::night().ink;
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) {
+      const engine::Color c = t.getPixel(x, y);
+      if (c.a > 0 && lightness(c) < 0.4f) t.setPixel(x, y, withAlpha(ink, c.a));
+    }
+}
+
+// An unselected size tab ("small1_en"): a light plate with grey lettering. At night the plate
+// takes the bar's colour and the lettering the night's ink, the edges between blended alike.
+bool isQuietTab(const std::string& name) {
+  for (const char* p : {"small1_", "middle1_", "large1_"})
+    if (name.starts_with(p)) return true;
   return false;
 }
 
-bool holdsCaptionPicture(const engine::GameObject& o) {
-  if (showsSprite(o, isCaptionPicture)) return true;
-  for (const engine::GameObject* child : o.transform.children())
-    if (holdsCaptionPicture(*child)) return true;
-  return false;
+void nightTab(engine::Texture& t) {
+  const ThemeColours& n = Theme::night();
+  const engine::Color plate{n.bar.r + 0.08f, n.bar.g + 0.08f, n.bar.b + 0.09f, 1};
+  constexpr float kPlate = 0.92f, kLetter = 0.47f;  // the day's plate and lettering
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) {
+      const engine::Color c = t.getPixel(x, y);
+      if (c.a <= 0) continue;
+      const float k = std::clamp((kPlate - lightness(c)) / (kPlate - kLetter), 0.f, 1.f);
+      t.setPixel(x, y, {plate.r + (n.ink.r - plate.r) * k, plate.g + (n.ink.g - plate.g) * k,
+                        plate.b + (n.ink.b - plate.b) * k, c.a});
+    }
+}
+
+// An atlas sprite's picture as a texture of its own, upright as textures are (bottom row first).
+std::shared_ptr<engine::Texture> atlasPicture(const std::string& name) {
+  const engine::Atlas& atlas = engine::Atlas::main();
+  const engine::AtlasSprite* sp = atlas.find(name);
+  if (!sp || sp->page < 0 || sp->page >= static_cast<int>(atlas.pages().size())) return nullptr;
+  const engine::Texture& page = *atlas.pages()[static_cast<std::size_t>(sp->page)];
+  auto t = std::make_shared<engine::Texture>(sp->w, sp->h);
+  // Sprite rectangles count from the page's top.
+  for (int y = 0; y < sp->h; ++y)
+    for (int x = 0; x < sp->w; ++x) t->setPixel(x, y, page.getPixel(sp->x + x, page.height() - sp->y - sp->h + y));
+  return t;
+}
+
+// Draws its sprite's picture with the lettering lit in the sprite's place, and follows the
+// sprite's picture (a language change), size and opacity.
+class NightLettering : public engine::Behaviour {
+ public:
+  engine::ComponentRef<engine::Sprite> sprite;
+  engine::ComponentRef<engine::TextureWidget> copy;
+  std::string shown;
+  float alpha = 1;
+
+  void sync() {
+    auto* s = sprite.get();
+    auto* c = copy.get();
+    if (!s || !c) return;
+    if (s->spriteName() != shown) {
+      shown = s->spriteName();
+      auto t = atlasPicture(shown);
+      if (t) isQuietTab(shown) ? nightTab(*t) : lightenLettering(*t);
+      c->setTexture(std::move(t));
+    }
+    // The sprite keeps its place, size and click; its own picture is hidden under the copy.
+    if (s->alpha() > 0) {
+      alpha = s->alpha();
+      s->setAlpha(0);
+    }
+    c->setSize(s->width(), s->height());
+    c->setPivot(s->pivot());
+    c->setDepth(s->depth());
+    c->setAlpha(alpha);
+  }
+  void update() override { sync(); }
+};
+
+// A caption picture whose lettering is dark on a clear ground (a heading, a how-to text), or an
+// unselected tab: what night mode redraws.
+bool redrawnAtNight(const std::string& name) {
+  if (!isCaptionPicture(name)) return false;
+  if (isQuietTab(name)) return true;
+  // An item's name stands on its orange ribbon, whose dark lettering reads as well at night.
+  for (const char* ribbon : {"magicpencil_", "magicbrush_", "magicspray_"})
+    if (name.starts_with(ribbon) && name.size() == std::string(ribbon).size() + 2) return false;
+  static std::unordered_map<std::string, bool> known;
+  auto [it, fresh] = known.try_emplace(name, false);
+  if (!fresh) return it->second;
+  const auto t = atlasPicture(name);
+  if (!t) return false;
+  long dark = 0, light = 0;
+  for (int y = 0; y < t->height(); ++y)
+    for (int x = 0; x < t->width(); ++x) {
+      const engine::Color c = t->getPixel(x, y);
+      if (c.a < 0.9f) continue;
+      if (lightness(c) < 0.4f) ++dark;
+      if (lightness(c) > 0.75f) ++light;
+    }
+  // A button's pill or a plate is light or coloured all over; lettering alone is mostly clear.
+  return it->second = dark > 0 && light * 20 < dark;
 }
 
 }  // namespace
 
 void Theme::backLogo(engine::Sprite& logo) {
-  if (!night_) return;
+  if (!night_ || logo.gameObject().getComponent<NightLettering>()) return;
   // A child of the logo, so it follows wherever the layout moves or shrinks the logo.
   engine::GameObject& o = logo.gameObject();
-  engine::GameObject* card = o.engine().createObject("logoCard", &o);
-  auto* s = card->addComponent<engine::Sprite>();
-  s->setSpriteName("button_bg");
-  s->setType(engine::Sprite::Type::Sliced);
-  const engine::Vec3 k = o.transform.localScale;
-  s->setSize(logo.width() + 36 / std::max(k.x, 0.01f), logo.height() + 14 / std::max(k.y, 0.01f));
-  s->setColor({0.94f, 0.93f, 0.96f, 1});
-  s->setDepth(logo.depth() - 1);
+  engine::GameObject* lit = o.engine().createObject(o.name + "Lit", &o);
+  auto* copy = lit->addComponent<engine::TextureWidget>();
+  auto* follow = o.addComponent<NightLettering>();
+  follow->sprite = engine::ComponentRef<engine::Sprite>(&logo);
+  follow->copy = engine::ComponentRef<engine::TextureWidget>(copy);
+  follow->sync();
+}
+
+std::shared_ptr<engine::Texture> Theme::captionImage(std::shared_ptr<engine::Texture> image) {
+  if (!night_ || !image) return image;
+  auto lit = std::make_shared<engine::Texture>(*image);
+  lightenLettering(*lit);
+  return lit;
 }
 
 void Theme::tintSurface(engine::Sprite& s) {
@@ -100,19 +191,8 @@ void Theme::tintSurface(engine::Sprite& s) {
 void Theme::applyToScene(engine::Engine& e) {
   if (!night_) return;
   const ThemeColours& n = night();
-  // A card that shows a caption picture ("Paused", "Gold", an item's how-to) stays light, as the
-  // logo's card does: that dark ink would vanish on a dark card. Its labels keep their dark ink.
-  std::unordered_map<const engine::GameObject*, bool> lightCard;
-  auto keepsLightCard = [&](const engine::GameObject& o) {
-    auto [it, fresh] = lightCard.try_emplace(&o, false);
-    if (fresh) it->second = holdsCard(o) && holdsCaptionPicture(o);
-    return it->second;
-  };
-  auto onLightCard = [&](const engine::GameObject& o) {
-    for (const engine::GameObject* g = o.transform.parent(); g; g = g->transform.parent())
-      if (keepsLightCard(*g)) return true;
-    return false;
-  };
+  // Caption pictures with dark lettering are redrawn lit, so every card can go dark.
+  std::vector<engine::Sprite*> lettering;
   e.forEachObject([&](engine::GameObject& o) {
     if (o.destroyed() || o.survivesLoad()) return;
     for (const auto& c : o.components()) {
@@ -121,15 +201,18 @@ void Theme::applyToScene(engine::Engine& e) {
       } else if (auto* panel = dynamic_cast<engine::Panel*>(c.get())) {
         if (lightness(panel->cacheBackground.get()) > 0.7f) panel->cacheBackground = n.page;
       } else if (auto* label = dynamic_cast<engine::Label*>(c.get())) {
-        if (lightness(label->color()) < 0.45f && !onLightCard(o)) label->setColor(withAlpha(n.ink, label->color().a));
+        if (lightness(label->color()) < 0.45f) label->setColor(withAlpha(n.ink, label->color().a));
       } else if (auto* sprite = dynamic_cast<engine::Sprite*>(c.get())) {
         const std::string& name = sprite->spriteName();
         if (name == "white" && lightness(sprite->color()) > 0.7f) sprite->setColor(withAlpha(n.bar, sprite->color().a));
         else if (name == "level_button_bg") tintSurface(*sprite);
-        else if (isCard(name) && !(o.transform.parent() && keepsLightCard(*o.transform.parent()))) tintSurface(*sprite);
+        else if (isCard(name)) tintSurface(*sprite);
+        else if (redrawnAtNight(name)) lettering.push_back(sprite);
       }
     }
   });
+  // Not inside the walk: each adds an object and a component.
+  for (engine::Sprite* s : lettering) backLogo(*s);
 }
 
 const ThemeColours& Theme::day() {

@@ -4,6 +4,7 @@
 // 0 off, 2 auto), else the setting ui.night_mode (on, off or auto), where auto follows the
 // desktop's dark preference when it can be read.
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "engine/core/math.h"
@@ -11,6 +12,7 @@
 namespace engine {
 class Engine;
 class Sprite;
+class Texture;
 }  // namespace engine
 
 namespace game {
@@ -46,8 +48,13 @@ class Theme {
   // page, light bars the bar colour, cards the panel colour, dark captions light ones. Pictures,
   // cells, icons and caption images keep their colours. Nothing happens in day mode.
   static void applyToScene(engine::Engine& e);
-  // At night, a light card behind the logo, whose image carries dark lettering.
+  // At night, the logo (or another caption picture with dark lettering on a clear ground) drawn
+  // with its lettering in the night's ink, over the dark page.
   static void backLogo(engine::Sprite& logo);
+  // A caption image of dark lettering on a clear ground (a how-to page's text) in the current
+  // look: at night a copy whose lettering takes the night's ink, its coverage kept; by day, or
+  // for no image, the image itself.
+  static std::shared_ptr<engine::Texture> captionImage(std::shared_ptr<engine::Texture> image);
   // One card or button background in the current look (level buttons are made after the build).
   static void tintSurface(engine::Sprite& s);
 

@@ -64,4 +64,15 @@ engine::Panel* panel(engine::GameObject& obj, int depth, bool blocker) {
   return p;
 }
 
+engine::Vec2 fitSize(int w, int h, float longSide) {
+  if (w <= 0 || h <= 0) return {0, 0};
+  const int L = w > h ? w : h;
+  const float s = longSide / static_cast<float>(L);
+  auto side = [s](int n) {
+    int k = static_cast<int>(s * static_cast<float>(n));
+    return static_cast<float>(k + k % 2);
+  };
+  return {side(w), side(h)};
+}
+
 }  // namespace game::ui

@@ -29,4 +29,8 @@ engine::Button* button(engine::GameObject& obj, engine::GameObject& target, cons
 // swallows touches meant for what lies under the panel.
 engine::Panel* panel(engine::GameObject& obj, int depth, bool blocker);
 
+// A widget size for a picture of w x h pixels: the longer side becomes `longSide` units, the other
+// follows the proportion, each truncated and then rounded up to an even number.
+engine::Vec2 fitSize(int w, int h, float longSide);
+
 }  // namespace game::ui

@@ -23,17 +23,6 @@ const std::shared_ptr<engine::Texture>& missingPicture() {
 }
 }  // namespace
 
-engine::Vec2 fitSize(int w, int h, float longSide) {
-  if (w <= 0 || h <= 0) return {0, 0};
-  const int L = w > h ? w : h;
-  const float s = longSide / static_cast<float>(L);
-  auto side = [s](int n) {
-    int k = static_cast<int>(s * static_cast<float>(n));
-    return static_cast<float>(k + k % 2);
-  };
-  return {side(w), side(h)};
-}
-
 std::shared_ptr<engine::Texture> greyCopy(const engine::Texture& picture) {
   auto grey = std::make_shared<engine::Texture>(picture.width(), picture.height());
   grey->pointFilter = true;
@@ -46,6 +35,22 @@ std::shared_ptr<engine::Texture> greyCopy(const engine::Texture& picture) {
     const int p = static_cast<int>(i / 4);
     grey->setPixel(p % picture.width(), p / picture.width(), c);
   }
+  grey->apply();
+  return grey;
+}
+
+std::shared_ptr<engine::Texture> thumbnailOf(const engine::Texture& picture) {
+  auto grey = greyCopy(picture);
+  const int w = grey->width(), h = grey->height();
+  auto clearAt = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h || picture.getPixel(x, y).a < 0.5f; };
+  // Drawn at half opacity on white: 0.12 becomes 0.56, over 3:1 from the tile.
+  constexpr float kEdge = 0.12f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const engine::Color c = grey->getPixel(x, y);
+      if (c.a < 0.5f || c.r <= kEdge) continue;
+      if (clearAt(x - 1, y) || clearAt(x + 1, y) || clearAt(x, y - 1) || clearAt(x, y + 1)) grey->setPixel(x, y, {kEdge, kEdge, kEdge, c.a});
+    }
   grey->apply();
   return grey;
 }
@@ -64,7 +69,7 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   auto& cached = Vars::loadedImg[index];
   if (!cached) {
     auto picture = Vars::loadPicture(num);
-    cached = picture ? greyCopy(*picture) : missingPicture();
+    cached = picture ? thumbnailOf(*picture) : missingPicture();
   }
   const std::shared_ptr<engine::Texture> grey = cached->empty() ? nullptr : cached;
 
@@ -87,7 +92,7 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   }
   if (grey)
     if (auto* w = img.get()) {
-      engine::Vec2 size = fitSize(grey->width(), grey->height(), kThumbnail);
+      engine::Vec2 size = ui::fitSize(grey->width(), grey->height(), kThumbnail);
       w->setSize(size.x, size.y);
     }
 
@@ -97,7 +102,7 @@ void LEVEL_BTN::setImg(std::int32_t num, bool clear) {
   if (auto* s = savedImg.get()) {
     s->setTexture(painting);
     s->gameObject().setActive(true);
-    engine::Vec2 size = fitSize(painting->width(), painting->height(), kThumbnail);
+    engine::Vec2 size = ui::fitSize(painting->width(), painting->height(), kThumbnail);
     s->setSize(size.x, size.y);
   }
 }

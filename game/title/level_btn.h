@@ -12,12 +12,13 @@
 
 namespace game {
 
-// A widget size for a picture of w x h pixels: the longer side becomes `longSide` units, the other
-// follows the proportion, each truncated and then rounded up to an even number.
-engine::Vec2 fitSize(int w, int h, float longSide);
-
 // The grey, alpha-keeping copy of a picture (y = 0.299 r + 0.587 g + 0.114 b), point filtered.
 std::shared_ptr<engine::Texture> greyCopy(const engine::Texture& picture);
+
+// The thumbnail of a picture not yet cleared: its grey copy with the light pixels of its outline
+// (opaque, beside a clear one or the image's edge) darkened, so that a light picture (a white
+// heart, a dove) stays visible at half opacity on its white tile.
+std::shared_ptr<engine::Texture> thumbnailOf(const engine::Texture& picture);
 
 class LEVEL_BTN : public engine::Behaviour {
  public:

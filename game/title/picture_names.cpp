@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <charconv>
+#include <string_view>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -85,12 +87,106 @@ std::string field(std::int32_t n, const std::string& key) {
 
 std::string language(const std::string& country) { return country == "kr" || country == "jp" ? country : "en"; }
 
-std::string folded(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+// Picture number -> language -> keywords.
+using Keywords = std::map<std::int32_t, std::map<std::string, std::vector<std::string>>>;
+
+Keywords readKeywords(const std::filesystem::path& root) {
+  Keywords out;
+  const auto file = root / "LEVEL" / "keywords.json";
+  std::ifstream in(file);
+  if (!in) return out;  // a folder of pictures without keywords: names alone are searched
+  const auto data = nlohmann::json::parse(in, nullptr, false);
+  const auto p = data.is_object() ? data.find("pictures") : data.end();
+  if (data.is_discarded() || p == data.end() || !p->is_object()) {
+    engine::log("picture keywords could not be read from " + file.string() + "; the search looks at names only");
+    return out;
+  }
+  for (const auto& [number, entry] : p->items()) {
+    std::int32_t n = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc() || end != number.data() + number.size() || !entry.is_object()) continue;
+    for (const auto& [cc, words] : entry.items())
+      if (words.is_array())
+        for (const auto& w : words)
+          if (w.is_string()) out[n][cc].push_back(folded(w.get<std::string>()));
+  }
+  return out;
 }
 
+const Keywords& keywords() {
+  static std::filesystem::path root;
+  static Keywords k;
+  static bool read = false;
+  if (!read || root != engine::Resources::root()) {
+    root = engine::Resources::root();
+    k = readKeywords(root);
+    read = true;
+  }
+  return k;
+}
+
+void putUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::vector<char32_t> codePoints(const std::string& s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + len > s.size()) len = 1;
+    char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+// Half-width katakana U+FF66..U+FF9D as their full-width forms.
+constexpr char16_t kHalfKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+
+// Katakana that take the voicing mark (゛) and the half-voicing mark (゜) as the next code point.
+bool voiced(char32_t k) { return std::u32string_view(U"カキクケコサシスセソタチツテトハヒフヘホ").find(k) != std::u32string_view::npos; }
+bool halfVoiced(char32_t k) { return std::u32string_view(U"ハヒフヘホ").find(k) != std::u32string_view::npos; }
+
 }  // namespace
+
+std::string folded(const std::string& utf8) {
+  std::vector<char32_t> cps;
+  for (char32_t cp : codePoints(utf8)) {
+    if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // full-width ASCII
+    else if (cp == 0x3000) cp = U' ';
+    else if (cp >= 0xFF66 && cp <= 0xFF9D) cp = kHalfKana[cp - 0xFF66];
+    else if ((cp == 0xFF9E || cp == 0xFF9F) && !cps.empty()) {
+      // A half-width voicing mark joins the kana before it.
+      char32_t& k = cps.back();
+      if (cp == 0xFF9E && k == U'ウ') k = U'ヴ';
+      else if (cp == 0xFF9E && voiced(k)) k += 1;
+      else if (cp == 0xFF9F && halfVoiced(k)) k += 2;
+      continue;
+    }
+    if (cp < 0x80) cp = static_cast<char32_t>(std::tolower(static_cast<int>(cp)));
+    cps.push_back(cp);
+  }
+  std::string out;
+  for (char32_t cp : cps) putUtf8(out, cp >= 0x30A1 && cp <= 0x30F6 ? cp - 0x60 : cp);  // katakana as hiragana
+  return out;
+}
 
 std::string nameOf(std::int32_t n, const std::string& country) { return field(n, language(country)); }
 
@@ -110,6 +206,17 @@ bool nameHolds(std::int32_t n, const std::string& query, const std::string& coun
   if (query.empty()) return true;
   const std::string name = nameOf(n, country);
   return !name.empty() && folded(name).find(folded(query)) != std::string::npos;
+}
+
+bool matches(std::int32_t n, const std::string& query, const std::string& country) {
+  if (nameHolds(n, query, country)) return true;
+  const auto& all = keywords();
+  const auto p = all.find(n);
+  if (p == all.end()) return false;
+  const auto words = p->second.find(language(country));
+  if (words == p->second.end()) return false;
+  const std::string q = folded(query);
+  return std::any_of(words->second.begin(), words->second.end(), [&](const std::string& w) { return w.find(q) != std::string::npos; });
 }
 
 }  // namespace game::picture_names

@@ -16,7 +16,7 @@ class SearchField : public engine::Pressable {
   std::function<void(const std::string&)> onChange;
   engine::ComponentRef<engine::Label> text;     // the query, or the hint while it is empty
   engine::ObjectRef clearBtn;                   // shown while there is a query
-  std::string hint;
+  std::string hint;  // empty: "Search" in the language shown
 
   bool takesKeys() const override { return true; }
   void onClick() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/input.h"
 #include "engine/gfx/png.h"
@@ -26,12 +27,14 @@
 #include "game/services/localised.h"
 #include "game/state/saved_painting.h"
 #include "game/services/screen_shape.h"
+#include "game/services/theme.h"
 #include "game/state/vars.h"
 #include "game/state/own_pictures.h"
 #include "game/title/level_btn.h"
 #include "game/title/search_field.h"
 #include "engine/io/player_data.h"
 #include "game/title/stats_panel.h"
+#include "game/services/ui_build.h"
 
 namespace game {
 
@@ -112,6 +115,7 @@ StageManager::StageManager() {
   handles("hideNotice", &StageManager::hideNotice);
   handles("showAdComplete", &StageManager::showAdComplete);
   handles("cycleCategory", &StageManager::cycleCategory);
+  handles("cycleState", &StageManager::cycleState);
 }
 
 // ---------------------------------------------------------------- start-up and the list
@@ -130,8 +134,11 @@ void StageManager::start() {
     searchCategory = searchAfterRebuild->second;
     if (auto* f = searchField.get()) f->setQuery(searchAfterRebuild->first);  // the list is not built yet
     searchAfterRebuild.reset();
+  } else {
+    pictureState = PictureState::All;  // a title opened afresh starts unfiltered
   }
   showCategory();
+  showState();
   show(tapBtn1, false);
   show(tapBtn2, false);
   show(tapBtn3, false);
@@ -280,6 +287,7 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
   }
 
   const int count = static_cast<int>(list.size());
+  showNoMatch(list.empty() && (!searchQuery.empty() || !searchCategory.empty() || pictureState != PictureState::All));
   const float d = keepScroll_ ? *keepScroll_ : scrollTarget(a, count, columns);
   if (auto* sv = scroll.get()) {
     // Let the player scroll until the last row sits fully inside the viewport.
@@ -312,15 +320,35 @@ void StageManager::layOut(const std::vector<std::int32_t>& list, std::int32_t se
 }
 
 std::vector<std::int32_t> StageManager::searched(const std::vector<std::int32_t>& group) const {
-  if (searchQuery.empty() && searchCategory.empty()) return group;
+  if (searchQuery.empty() && searchCategory.empty() && pictureState == PictureState::All) return group;
   std::vector<std::int32_t> out;
   for (std::int32_t i : group) {
     const std::int32_t n = Vars::numberAt(i);
     if (!searchCategory.empty() && picture_names::categoryOf(n) != searchCategory) continue;
-    if (!searchQuery.empty() && !picture_names::nameHolds(n, searchQuery, Vars::countryCode)) continue;
+    if (!inState(n)) continue;
+    if (!searchQuery.empty() && !picture_names::matches(n, searchQuery, Vars::countryCode)) continue;
     out.push_back(i);
   }
   return out;
+}
+
+void StageManager::showNoMatch(bool nothing) {
+  auto* l = noMatchTxt.get();
+  if (!l) return;
+  l->gameObject().setActive(nothing);
+  if (!nothing) return;
+  static const Localised kNone{"No pictures match", "맞는 그림이 없어요", "合う絵がありません"};
+  static const Localised kNoneElsewhere{"None in the other sizes either", "다른 크기에도 없어요", "ほかの大きさにもありません"};
+  static const Localised kGroup[] = {{"Small", "작은 그림", "小さい絵"}, {"Medium", "중간 그림", "ふつうの絵"}, {"Large", "큰 그림", "大きい絵"}};
+  const std::vector<std::int32_t>* groups[] = {&Vars::smallList, &Vars::middleList, &Vars::largeList};
+  std::string others;
+  for (int g = 0; g < 3; ++g) {
+    if (g + 1 == Vars::tapNum) continue;
+    const std::size_t found = searched(*groups[g]).size();
+    if (found == 0) continue;
+    others += (others.empty() ? "" : " · ") + std::string(localised(kGroup[g])) + ": " + std::to_string(found);
+  }
+  l->setText(std::string(localised(kNone)) + "\n" + (others.empty() ? localised(kNoneElsewhere) : others));
 }
 
 void StageManager::setSearch(const std::string& query) {
@@ -342,6 +370,37 @@ void StageManager::cycleCategory() {
   searching_ = true;
   makeBtns();
   searching_ = false;
+}
+
+bool StageManager::inState(std::int32_t num) const {
+  if (pictureState == PictureState::All) return true;
+  const bool finished = flagAt(Vars::clearLevels, static_cast<std::size_t>(std::max(0, Vars::indexOf(num)))) == 1;
+  if (pictureState == PictureState::Finished) return finished;
+  if (finished) return false;
+  // Begun: a saved painting waits for it.
+  const bool begun = engine::dataFolder().exists(std::to_string(num) + ".PNG");
+  return begun == (pictureState == PictureState::InProgress);
+}
+
+void StageManager::cycleState() {
+  clickSound();
+  pictureState = static_cast<PictureState>((static_cast<int>(pictureState) + 1) % 4);
+  showState();
+  if (!listShown_) return;
+  searching_ = true;
+  makeBtns();
+  searching_ = false;
+}
+
+void StageManager::showState() {
+  // Its "all" says what it filters, so that it reads apart from the category pill's.
+  static const Localised kStates[] = {{"Any progress", "진행: 전체", "ぬり: すべて"},
+                                      {"In progress", "칠하는 중", "ぬりかけ"},
+                                      {"Not started", "시작 전", "まだ"},
+                                      {"Finished", "완성", "完成"}};
+  engine::GameObject* b = stateBtn.get();
+  engine::GameObject* l = b ? b->findChild("Label") : nullptr;
+  if (auto* text = l ? l->getComponent<engine::Label>() : nullptr) text->setText(localised(kStates[static_cast<int>(pictureState)]));
 }
 
 void StageManager::showCategory() {
@@ -493,7 +552,7 @@ void StageManager::showContinue(std::int32_t num) {
     base->setTexture(picture);
     base->setColor({0.3f, 0.3f, 0.3f, 0.3f});
     if (picture) {
-      size = fitSize(picture->width(), picture->height(), 512);
+      size = ui::fitSize(picture->width(), picture->height(), 512);
       base->setSize(size.x, size.y);
     }
     size = {base->width(), base->height()};
@@ -544,6 +603,7 @@ void StageManager::continueClose() {
 void StageManager::showHowTo() {
   clickSound();
   isHowTo = true;
+  hideNotice();  // a notice just above the bottom bar would lie under the list of keys
   show(howtoPanel, true);
   showHowtoImg();
 }
@@ -561,12 +621,18 @@ std::string StageManager::howToPage(const std::string& page, const std::string& 
 void StageManager::showHowtoImg() {
   const std::string n = std::to_string(howToIdx);
   showPage(howToImg, engine::Resources::loadTexture(howToPage("howto0" + n, "")));
-  showPage(howToTxt, engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode)));
-  for (auto& d : dots)
-    if (auto* s = d.get()) s->setSpriteName("dot_02");
+  showPage(howToTxt, Theme::captionImage(engine::Resources::loadTexture(howToPage("howtotext0" + n, "_" + Vars::countryCode))));
+  // The page shown has the dot that stands out most from the panel: the dark one by day; at
+  // night the light one, the others dimmed.
+  const bool night = Theme::isNight();
   const auto at = static_cast<std::size_t>(howToIdx - 1);
-  if (at < dots.size())
-    if (auto* s = dots[at].get()) s->setSpriteName("dot_01");
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    auto* s = dots[i].get();
+    if (!s) continue;
+    const bool current = i == at;
+    s->setSpriteName(night || !current ? "dot_02" : "dot_01");
+    s->setColor(night && !current ? engine::Color{1, 1, 1, 0.35f} : engine::Color::white());
+  }
 }
 
 void StageManager::howtoNext() {
@@ -783,6 +849,35 @@ void StageManager::update() {
     const bool on = !anyPanelOpen();
     if (sv->enabled() != on) sv->setEnabled(on);
   }
+  upToTabs();
+}
+
+// Up from the first row of pictures goes to the group's tab. On a wide screen the outer columns
+// have no tab straight above them, and the nearest control that way would be the toolbar's. The
+// focus moves in its own update, before or after this one: the move is set right when it is seen.
+void StageManager::upToTabs() {
+  auto* f = engine::Focus::current();
+  engine::GameObject* now = f ? f->focused() : nullptr;
+  const bool up = engine::Input::getKeyDown(engine::Key::Up);
+  engine::Sprite* tabs[] = {tapBtn1.get(), tapBtn2.get(), tapBtn3.get()};
+  engine::Sprite* tab = Vars::tapNum >= 1 && Vars::tapNum <= 3 ? tabs[Vars::tapNum - 1] : nullptr;
+  auto isTab = [&](engine::GameObject* o) {
+    for (auto* t : tabs)
+      if (t && &t->gameObject() == o) return true;
+    return false;
+  };
+  if ((up || upPending_) && fromFirstRow_ && now != fromFirstRow_.get() && tab && !isTab(now) && !anyPanelOpen()) {
+    f->focus(&tab->gameObject(), false);
+    now = &tab->gameObject();
+    upPending_ = false;
+  } else {
+    // Pressed, but the focus has not moved yet: it moves this frame, after this update.
+    upPending_ = up && fromFirstRow_ && now == fromFirstRow_.get();
+  }
+  fromFirstRow_ = {};
+  if (!now || anyPanelOpen()) return;
+  for (const auto& b : btnObj)
+    if (b.get() == now && std::abs(now->transform.localPosition.y - kFirstRowY) < 1) fromFirstRow_ = now;
 }
 
 void StageManager::onApplicationFocus(bool focused) {

@@ -102,6 +102,7 @@ class StageManager : public engine::Behaviour {
   engine::ComponentRef<engine::Label> continueHeading;  // a picture not finished: what it is
   engine::ComponentRef<engine::Label> continueName;     // the picture's name
   engine::ComponentRef<engine::Label> noticeTxt;  // what became of a dropped file
+  engine::ComponentRef<engine::Label> noMatchTxt;  // a search with nothing in the group shown
   // A PNG or JPEG dropped on the window becomes a picture of the group shown.
   void importDropped(const std::string& file);
   void replayTimelapse();
@@ -123,11 +124,22 @@ class StageManager : public engine::Behaviour {
   void setSearch(const std::string& query);
   // The category control: All, then each category in the art's order, then All again.
   engine::ObjectRef categoryBtn;
-  static constexpr float kCategoryWidth = 180;
+  static constexpr float kCategoryWidth = 180, kStateWidth = 220;
   void cycleCategory();
   void showCategory();
+  // The state filter beside the category pill: every picture, those begun and not finished, those
+  // not begun, the finished ones. It lasts while the title builds itself anew, as the search does.
+  enum class PictureState { All, InProgress, NotStarted, Finished };
+  static inline PictureState pictureState = PictureState::All;
+  engine::ObjectRef stateBtn;
+  void cycleState();
+  void showState();
+  bool inState(std::int32_t num) const;
   // The pictures of a group that the search lets through, in their order.
   std::vector<std::int32_t> searched(const std::vector<std::int32_t>& group) const;
+  // Shows or hides the line saying nothing in the group shown matches, with what the other
+  // groups hold.
+  void showNoMatch(bool nothing);
 
   // ---- rewarded advert and gold
   engine::ObjectRef adBtn;
@@ -203,6 +215,9 @@ class StageManager : public engine::Behaviour {
  private:
   std::optional<float> keepScroll_;  // while the list is laid out again for a new shape
   bool listShown_ = false;
+  void upToTabs();
+  engine::ObjectRef fromFirstRow_;  // the focused picture, when it is in the list's first row
+  bool upPending_ = false;
   bool searching_ = false;  // laid out again for a new query: the focus stays in the field
   void layOut(const std::vector<std::int32_t>& list, std::int32_t selectNum, engine::Sprite* tab,
               const std::string& tabSprite);

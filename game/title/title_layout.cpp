@@ -68,11 +68,16 @@ void StageManager::applyLayout(float width) {
       }
     put(box.findChild("clearBtn"), w / 2 - 20, 0);
     put(&box, left + w / 2, 465);
-    // The category pill: after the field where the row has room, else left of the logo.
-    if (right - left >= kSearchWidth + 10 + kCategoryWidth)
-      put(categoryBtn.get(), left + kSearchWidth + 10 + kCategoryWidth / 2, 465);
-    else
+    // The category and state pills: after the field where the row has room, else beside the
+    // logo, one each side.
+    const float catX = left + kSearchWidth + 10 + kCategoryWidth / 2;
+    if (right - left >= kSearchWidth + 10 + kCategoryWidth + 10 + kStateWidth) {
+      put(categoryBtn.get(), catX, 465);
+      put(stateBtn.get(), catX + kCategoryWidth / 2 + 10 + kStateWidth / 2, 465);
+    } else {
       put(categoryBtn.get(), 16 + kCategoryWidth / 2 - h, 560);
+      put(stateBtn.get(), h - 16 - kStateWidth / 2, 560);
+    }
   }
 
   if (sv)

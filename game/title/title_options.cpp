@@ -87,7 +87,7 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   auto* lang = ui::sprite("languageBtn", top, "button_round", {}, {60, 60}, 1);
   lang->setColor(kLanguageTeal);
   ui::button(lang->gameObject(), mgr, "toggleLanguage");
-  auto* text = ui::label("Label", &lang->gameObject(), "", {}, 26, {1, 1, 1, 1}, 2);
+  auto* text = ui::label("Label", &lang->gameObject(), "", {}, 28, {1, 1, 1, 1}, 2);
   text->setSize(60, 36);
   text->setBold(true);
   sm.languageBtn = &lang->gameObject();
@@ -99,11 +99,9 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   box->gameObject().addComponent<engine::Collider>();
   auto* field = box->gameObject().addComponent<SearchField>();
   const engine::Color ink = Theme::isNight() ? engine::Color{0.92f, 0.92f, 0.95f, 1} : engine::Color{0.2f, 0.18f, 0.22f, 1};
-  auto* query = ui::label("Label", &box->gameObject(), "", {-14, 0, 0}, 24, ink, 2);
+  auto* query = ui::label("Label", &box->gameObject(), "", {-14, 0, 0}, 28, ink, 2);
   query->setSize(StageManager::kSearchWidth - 44, 34);
   field->text = query;
-  const std::string cc = Vars::countryCode;
-  field->hint = cc == "kr" ? "검색" : cc == "jp" ? "さがす" : "Search";
   auto* x = ui::label("clearBtn", &box->gameObject(), "\xc3\x97", {StageManager::kSearchWidth / 2 - 20, 0, 0}, 30, ink, 3);
   x->setSize(36, 40);
   x->gameObject().addComponent<engine::Collider>();
@@ -124,8 +122,14 @@ void buildTitleOptions(engine::GameObject* top, engine::GameObject& mgr, StageMa
   auto* cat = ui::sprite("categoryBtn", top, "white", {}, {StageManager::kCategoryWidth, StageManager::kSearchHeight}, 1);
   cat->setColor(Theme::isNight() ? engine::Color{0.22f, 0.24f, 0.30f, 1} : engine::Color{1, 1, 1, 0.92f});
   ui::button(cat->gameObject(), mgr, "cycleCategory");
-  ui::label("Label", &cat->gameObject(), "", {}, 20, ink, 2)->setSize(StageManager::kCategoryWidth - 12, 30);
+  ui::label("Label", &cat->gameObject(), "", {}, 28, ink, 2)->setSize(StageManager::kCategoryWidth - 12, 36);
   sm.categoryBtn = &cat->gameObject();
+  // The state filter beside it, alike.
+  auto* state = ui::sprite("stateBtn", top, "white", {}, {StageManager::kStateWidth, StageManager::kSearchHeight}, 1);
+  state->setColor(cat->color());
+  ui::button(state->gameObject(), mgr, "cycleState");
+  ui::label("Label", &state->gameObject(), "", {}, 28, ink, 2)->setSize(StageManager::kStateWidth - 12, 36);
+  sm.stateBtn = &state->gameObject();
 }
 
 void StageManager::toggleFullscreen() {

@@ -11,6 +11,7 @@
 #include "game/title/level_btn.h"
 #include "game/services/loader.h"
 #include "game/title/more_manager.h"
+#include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
 #include "game/title/title.h"
 #include "game/title/title_options.h"
@@ -107,6 +108,10 @@ void buildMainScene(engine::Engine& e) {
   sv->wheelStep = 150;
   sm->btns = content;
   sm->scroll = sv;
+  // Where the first row would be: what a search found nowhere, or found in the other groups.
+  sm->noMatchTxt = ui::label("noMatchTxt", view, "", {0, StageManager::kFirstRowY, 0}, 32, kInk, 2);
+  sm->noMatchTxt->setSize(660, 100);
+  sm->noMatchTxt->gameObject().setActive(false);
 
   // ---- top: title, corner controls, tabs
   GameObject* top = ui::node("Top", root);
@@ -114,9 +119,10 @@ void buildMainScene(engine::Engine& e) {
   sm->titleImg = ui::sprite("titleImg", top, "title_en", {0, 555, 0}, {}, 1);
   sm->titleImg->transform().localScale = {0.62f, 0.62f, 1};
   Theme::backLogo(*sm->titleImg.get());
-  // Below a banner the logo moves down, and shrinks rather than reach the tabs (their top at 416).
+  // Below a banner the logo shrinks rather than move down: where it sits, its lettering just
+  // clears the toolbar's row (its picture's lower margin is clear).
   auto* room = root->addComponent<BannerRoom>();
-  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 416 + BannerRoom::kMargin);
+  room->keepBelow(sm->titleImg->gameObject(), 555 + 230 * 0.62f / 2, 555 - 230 * 0.62f / 2);
   sm->sndImg = spriteButton("sndImg", top, "sound_01", {}, mgrObj, "setSnd");
   sm->howtoBtn = spriteButton("howtoBtn", top, "icon_howto", {}, mgrObj, "showHowTo");
   sm->moreBtn = spriteButton("moreBtn", top, "moregame2_en", {}, mgrObj, "moreGame");
@@ -132,7 +138,8 @@ void buildMainScene(engine::Engine& e) {
   buildTitleOptions(top, mgrObj, *sm);
   // The corner controls move down together under the storage notice.
   room->keepRowBelow({&sm->sndImg->gameObject(), &sm->howtoBtn->gameObject(), &sm->moreBtn->gameObject(),
-                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get()},
+                      &sm->rbBtn_on->gameObject(), &sm->rbBtn_off->gameObject(), sm->nightBtn.get(), sm->symbolsBtn.get(),
+                      sm->languageBtn.get(), sm->fullscreenBtn.get(), &sm->searchField->gameObject()},
                      kCornerControlsTop);
   const char* tabSprites[] = {"small1_en", "middle1_en", "large1_en"};
   const char* tabMethods[] = {"smallBtnClick", "meddleBtnClick", "largeBtnClick"};
@@ -140,7 +147,7 @@ void buildMainScene(engine::Engine& e) {
   for (int i = 0; i < 3; ++i) {
     auto* tab = spriteButton("tapBtn" + std::to_string(i + 1), top, tabSprites[i],
                              {static_cast<float>(i - 1) * 232, 372, 0}, mgrObj, tabMethods[i]);
-    ui::label("clearTxt", &tab->gameObject(), "", {0, -64, 0}, 26, kInk, 2)->setSize(224, 34);
+    ui::label("clearTxt", &tab->gameObject(), "", {0, -64, 0}, 28, kInk, 2)->setSize(224, 36);
     *tabs[i] = tab;
   }
 

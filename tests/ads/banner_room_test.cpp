@@ -106,6 +106,8 @@ TEST_F(TitleBanners, TopBannerCoversNothingAndTheExitPanelGivesTheLargeOneItsBay
   engine::GameObject* list = host.engine().find("Scroll View");  // clipped below the tabs
   expectClearOf(top, captionsAndControls([&](engine::GameObject& o) { return within(o, list); }));
   ASSERT_TRUE(sm.titleImg->gameObject().activeInHierarchy()) << "the logo makes way, it does not go";
+  // Nor does it reach lower than without a banner, where its subtitle clears the toolbar's row.
+  EXPECT_GE(rectOf(*sm.titleImg.get()).b, 555 - 230 * 0.62f / 2 - 0.5f) << "the logo's subtitle behind the toolbar";
 
   sm.exitGame();
   host.frame();

@@ -3,6 +3,9 @@
 // it (its size, so its screen's shape) and keeps the full screen the game asked for.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/sdl_host.h"
 #include "engine/platform/window_state.h"
+#include "support/child_process.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -135,6 +139,80 @@ TEST_F(WindowStateTest, ARealWindowOpensWhereTheLastRunLeftIt) {
     EXPECT_TRUE(host->engine().fullscreen()) << "full screen again";
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Under a window manager the frame goes where it was asked, its decorations around the window:
+// the place saved is the frame's, so the window opens where it was, launch after launch.
+TEST_F(WindowStateTest, UnderAWindowManagerTheWindowStaysWhereItWasLaunchAfterLaunch) {
+  testsupport::Xvfb x;
+  if (!x.error().empty()) GTEST_SKIP() << x.error();
+  auto wm = testsupport::Child::spawn({"openbox", "--sm-disable"});
+  if (!wm) GTEST_SKIP() << "no openbox to manage the windows";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the manager takes the screen
+  ASSERT_TRUE(engine::saveWindowState(file, {100, 120, 800, 600, false}));
+  engine::SdlHost::Options o;
+  o.dataDir = dir / "data";
+  o.windowStateFile = file;
+  for (int launch = 0; launch < 3; ++launch) {
+    SCOPED_TRACE(launch);
+    {
+      auto host = engine::SdlHost::create(o);
+      ASSERT_TRUE(host) << "no window on " << x.display();
+      for (int i = 0; i < 20; ++i) {
+        host->run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const auto kept = engine::loadWindowState(file);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->x, 100);
+    EXPECT_EQ(kept->y, 120);
+    EXPECT_EQ(kept->w, 800);
+    EXPECT_EQ(kept->h, 600);
+  }
+}
+
+// Without a window manager nobody resizes the window for full screen: the game covers the display
+// itself, draws for the window it has, and comes back to its windowed place and size.
+TEST_F(WindowStateTest, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
+  testsupport::Xvfb x;
+  if (!x.error().empty()) GTEST_SKIP() << x.error();
+  ASSERT_TRUE(engine::saveWindowState(file, {40, 50, 800, 600, false}));
+  engine::SdlHost::Options o;
+  o.dataDir = dir / "data";
+  o.windowStateFile = file;
+  auto host = engine::SdlHost::create(o);
+  ASSERT_TRUE(host) << "no window on " << x.display();
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  auto size = [&] {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host->window(), &w, &h);
+    return std::pair{w, h};
+  };
+  auto drawnFor = [&] {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(host->window()), &w, &h);
+    return std::pair{w, h};
+  };
+  host->engine().requestFullscreen(true);
+  for (int i = 0; i < 10; ++i) host->run(1);
+  EXPECT_TRUE(host->engine().fullscreen());
+  EXPECT_EQ(size(), (std::pair{display.w, display.h})) << "the window covers the display";
+  EXPECT_EQ(drawnFor(), size()) << "and the frame is drawn for it";
+  const int fullWidth = host->engine().screenWidth();
+  EXPECT_EQ(fullWidth, display.w * 1280 / display.h);
+  host->engine().requestFullscreen(false);
+  for (int i = 0; i < 10; ++i) host->run(1);
+  EXPECT_FALSE(host->engine().fullscreen());
+  EXPECT_EQ(size(), (std::pair{800, 600})) << "back to its windowed size";
+  host.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const auto kept = engine::loadWindowState(file);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->w, 800);
+  EXPECT_EQ(kept->h, 600);
 }
 
 }  // namespace

@@ -190,13 +190,13 @@ TEST_F(CompletionTest, AFailedWriteKeepsTheOldFileAndLogs) {
   EXPECT_TRUE(m.isStart);
 }
 
-TEST_F(CompletionTest, ClearPanelPictureKeepsItsShapeAt460AndTheLastOfAGroupHasNoNext) {
+TEST_F(CompletionTest, ClearPanelPictureKeepsItsShapeAt512Or460HighAndTheLastOfAGroupHasNoNext) {
   struct Case {
     int w, h;
     float tw, th;
   };
   int n = 1;
-  for (const Case c : {Case{30, 20, 460, 306}, Case{17, 23, 340, 460}}) {
+  for (const Case c : {Case{30, 20, 512, 342}, Case{17, 23, 340, 460}, Case{20, 20, 460, 460}}) {
     SCOPED_TRACE(c.w);
     writePicture(n, solid(c.w, c.h));
     Vars::middleList = {0, 1};

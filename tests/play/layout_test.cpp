@@ -42,16 +42,17 @@ TEST_F(LayoutTest, TheControlThatBringsTheClearPanelBackCoversNoOtherControl) {
   }
 }
 
-// Night mode darkens the screen's cards, but not one that shows a caption picture ("Paused",
-// "Complete!", an item's how-to, "Gold"): their dark ink would vanish on a dark card; nor the
-// labels on such a card.
-TEST_F(LayoutTest, InNightModeCardsShowingCaptionPicturesStayLight) {
+// Night mode darkens every card of the screen, those that show a caption picture ("Paused",
+// "Complete!", an item's how-to, "Gold") too: such a picture's dark lettering is drawn lit by a
+// copy over it, and the labels on the card take the night's ink.
+TEST_F(LayoutTest, InNightModeCardsGoDarkAndTheirCaptionPicturesLight) {
   struct DayAgain {
     ~DayAgain() { Theme::setNight(false); }
   } dayAgain;
   Theme::setNight(true);
   writePicture(1, solid(4, 4));
   LevelManager& m = open(1);
+  host_->frames(1);
   auto lightness = [](const engine::Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; };
   ASSERT_NE(m.cam.get(), nullptr);
   EXPECT_LT(lightness(m.cam->clearColor.get()), 0.3f) << "the night look is on";
@@ -60,12 +61,29 @@ TEST_F(LayoutTest, InNightModeCardsShowingCaptionPicturesStayLight) {
     ASSERT_NE(p, nullptr);
     engine::GameObject* card = p->findChild("card");
     ASSERT_NE(card, nullptr) << p->name;
-    EXPECT_GT(lightness(card->getComponent<engine::Sprite>()->color()), 0.7f) << p->name;
+    EXPECT_LT(lightness(card->getComponent<engine::Sprite>()->color()), 0.3f) << p->name;
   }
-  // Figures on such a card keep dark ink: the gold the player has on the item panel.
+  // "Paused": the atlas picture hidden, a copy with light lettering in its place.
+  engine::Sprite* heading = m.pauseImg.get();
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->alpha(), 0);
+  engine::GameObject* lit = heading->gameObject().findChild(heading->gameObject().name + "Lit");
+  ASSERT_NE(lit, nullptr);
+  const auto& t = lit->getComponent<engine::TextureWidget>()->texture();
+  ASSERT_NE(t, nullptr);
+  int inked = 0, light = 0;
+  for (int y = 0; y < t->height(); ++y)
+    for (int x = 0; x < t->width(); ++x)
+      if (const engine::Color c = t->getPixel(x, y); c.a > 0.9f) {
+        ++inked;
+        light += lightness(c) > 0.8f;
+      }
+  EXPECT_GT(inked, 50);
+  EXPECT_EQ(light, inked) << "every opaque pixel of the lettering is light";
+  // Figures on such a card take the night's ink: the gold the player has on the item panel.
   engine::GameObject* have = m.unpickPanel->findChild("myGoldTxt");
   ASSERT_NE(have, nullptr);
-  EXPECT_LT(lightness(have->getComponent<engine::Label>()->color()), 0.45f);
+  EXPECT_GT(lightness(have->getComponent<engine::Label>()->color()), 0.8f);
 }
 
 }  // namespace

@@ -120,7 +120,11 @@ class ContrastTest : public TitleTest {
     engine::Sprite* more = manager().moreBtn.get();
     ASSERT_NE(more, nullptr);
     {
-      const engine::Texture behind = renderWithout(std::vector<engine::Sprite*>{more});
+      // At night its lettering is drawn lit by a copy over it, a child of the badge.
+      std::vector<engine::Widget*> badge{more};
+      if (engine::GameObject* lit = more->gameObject().findChild("moreBtnLit"))
+        badge.push_back(lit->getComponent<engine::TextureWidget>());
+      const engine::Texture behind = renderWithout(badge);
       const engine::Texture shown = render();
       const testsupport::Rect r = testsupport::rectOf(*more);
       float best = 1;

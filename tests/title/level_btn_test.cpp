@@ -1,7 +1,9 @@
+#include "game/services/ui_build.h"
 #include "game/title/level_btn.h"
 
 #include <gtest/gtest.h>
 
+#include "support/contrast.h"
 #include "title_fixture.h"
 
 using game::LEVEL_BTN;
@@ -17,8 +19,27 @@ TEST(ThumbnailSize, LongerSideTwoHundredFiftyOddSidesRoundedUpToEven) {
   };
   for (Case c : {Case{40, 25, 250, 156}, Case{33, 20, 250, 152}, Case{20, 33, 152, 250}, Case{30, 30, 250, 250},
                  Case{61, 60, 250, 246}, Case{1, 1, 250, 250}, Case{0, 5, 0, 0}})
-    EXPECT_EQ(game::fitSize(c.w, c.h, 250), engine::Vec2(c.tw, c.th)) << c.w << " x " << c.h;
-  EXPECT_EQ(game::fitSize(40, 25, 512), engine::Vec2(512, 320));
+    EXPECT_EQ(game::ui::fitSize(c.w, c.h, 250), engine::Vec2(c.tw, c.th)) << c.w << " x " << c.h;
+  EXPECT_EQ(game::ui::fitSize(40, 25, 512), engine::Vec2(512, 320));
+}
+
+// A white heart on a white tile: its thumbnail's outline stands 3:1 from the tile as drawn (half
+// opacity over white), its inside keeps its grey, and a dark outline is left as it is.
+TEST(Thumbnail, ALightPicturesOutlineStandsOutOnItsTile) {
+  engine::Texture t(6, 5);
+  for (int y = 1; y < 4; ++y)
+    for (int x = 1; x < 5; ++x) t.setPixel(x, y, {0.93f, 0.93f, 0.93f, 1});
+  t.setPixel(4, 1, {0.1f, 0.1f, 0.1f, 1});  // already dark
+  auto g = game::thumbnailOf(t);
+  auto onTile = [](const engine::Color& c) {
+    const float v = c.r * 0.5f + 0.5f;  // half opacity over the white tile
+    return engine::Color{v, v, v, 1};
+  };
+  for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {1, 2}, {4, 3}, {2, 3}})
+    EXPECT_GE(testsupport::contrastRatio(onTile(g->getPixel(x, y)), engine::Color::white()), 3.f) << x << "," << y;
+  EXPECT_NEAR(g->getPixel(2, 2).r, 0.93f, 0.01f) << "the inside keeps its grey";
+  EXPECT_NEAR(g->getPixel(4, 1).r, 0.1f, 0.01f);
+  EXPECT_EQ(g->getPixel(0, 0).a, 0);
 }
 
 TEST(GreyCopy, LumaPerPixelKeepsAlphaAndSize) {

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "engine/gfx/text_raster.h"
 #include "engine/ui/focus.h"
+#include "game/title/picture_names.h"
 #include "game/services/theme.h"
 #include "tests/title/title_fixture.h"
+#include "engine/io/resources.h"
 
 namespace title_test {
 namespace {
@@ -209,6 +214,164 @@ TEST_F(SearchTest, NamesAreSearchedInThePlayersLanguage) {
   host.type("fox");  // the English names are not the player's
   host.frames(3);
   EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
+}  // namespace title_test
+
+namespace title_test {
+namespace {
+
+// Nothing in the group shown: a line says so, with what the other groups hold.
+TEST_F(SearchTest, NothingFoundSaysSoWithTheOtherGroupsCounts) {
+  openTitle();
+  manager().smallBtnClick();
+  host.frames(2);
+  engine::Label* none = manager().noMatchTxt.get();
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->gameObject().activeInHierarchy()) << "the whole group shows: nothing to say";
+  press(field());
+  host.type("fox");
+  host.frames(2);
+  EXPECT_TRUE(shown().empty());
+  ASSERT_TRUE(none->gameObject().activeInHierarchy());
+  EXPECT_EQ(none->text(), "No pictures match\nMedium: 2");
+  host.type("zz");
+  host.frames(2);
+  EXPECT_EQ(none->text(), "No pictures match\nNone in the other sizes either");
+  manager().meddleBtnClick();
+  host.erase();
+  host.erase();
+  host.frames(2);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{8, 11}));
+  EXPECT_FALSE(none->gameObject().activeInHierarchy()) << "gone once pictures show";
+}
+
+// Kana, widths and case fold together; CLDR's keywords count as names.
+TEST(SearchFolding, KanaWidthsAndCaseFoldTogether) {
+  namespace names = game::picture_names;
+  const struct {
+    const char *a, *b;
+  } same[] = {
+      {"ネコ", "ねこ"}, {"ｷﾂﾈ", "きつね"}, {"ｶﾞｯﾊﾟ", "がっぱ"}, {"ｳﾞ", "ゔ"}, {"ＦＯＸ", "fox"},
+      {"Ｆｏｘ　１", "fox 1"}, {"Fox", "fox"}, {"猫", "猫"}, {"여우", "여우"},
+  };
+  for (const auto& c : same) EXPECT_EQ(names::folded(c.a), names::folded(c.b)) << c.a << " / " << c.b;
+  EXPECT_NE(names::folded("ねこ"), names::folded("ねご"));
+  EXPECT_NE(names::folded("ﾊﾟ"), names::folded("バ"));
+}
+
+TEST_F(SearchTest, KeywordsAndKanaFindPicturesThroughTheField) {
+  std::ofstream(assets_ / "LEVEL" / "names.json") << R"({"categories": {}, "pictures": {
+      "8": {"en": "Fox", "jp": "狐", "category": ""}, "11": {"en": "Cat", "jp": "ネコ", "category": ""},
+      "14": {"en": "Cat Face", "jp": "猫の顔", "category": ""}}})";
+  std::ofstream(assets_ / "LEVEL" / "keywords.json") << R"({"pictures": {
+      "8": {"jp": ["キツネ", "動物"], "en": ["animal"]}, "14": {"jp": ["ネコ", "顔"]}}})";
+  engine::Settings::set("device.platform", "android");
+  engine::Settings::set("device.country", "JP");
+  openTitle();
+  ASSERT_EQ(Vars::countryCode, "jp");
+  const struct {
+    const char* typed;
+    std::vector<std::int32_t> shown;
+  } cases[] = {
+      {"ねこ", {11, 14}},    // the name ネコ, and 猫の顔 through its keyword ネコ
+      {"ｷﾂﾈ", {8}},         // half-width katakana, the keyword キツネ
+      {"動物", {8}},
+      {"ＮＥＫＯ", {}},      // English keywords are not the player's language
+  };
+  press(field());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    while (!manager().searchQuery.empty()) {
+      host.erase();
+      host.frame();
+    }
+    host.type(c.typed);
+    host.frames(2);
+    EXPECT_EQ(shown(), c.shown);
+  }
+}
+
+// The field keeps what it can show at its own size, draws no blanks, and speaks the language shown.
+TEST_F(SearchTest, TheFieldTakesWhatItShowsReadablyAndItsHintFollowsTheLanguage) {
+  openTitle();
+  game::SearchField& f = *manager().searchField.get();
+  engine::Label& text = *f.text.get();
+  EXPECT_EQ(text.text(), "Search");
+  Vars::countryCode = "kr";  // the language applied after the title was built
+  host.frames(2);
+  EXPECT_EQ(text.text(), "검색");
+  Vars::countryCode = "en";
+  press(field());
+  host.type("\xF0\x9F\x90\x88" "ox\xE2\x9D\xA4\xEF\xB8\x8F");  // a cat and a heart around "ox"
+  host.frames(2);
+  EXPECT_EQ(f.query(), "ox") << "pictographs the fonts cannot draw are refused";
+  host.type(std::string(600, 'w'));
+  host.frames(2);
+  const std::size_t kept = f.query().size();
+  EXPECT_GT(kept, 3u) << f.query() << " in " << text.width();
+  EXPECT_LT(kept, 40u);
+  engine::TextRaster raster(engine::Resources::root() / "fonts");
+  SDL_Surface* drawn = raster.render(f.query() + "|", {text.fontSize()}, 0);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_LE(static_cast<float>(drawn->w), text.width()) << "drawn at its size, not shrunk";
+  SDL_FreeSurface(drawn);
+  host.type("w");
+  host.frames(2);
+  EXPECT_EQ(f.query().size(), kept) << "a full box takes no more";
+}
+
+}  // namespace
+}  // namespace title_test
+
+namespace title_test {
+namespace {
+
+// The state pill: all, begun, not begun, finished, each with the text and the category.
+TEST_F(SearchTest, TheStateFilterCombinesWithTheTextAndSaysWhatItShows) {
+  storeCleared({8});
+  savePainting(11, picture({40, 40}));
+  savePainting(8, picture({40, 40}));  // finished, and its painting kept
+  openTitle();
+  engine::GameObject* state = manager().stateBtn.get();
+  ASSERT_NE(state, nullptr);
+  auto caption = [&] { return state->findChild("Label")->getComponent<engine::Label>()->text(); };
+  EXPECT_EQ(caption(), "Any progress");
+  const struct {
+    const char* caption;
+    std::vector<std::int32_t> shown, withFox;
+  } steps[] = {
+      {"In progress", {11}, {11}},
+      {"Not started", {2, 4, 14, 17, 20, 23}, {}},
+      {"Finished", {8}, {8}},
+      {"Any progress", kMiddle, {8, 11}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.caption);
+    press(state);
+    EXPECT_EQ(caption(), s.caption);
+    EXPECT_EQ(shown(), s.shown);
+    press(field());
+    host.type("fox");
+    host.frames(2);
+    EXPECT_EQ(shown(), s.withFox);
+    EXPECT_EQ(manager().noMatchTxt->gameObject().activeInHierarchy(), s.withFox.empty());
+    while (!manager().searchQuery.empty()) {
+      host.erase();
+      host.frame();
+    }
+    host.backKey();  // the field lets go
+    host.frames(2);
+  }
+  // It lasts while night mode builds the title anew, and a title opened afresh shows all.
+  press(state);
+  press(manager().nightBtn.get());
+  host.advance(1);
+  EXPECT_EQ(shown(), (std::vector<std::int32_t>{11}));
+  game::Theme::setNight(false);
+  openTitle();
+  EXPECT_EQ(shown(), kMiddle);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/interaction.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/title/level_btn.h"
@@ -539,6 +540,39 @@ TEST_F(TitleTest, EveryButtonOfTheTitleNamesAHandlerOfItsTarget) {
     EXPECT_TRUE(found) << o.name << " -> " << b->method;
   });
   EXPECT_GT(buttons, kPictures + 20);
+}
+
+}  // namespace
+}  // namespace title_test
+
+namespace title_test {
+namespace {
+
+// Keys alone: Up from any picture of the first row reaches the size tabs, on a wide screen too,
+// where the outer columns have no tab straight above them.
+TEST_F(TitleTest, UpFromTheFirstRowOfPicturesGoesToTheSizeTabs) {
+  for (auto [w, h] : {std::pair{720, 1280}, std::pair{1920, 1080}, std::pair{2560, 1080}}) {
+    SCOPED_TRACE(w);
+    host.engine().setScreenShape(w, h);
+    game::StageManager& sm = openTitle();
+    auto* f = engine::Focus::current();
+    ASSERT_NE(f, nullptr);
+    int firstRow = 0;
+    for (const auto& ref : sm.btnObj) {
+      engine::GameObject* b = ref.get();
+      if (!b || b->transform.localPosition == game::StageManager::kParked) continue;
+      if (std::abs(b->transform.localPosition.y - game::StageManager::kFirstRowY) > 1) continue;
+      ++firstRow;
+      f->focus(b, false);
+      host.frame();
+      host.key(engine::Key::Up);
+      host.frames(3);
+      ASSERT_NE(f->focused(), nullptr);
+      const std::string got = f->focused()->name;
+      EXPECT_TRUE(got.rfind("tapBtn", 0) == 0) << "Up from picture " << b->name << " went to " << got;
+    }
+    EXPECT_EQ(firstRow, std::min<int>(sm.columns, static_cast<int>(Vars::middleList.size())));
+  }
 }
 
 }  // namespace

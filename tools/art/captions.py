@@ -117,6 +117,13 @@ STUDIO_TEXT = [
     "새 그림", "新しい絵", "이어서 칠하기", "続きをぬる",
 ]
 
+# The title's search when nothing matches (game/title/stage_manager.cpp), Korean and Japanese.
+SEARCH_TEXT = [
+    "맞는 그림이 없어요", "合う絵がありません", "다른 크기에도 없어요", "ほかの大きさにもありません",
+    "작은 그림", "중간 그림", "큰 그림", "小さい絵", "ふつうの絵", "大きい絵", "검색", "さがす",
+    "진행: 전체", "칠하는 중", "시작 전", "완성", "ぬり: すべて", "ぬりかけ", "まだ", "完成",
+]
+
 
 # The language control and the keys and controller buttons the how-to lists
 # (game/services/language.cpp, game/services/controls_help.cpp), Korean and Japanese.
@@ -156,7 +163,7 @@ QUESTION_TEXT = [
 
 
 def all_text():
-    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + INPUT_TEXT + QUESTION_TEXT
+    parts = [EXTRA_TEXT] + RUNTIME_TEXT + STUDIO_TEXT + SEARCH_TEXT + INPUT_TEXT + QUESTION_TEXT
     for _, _, t in CAPTIONS.values():
         parts.extend(t.values())
     for t in HOWTO.values():
