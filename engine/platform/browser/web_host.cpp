@@ -73,7 +73,10 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
   host->syncShape();
   Device::setOpener(openInBrowser);
+  setStorageNoun("browser's storage");
   gCurrent = host.get();
+  // The page reports what it knows of the storage from now on.
+  EM_ASM({ if (Module.hostReady) Module.hostReady(); });
   return host;
 }
 
@@ -237,15 +240,14 @@ EMSCRIPTEN_KEEPALIVE void tessera_web_page_shown(int shown) {
   if (auto* h = engine::WebHost::current()) h->pageShown(shown != 0);
 }
 
-// The browser's storage refused to keep the data folder (quota), or takes it again. A refusal is
-// acted out as a full disk, so the player sees the same notice and the saves wait in memory until
+// What the page sees wrong with the browser's storage beneath the data folder ("" once it stores
+// again): the player gets the notice, and the files wait in memory (and the page's journal) until
 // the storage takes them.
-EMSCRIPTEN_KEEPALIVE void tessera_web_storage_refused(int refused) {
-  const auto want = refused ? engine::StorageFault::DiskFull : engine::StorageFault::None;
-  if (engine::storageFault() == want) return;
-  engine::log(refused ? "browser storage: the browser refuses to store more (quota); saves wait in memory"
-                      : "browser storage: the browser stores the data folder again");
-  engine::setStorageFault(want);
+EMSCRIPTEN_KEEPALIVE void tessera_web_storage_problem(const char* problem) {
+  const std::string text = problem ? problem : "";
+  if (engine::hostStorageProblem() == text) return;
+  engine::log(text.empty() ? "browser storage: the browser stores the data folder again" : "browser storage: " + text);
+  engine::setHostStorageProblem(text);
   engine::bumpStorageEpoch();
 }
 
