@@ -369,7 +369,12 @@ async function tabCases() {
   }), 15000).catch(() => "");
   check(/open in another tab/i.test(told), "a second tab says the game is open elsewhere", told);
   check(!(await b.scene()), "the second tab does not start the game beside the first");
+  // Back in front, the first tab shows its pause panel (it was hidden): the back key closes it.
   await a.page.bringToFront();
+  await sleep(300);
+  await a.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
+  await a.waitFor("the board again", async () => (await a.probe("PIXEL_*")).objects.length > 0, 5000);
+  await sleep(400);
   await a.paint(keys[1], target.get(keys[1]));
   await sleep(150);
   // Taking over: the first tab hands over what it painted, and stops writing.
