@@ -350,7 +350,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
     el.appendChild(p);
     if (button) {
       var b = document.createElement("button");
-      b.id = "tessera-take-over";
+      b.id = "tessera-panel-button";
       b.textContent = button;
       b.addEventListener("click", onClick);
       el.appendChild(b);
@@ -402,6 +402,14 @@ var Module = typeof Module !== "undefined" ? Module : {};
     Module.addRunDependency("tessera-data");
     becomeWriter(load);
   });
+
+  // The game was asked to quit ("Exit the game? Yes"): its progress is saved; a page cannot close
+  // a tab it did not open, so it says the tab may be closed, and offers to play on.
+  Module.onQuit = function () {
+    leaving();
+    try { window.close(); } catch (e) {}
+    panel("Your progress is saved. You can close this tab.", "Play again", function () { location.reload(); });
+  };
 
   // ---- the page
   function onReady(f) {

@@ -1,5 +1,6 @@
 # The browser build's page: tessera.js + tessera.wasm + tessera.data (the assets, packed), and
-# index.html beside them, in the build folder (scripts/web builds into build/web).
+# index.html beside them, in the build folder (scripts/web builds in build/web-build and copies
+# what is served into build/web).
 add_executable(tessera app/browser/main.cpp app/gallery_scene.cpp)
 target_link_libraries(tessera PRIVATE tessera_game)
 set_target_properties(tessera PROPERTIES SUFFIX ".js")

@@ -4,7 +4,7 @@
 // two tabs of the game at once. Each case paints cells through the page and checks them at the
 // next visit.
 //
-//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs]
+//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|exit|offline]
 //
 // Exit 0 when every check passed.
 import http from "node:http";
@@ -32,7 +32,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---- the page's files, served as any static host would
 let serving = true;
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json", ".png": "image/png" };
+const types = { ".webmanifest": "application/manifest+json", ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json", ".png": "image/png" };
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, "http://x");
   const assets = url.pathname.startsWith("/__assets/");
@@ -365,7 +365,7 @@ async function tabCases() {
   await b.page.goto(base, { waitUntil: "load" });
   const told = await b.waitFor("the other tab's notice", () => b.page.evaluate(() => {
     const p = document.getElementById("tessera-panel");
-    return p && document.getElementById("tessera-take-over") ? p.textContent : null;
+    return p && document.getElementById("tessera-panel-button") ? p.textContent : null;
   }), 15000).catch(() => "");
   check(/open in another tab/i.test(told), "a second tab says the game is open elsewhere", told);
   check(!(await b.scene()), "the second tab does not start the game beside the first");
@@ -379,7 +379,7 @@ async function tabCases() {
   await sleep(150);
   // Taking over: the first tab hands over what it painted, and stops writing.
   await b.page.bringToFront();
-  await b.page.click("#tessera-take-over");
+  await b.page.click("#tessera-panel-button");
   await b.openPicture(picture.number, { goto: false });
   let kept = await paintedOf(b, target, keys.slice(0, 2));
   check(kept.length === 2, "the tab that takes over has everything the first tab painted", `${kept.length} of 2`);
@@ -401,13 +401,71 @@ async function tabCases() {
   await browser.close();
 }
 
+// ---------------------------------------------------------------- exit
+// "Exit the game? Yes" in a page that cannot close its tab: saved, told so, and offered to play on.
+async function exitCase() {
+  const browser = await launch(profile());
+  const player = await newPlayer(browser);
+  await player.page.goto(base, { waitUntil: "load" });
+  if ((await player.waitFor("the first screen", () => player.scene(), 40000)) !== "MAIN") await player.tapObject("nextBtn");
+  await player.waitFor("the title", async () => (await player.scene()) === "MAIN" && player.visibleObject(picture.number), 40000);
+  await player.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
+  await player.tapObject("exitYesImg");
+  const said = await player.waitFor("the page's word", () => player.page.evaluate(() => {
+    const p = document.getElementById("tessera-panel");
+    return p && document.getElementById("tessera-panel-button") ? p.textContent : null;
+  }), 5000).catch(() => "");
+  check(/close this tab/i.test(said), "Exit's Yes says the tab may be closed", said);
+  if (said) {
+    await Promise.all([player.page.waitForNavigation({ waitUntil: "load" }), player.page.click("#tessera-panel-button")]);
+    const again = await player.waitFor("the first screen again", () => player.scene(), 40000).catch(() => null);
+    check(again, "and its button plays on", again || "");
+  }
+  await browser.close();
+}
+
+// ---------------------------------------------------------------- installable, and offline after one visit
+async function offlineCase() {
+  const served = fs.readdirSync(buildDir, { recursive: true }).filter((f) => fs.statSync(path.join(buildDir, f)).isFile()).sort();
+  const leftovers = served.filter((f) => !/^(index\.html|tessera\.(js|wasm|data)|sw\.js|manifest\.webmanifest|icons\/[\w-]+\.png)(\.gz|\.br)?$/.test(f));
+  check(leftovers.length === 0, "the served folder holds only what is served", leftovers.slice(0, 6).join(" "));
+  const browser = await launch(profile());
+  const player = await newPlayer(browser);
+  await player.openPicture(picture.number);
+  const cdp = await player.page.createCDPSession();
+  const manifest = await cdp.send("Page.getAppManifest");
+  const data = JSON.parse(manifest.data || "{}");
+  check(manifest.errors.length === 0 && data.display === "standalone" && (data.icons || []).some((i) => /maskable/.test(i.purpose || "")),
+    "the page has a web app manifest with a maskable icon", manifest.errors.map((e) => e.message).join(" | "));
+  const install = await cdp.send("Page.getInstallabilityErrors");
+  check(install.installabilityErrors.length === 0, "the page is installable", install.installabilityErrors.map((e) => e.errorId).join(" "));
+  await player.waitFor("the worker to keep the files", () => player.page.evaluate(() => !!navigator.serviceWorker.controller), 30000);
+  const target = new Map(await pictureCells(player.page));
+  const key = [...target.keys()][0];
+  await player.paint(key, target.get(key));
+  await sleep(300);
+  // The network cut: the server stops.
+  serving = false;
+  server.closeAllConnections();
+  await new Promise((r) => server.close(r));
+  await player.page.reload({ waitUntil: "load" });
+  await player.openPicture(picture.number, { goto: false });
+  const kept = await paintedOf(player, target, [key]);
+  check(kept.length === 1, "with the network cut after one visit, the page starts and plays", "the painted cell kept");
+  const noisy = player.console.filter((l) => /GPU stall|ScriptProcessorNode|pixelList/.test(l));
+  log(`console warnings left: ${noisy.length} (${[...new Set(noisy.map((l) => l.slice(0, 40)))].join(" | ")})`);
+  await browser.close();
+}
+
 try {
   if (!only || only === "leave") await leaveCases();
   if (!only || only === "faults") await faultCases();
   if (!only || only === "tabs") await tabCases();
+  if (!only || only === "exit") await exitCase();
+  if (!only || only === "offline") await offlineCase();
 } catch (e) {
   check(false, "the run", e.stack);
 }
-server.close();
+if (serving) server.close();
 for (const p of profiles) fs.rmSync(p, { recursive: true, force: true });
 process.exit(failures ? 1 : 0);

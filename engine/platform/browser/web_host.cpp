@@ -128,6 +128,13 @@ void WebHost::frame() {
   const double dt = std::clamp(now - last_, 0.0, 0.1 + slept);
   last_ = now;
   engine_->frame(dt > 0 ? dt : 1.0 / 60.0);
+  // A page cannot close its own tab: asked to quit, the game saves as when sent away and the page
+  // says it may be closed (or offers to play on).
+  if (engine_->quitRequested() && !quitShown_) {
+    quitShown_ = true;
+    pageShown(false);
+    EM_ASM({ if (Module.onQuit) Module.onQuit(); });
+  }
   renderer_->render(*engine_);
   renderer_->present();
   const bool presented = renderer_->stats().presented;

@@ -66,6 +66,7 @@ class WebHost {
   double idleSince_ = 0;
   bool idle_ = false;
   bool pageAway_ = false;
+  bool quitShown_ = false;
   std::deque<double> recentFrameMs_;  // frames that showed a new picture, newest last
 };
 
