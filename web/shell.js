@@ -424,17 +424,21 @@ var Module = typeof Module !== "undefined" ? Module : {};
       call("tessera_web_back", [], []);
     });
 
-    // Browsers start audio only after a gesture: the first touch, click or key resumes it.
+    // Browsers start audio only after a gesture, and not all on the same one (WebKit honours
+    // touchend and click, not touchstart): every kind resumes it, and the page keeps listening
+    // until an audio context runs (the game may make its context after the first touch).
+    var gestures = ["touchstart", "touchend", "pointerdown", "pointerup", "click", "keydown"];
     var resumeAudio = function () {
       var ctx = Module.SDL2 && Module.SDL2.audioContext;
-      if (ctx && ctx.state === "suspended") ctx.resume();
-      if (!ctx || ctx.state === "running") {
-        ["touchstart", "pointerdown", "keydown"].forEach(function (t) { window.removeEventListener(t, resumeAudio, true); });
-      }
+      if (!ctx) return;
+      var done = function () {
+        if (ctx.state !== "running") return;
+        gestures.forEach(function (t) { window.removeEventListener(t, resumeAudio, true); });
+      };
+      if (ctx.state === "suspended") ctx.resume().then(done, function () {}); else done();
     };
-    ["touchstart", "pointerdown", "keydown"].forEach(function (t) { window.addEventListener(t, resumeAudio, true); });
+    gestures.forEach(function (t) { window.addEventListener(t, resumeAudio, true); });
 
-    // Reload, a closed tab, the back-forward cache: screens save, and the folder is stored at once.
     // A hidden page may be discarded without another event, so hidden counts as leaving.
     window.addEventListener("pagehide", leaving);
     window.addEventListener("pageshow", function (e) { if (e.persisted && hostReady) call("tessera_web_page_shown", ["number"], [1]); });

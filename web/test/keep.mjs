@@ -4,7 +4,7 @@
 // two tabs of the game at once. Each case paints cells through the page and checks them at the
 // next visit.
 //
-//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|exit|offline]
+//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|canvas|exit|offline]
 //
 // Exit 0 when every check passed.
 import http from "node:http";
@@ -57,8 +57,8 @@ const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-b
   "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"];
 if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
 const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-async function launch(profile) {
-  return puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args: flags, protocolTimeout: 120000 });
+async function launch(profile, extra = []) {
+  return puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args: [...flags, ...extra], protocolTimeout: 120000 });
 }
 
 // ---- IndexedDB made to fail, installed before the page's own scripts. window.__idbFault picks how:
@@ -401,6 +401,34 @@ async function tabCases() {
   await browser.close();
 }
 
+// ---------------------------------------------------------------- the canvas, with and without WebGL
+// The canvas's pixels are what the renderer draws, so the game fills the page at any density.
+async function canvasCases() {
+  for (const [name, extra] of [["with WebGL", []], ["without WebGL", ["--disable-webgl"]]]) {
+    const browser = await launch(profile(), extra);
+    const player = await newPlayer(browser);
+    await player.openPicture(picture.number);
+    const p = await player.probe("btn_*");
+    const canvas = await player.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    check(p.output[0] === canvas[0] && p.output[1] === canvas[1], `the canvas is the size the renderer draws, ${name}`,
+      `canvas ${canvas.join("x")}, drawn ${p.output.join("x")}`);
+    // The palette at the page's bottom shows its colours where the game says its buttons are.
+    const png = path.join(shots, `keep-canvas-${extra.length ? "nowebgl" : "webgl"}.png`);
+    await player.page.screenshot({ path: png });
+    const seen = await player.page.evaluate(async (buttons, dpr) => {
+      const img = await createImageBitmap(await (await fetch(document.getElementById("canvas").toDataURL())).blob());
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const k = img.width / window.innerWidth;
+      return buttons.map((b) => Array.from(g.getImageData(Math.round((b.x - b.w * 0.3) * k), Math.round(b.y * k), 1, 1).data).slice(0, 3).map((v) => v / 255));
+    }, p.objects.filter((o) => o.color), phone.deviceScaleFactor);
+    const shown = p.objects.filter((o) => o.color).filter((b, i) => near(seen[i], b.color, 0.12)).length;
+    check(shown >= Math.ceil(seen.length / 2), `the palette shows where its buttons are, ${name}`, `${shown} of ${seen.length} buttons`);
+    await browser.close();
+  }
+}
+
 // ---------------------------------------------------------------- exit
 // "Exit the game? Yes" in a page that cannot close its tab: saved, told so, and offered to play on.
 async function exitCase() {
@@ -461,6 +489,7 @@ try {
   if (!only || only === "leave") await leaveCases();
   if (!only || only === "faults") await faultCases();
   if (!only || only === "tabs") await tabCases();
+  if (!only || only === "canvas") await canvasCases();
   if (!only || only === "exit") await exitCase();
   if (!only || only === "offline") await offlineCase();
 } catch (e) {

@@ -99,6 +99,13 @@ void WebHost::syncShape() {
     pw = ww;
     ph = wh;
   }
+  // SDL keeps the canvas at the screen's density, which only the accelerated renderer fills; the
+  // software one draws the window's size, so the canvas gets that size and the page scales it.
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+  if ((cw != pw || ch != ph) && pw > 0 && ph > 0) emscripten_set_canvas_element_size("#canvas", pw, ph);
+  outputW_ = pw;
+  outputH_ = ph;
   engine_->setScreenShape(pw, ph);
 }
 
@@ -179,6 +186,7 @@ std::string WebHost::probe(const std::string& name) const {
     return out + "\"";
   };
   std::string out = "{\"scene\":" + quoted(engine_->activeScene()) + ",\"frame\":" + std::to_string(engine_->frameCount()) +
+                    ",\"output\":[" + std::to_string(outputW_) + "," + std::to_string(outputH_) + "]" +
                     ",\"frameMs\":[";
   for (std::size_t i = 0; i < recentFrameMs_.size(); ++i) out += (i ? "," : "") + num(recentFrameMs_[i]);
   out += "],\"objects\":[";
