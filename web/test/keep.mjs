@@ -437,7 +437,25 @@ async function exitCase() {
   await player.page.goto(base, { waitUntil: "load" });
   if ((await player.waitFor("the first screen", () => player.scene(), 40000)) !== "MAIN") await player.tapObject("nextBtn");
   await player.waitFor("the title", async () => (await player.scene()) === "MAIN" && player.visibleObject(picture.number), 40000);
+  // A picture of one's own, dropped on the title, is made a picture of the list (its file created
+  // exclusively in the data folder, which the browser's file system can do without hard links).
+  const own = fs.readFileSync(path.join(assetsDir, "LEVEL", `${picture.number}.png`)).toString("base64");
+  const made = await player.page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    FS.writeFile("/tmp/picked/own.png", bytes);
+    Module.ccall("tessera_web_file", null, ["string"], ["/tmp/picked/own.png"]);
+    for (let i = 0; i < 60; ++i) {
+      await new Promise((r) => setTimeout(r, 100));
+      const files = FS.analyzePath("/data/own").exists ? FS.readdir("/data/own").filter((f) => f.endsWith(".png")) : [];
+      if (files.length) return files;
+    }
+    return [];
+  }, own);
+  check(made.length === 1, "a dropped picture of one's own is imported", made.join(" ") || player.console.filter((l) => /own|import/i.test(l)).slice(-2).join(" | "));
+  await sleep(500);
   await player.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
+  await sleep(300);
+  if (!(await player.visibleObject("exitYesImg"))) await player.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
   await player.tapObject("exitYesImg");
   const said = await player.waitFor("the page's word", () => player.page.evaluate(() => {
     const p = document.getElementById("tessera-panel");
