@@ -503,7 +503,54 @@ async function offlineCase() {
   await browser.close();
 }
 
+// ---------------------------------------------------------------- a measurement, not a test
+// The same pinch on the phone page at density 1 and 3 in one run, the CPU slowed 4x as a stand-in
+// phone: the page's frame intervals (requestAnimationFrame) and the game's own frame work.
+async function measurePinch() {
+  const browser = await launch(profile());
+  const out = {};
+  for (const dpr of [1, 3]) {
+    const page = await browser.newPage();
+    await page.setViewport({ ...phone, deviceScaleFactor: dpr });
+    const player = new Player(page);
+    await player.openPicture(picture.number);
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    const cells = [...(await player.cells()).values()];
+    const mid = cells.reduce((a, c) => [a[0] + c.x / cells.length, a[1] + c.y / cells.length], [0, 0]);
+    await page.evaluate(() => {
+      window.__frames = [];
+      let last = performance.now();
+      const f = (t) => { window.__frames.push(t - last); last = t; if (window.__rec) requestAnimationFrame(f); };
+      window.__rec = true;
+      requestAnimationFrame(f);
+    });
+    const touch = (type, pts) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: pts.map(([x, y], id) => ({ x, y, id })) });
+    for (let round = 0; round < 2; ++round) {
+      await touch("touchStart", [[mid[0] - 30, mid[1]], [mid[0] + 30, mid[1]]]);
+      for (let i = 1; i <= 30; ++i) {
+        const d = 30 + 4 * (round ? 30 - i : i);
+        await touch("touchMove", [[mid[0] - d, mid[1]], [mid[0] + d, mid[1]]]);
+        await sleep(33);
+      }
+      await touch("touchEnd", []);
+      await sleep(300);
+    }
+    const frames = await page.evaluate(() => { window.__rec = false; return window.__frames.slice(2); });
+    const work = (await player.probe("__none__")).frameMs;
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    const stat = (a) => { const b = [...a].sort((x, y) => x - y); return { median: +b[b.length >> 1].toFixed(1), p95: +b[Math.floor(b.length * 0.95)].toFixed(1), n: b.length }; };
+    out[`density${dpr}`] = { page: stat(frames), game: stat(work) };
+    await page.close();
+  }
+  out.ratioMedian = +(out.density3.page.median / out.density1.page.median).toFixed(2);
+  out.ratioP95 = +(out.density3.page.p95 / out.density1.page.p95).toFixed(2);
+  log("pinch frames, CPU 4x slower:", JSON.stringify(out));
+  await browser.close();
+}
+
 try {
+  if (only === "measure-pinch") await measurePinch();
   if (!only || only === "leave") await leaveCases();
   if (!only || only === "faults") await faultCases();
   if (!only || only === "tabs") await tabCases();
