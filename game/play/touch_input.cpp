@@ -137,7 +137,8 @@ void BoardInput::update() {
     if (lm_.palette.isColorDrag) {
       lm_.palette.colorMove(touch1);
     } else if (touches <= 1) {
-      if (!uiPress_) {
+      // The finger left of a pinch neither pans nor strokes: the gesture ends with its last finger.
+      if (!uiPress_ && !pinchHeld_) {
         if (!gestureStarted_) {
           gestureStarted_ = true;
           if (auto* b = lm_.parent.get()) targetStartPos = b->transform.localPosition.xy();
@@ -146,6 +147,7 @@ void BoardInput::update() {
         touchMove(touch1);
       }
     } else if (touches == 2) {
+      pinchHeld_ = true;
       pressTime = 0;
       isMove = false;
       isDrag = false;
@@ -160,7 +162,7 @@ void BoardInput::update() {
   }
 
   // 8. Tap.
-  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !lm_.flow.isRestart && !isMove && !isZoom && !lm_.palette.isColorDrag &&
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !pinchHeld_ && !lm_.flow.isRestart && !isMove && !isZoom && !lm_.palette.isColorDrag &&
       !uiPress_ && lm_.selectColor >= 0 && curPixel.isCell()) {
     if (lm_.items.isBomb) {
       lm_.items.useBomb(curPixel.x, curPixel.y);
@@ -171,7 +173,10 @@ void BoardInput::update() {
 
   // 9. Gesture end. The mouse's release frame still counts one touch, so this runs the frame after,
   // for a mouse as for fingers.
-  if (Input::touchCount() == 0) resetGesture();
+  if (Input::touchCount() == 0) {
+    resetGesture();
+    pinchHeld_ = false;
+  }
   aids.sync();
   CellCursor::of(lm_).sync();
 }

@@ -228,7 +228,7 @@ TEST_F(TouchTest, APinchEndingOneFingerAtATimePaintsAndPansNothing) {
     const Vec2 last = c.first == 0 ? b1 : a1;
     q.fingerUp(c.first, c.first == 0 ? a1 : b1);
     host_->frame();
-    host_->frame();
+    host_->advance(0.6);  // held long enough to start a stroke
     for (int i = 1; i <= 6 && c.lastMoves > 0; ++i) {
       q.fingerMove(1 - c.first, last + Vec2{0, c.lastMoves * i / 6.f});
       host_->advance(0.05);

@@ -4,7 +4,7 @@
 // two tabs of the game at once. Each case paints cells through the page and checks them at the
 // next visit.
 //
-//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|canvas|exit|offline]
+//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|pinch|canvas|exit|offline]
 //
 // Exit 0 when every check passed.
 import http from "node:http";
@@ -429,6 +429,60 @@ async function canvasCases() {
   }
 }
 
+// ---------------------------------------------------------------- a pinch whose fingers lift one at a time
+async function pinchCases() {
+  const browser = await launch(profile());
+  const player = await newPlayer(browser);
+  await player.openPicture(picture.number);
+  const target = new Map(await pictureCells(player.page));
+  const first = [...target.keys()][0];
+  await player.paint(first, target.get(first));
+  // DevTools' touch input lifts all fingers at once, so the page gets touch events of its own
+  // making here: the points still down, and the ones that changed.
+  const touch = (type, down, changed) => player.page.evaluate((type, down, changed) => {
+    const canvas = document.getElementById("canvas");
+    const mk = ([x, y, id]) => new Touch({ identifier: id, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y });
+    canvas.dispatchEvent(new TouchEvent(type, { touches: down.map(mk), targetTouches: down.map(mk), changedTouches: changed.map(mk),
+                                                bubbles: true, cancelable: true }));
+  }, type, down, changed);
+  for (const [name, lifts, moves] of [["first finger up first", 0, 0], ["second finger up first", 1, 0], ["the last finger moves", 0, 60]]) {
+    const cells = [...(await player.cells()).values()];
+    const mid = cells.reduce((a, c) => [a[0] + c.x / cells.length, a[1] + c.y / cells.length], [0, 0]);
+    const colours = async () => [...(await player.cells()).values()].map((c) => c.color.join()).join(";");
+    const before = await colours();
+    const w0 = (await player.cells()).get(first).w;
+    let a = [mid[0] - 40, mid[1], 0], b = [mid[0] + 40, mid[1], 1];
+    await touch("touchstart", [a], [a]);
+    await touch("touchstart", [a, b], [b]);
+    for (let i = 1; i <= 6; ++i) {
+      a = [mid[0] - 40 - 5 * i, mid[1], 0];
+      b = [mid[0] + 40 + 5 * i, mid[1], 1];
+      await touch("touchmove", [a, b], [a, b]);
+      await sleep(40);
+    }
+    await sleep(200);
+    const at = (await player.cells()).get(first);
+    check(at.w > w0 * 1.05, `the pinch zooms: ${name}`, `cell ${w0.toFixed(1)} -> ${at.w.toFixed(1)} px`);
+    const [gone, stays] = lifts === 0 ? [a, b] : [b, a];
+    let last = stays;
+    await touch("touchend", [last], [gone]);
+    await sleep(600);  // long enough for a held finger to start a stroke
+    for (let i = 1; i <= 6 && moves; ++i) {
+      last = [last[0], last[1] + moves / 6, last[2]];
+      await touch("touchmove", [last], [last]);
+      await sleep(40);
+    }
+    await touch("touchend", [], [last]);
+    await sleep(500);
+    const after = await colours();
+    const now = (await player.cells()).get(first);
+    check(after === before && Math.abs(now.x - at.x) < 1 && Math.abs(now.y - at.y) < 1,
+      `a pinch ending one finger at a time paints and pans nothing: ${name}`,
+      `${after === before ? "no cell" : "a cell"} painted, moved ${(now.y - at.y).toFixed(1)} px`);
+  }
+  await browser.close();
+}
+
 // ---------------------------------------------------------------- exit
 // "Exit the game? Yes" in a page that cannot close its tab: saved, told so, and offered to play on.
 async function exitCase() {
@@ -507,8 +561,8 @@ async function offlineCase() {
 // The same pinch on the phone page at density 1 and 3 in one run, the CPU slowed 4x as a stand-in
 // phone: the page's frame intervals (requestAnimationFrame) and the game's own frame work.
 async function measurePinch() {
-  const browser = await launch(profile());
-  const out = {};
+  const browser = await launch(profile(), args.webgl === "off" ? ["--disable-webgl"] : []);
+  const out = { webgl: args.webgl !== "off" };
   for (const dpr of [1, 3]) {
     const page = await browser.newPage();
     await page.setViewport({ ...phone, deviceScaleFactor: dpr });
@@ -536,6 +590,7 @@ async function measurePinch() {
       await touch("touchEnd", []);
       await sleep(300);
     }
+    // Only the frames the pinch drew (a still page waits whole display periods).
     const frames = await page.evaluate(() => { window.__rec = false; return window.__frames.slice(2); });
     const work = (await player.probe("__none__")).frameMs;
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
@@ -554,6 +609,7 @@ try {
   if (!only || only === "leave") await leaveCases();
   if (!only || only === "faults") await faultCases();
   if (!only || only === "tabs") await tabCases();
+  if (!only || only === "pinch") await pinchCases();
   if (!only || only === "canvas") await canvasCases();
   if (!only || only === "exit") await exitCase();
   if (!only || only === "offline") await offlineCase();
