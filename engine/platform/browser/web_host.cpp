@@ -74,6 +74,11 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
   host->syncShape();
   Device::setOpener(openInBrowser);
   setStorageNoun("browser's storage");
+  // Touch is the main input where the page's main pointer is coarse (a finger) and no fine one
+  // (a mouse) is known; texts that speak of taps or keys choose by it.
+  Device::setTouchPrimary(EM_ASM_INT({
+    return window.matchMedia && matchMedia("(pointer: coarse)").matches && !matchMedia("(any-pointer: fine)").matches ? 1 : 0;
+  }) != 0);
   gCurrent = host.get();
   // The page reports what it knows of the storage from now on.
   EM_ASM({ if (Module.hostReady) Module.hostReady(); });
