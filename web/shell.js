@@ -447,11 +447,38 @@ var Module = typeof Module !== "undefined" ? Module : {};
       else if (hostReady) call("tessera_web_page_shown", ["number"], [1]);
     });
 
-    // A picture of one's own: dropped on the page, or picked with the import control.
+    // A picture of one's own: dropped on the page, or picked with the import control. A browser's
+    // wasm memory never shrinks, so a picture too large to decode is refused from its header
+    // (a phone's 12-megapixel photo still passes).
+    var MAX_IMPORT_PIXELS = 4096 * 3072;
+    var imageSize = function (b) {
+      if (b.length >= 24 && b[0] === 0x89 && b[1] === 0x50 && b[12] === 0x49 && b[13] === 0x48) {
+        var v = new DataView(b.buffer, b.byteOffset);
+        return [v.getUint32(16), v.getUint32(20)];
+      }
+      if (b.length >= 4 && b[0] === 0xff && b[1] === 0xd8) {
+        // JPEG: the frame header (SOFn, not DHT/JPG/DAC) gives height then width.
+        for (var i = 2; i + 9 < b.length;) {
+          if (b[i] !== 0xff) return null;
+          var m = b[i + 1], len = (b[i + 2] << 8) | b[i + 3];
+          if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc)
+            return [(b[i + 7] << 8) | b[i + 8], (b[i + 5] << 8) | b[i + 6]];
+          i += 2 + len;
+        }
+      }
+      return null;
+    };
     var n = 0;
     var take = function (file) {
       if (!file) return;
       file.arrayBuffer().then(function (buf) {
+        var size = imageSize(new Uint8Array(buf));
+        if (size && size[0] * size[1] > MAX_IMPORT_PIXELS) {
+          console.log("import: " + file.name + " is " + size[0] + "x" + size[1] + " pixels, more than the page can decode; refused");
+          panel("This picture is too large to import here (" + size[0] + " × " + size[1] + " pixels; at most about " +
+                Math.round(MAX_IMPORT_PIXELS / 1e6) + " million). A smaller copy of it works.", "OK", function () { panel(null); });
+          return;
+        }
         var safe = file.name.replace(/[^A-Za-z0-9._-]/g, "_").slice(-80) || "picture";
         var path = "/tmp/picked/" + (++n) + "-" + safe;
         FS.writeFile(path, new Uint8Array(buf));

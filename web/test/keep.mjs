@@ -506,6 +506,32 @@ async function exitCase() {
     return [];
   }, own);
   check(made.length === 1, "a dropped picture of one's own is imported", made.join(" ") || player.console.filter((l) => /own|import/i.test(l)).slice(-2).join(" | "));
+  // One too large to decode (6000 x 6000) is refused from its header: the wasm memory stays as it was.
+  const big = path.join(shots, "keep-6000.png");
+  if (!fs.existsSync(big)) {
+    const crc = (buf) => { let c = ~0; for (const b of buf) { c ^= b; for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1)); } return ~c >>> 0; };
+    const chunk = (type, data) => {
+      const head = Buffer.alloc(8); head.writeUInt32BE(data.length); head.write(type, 4);
+      const tail = Buffer.alloc(4); tail.writeUInt32BE(crc(Buffer.concat([Buffer.from(type), data])));
+      return Buffer.concat([head, data, tail]);
+    };
+    const ihdr = Buffer.alloc(13); ihdr.writeUInt32BE(6000, 0); ihdr.writeUInt32BE(6000, 4); ihdr[8] = 8; ihdr[9] = 2;
+    const zlib = await import("node:zlib");
+    const idat = zlib.deflateSync(Buffer.alloc((6000 * 3 + 1) * 6000, 0x40), { level: 1 });
+    fs.writeFileSync(big, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr), chunk("IDAT", idat), chunk("IEND", Buffer.alloc(0))]));
+  }
+  const heap0 = await player.page.evaluate(() => HEAP8.length);
+  await (await player.page.$("#pick")).uploadFile(big);
+  const refused = await player.waitFor("the refusal", () => player.page.evaluate(() => {
+    const p = document.getElementById("tessera-panel");
+    return p ? p.textContent : null;
+  }), 15000).catch(() => "");
+  await sleep(1500);
+  const heap1 = await player.page.evaluate(() => HEAP8.length);
+  const ownNow = await player.page.evaluate(() => FS.readdir("/data/own").filter((f) => f.endsWith(".png")).length);
+  check(/too large/i.test(refused) && heap1 === heap0 && ownNow === 1, "a picture too large to decode is refused before decoding",
+    `${refused.slice(0, 60)}; wasm memory ${heap0 >> 20} -> ${heap1 >> 20} MB`);
+  if (refused) await player.page.click("#tessera-panel-button");
   await sleep(500);
   await player.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
   await sleep(300);
