@@ -277,6 +277,18 @@ var Module = typeof Module !== "undefined" ? Module : {};
     };
   }
 
+  // A phone's density-3 screen has 2.25 times the pixels of density 2, and drawing them costs a
+  // phone more than its frame (a pinch: p95 1.8-2.7x density 1's, against 1x at density 2, in
+  // Chromium slowed 4x); at density 2 text and cells are still drawn at their size and sharp.
+  var MAX_DENSITY = 2;
+  var realDensity = Object.getOwnPropertyDescriptor(window, "devicePixelRatio");
+  if (realDensity && realDensity.get) {
+    Object.defineProperty(window, "devicePixelRatio", {
+      configurable: true,
+      get: function () { return Math.min(MAX_DENSITY, realDensity.get.call(window)); }
+    });
+  }
+
   // The renderer redraws only what changed since the last frame, so the canvas must keep its
   // picture between frames; WebGL clears it after every frame unless told otherwise.
   var getContext = HTMLCanvasElement.prototype.getContext;

@@ -407,11 +407,14 @@ async function canvasCases() {
   for (const [name, extra] of [["with WebGL", []], ["without WebGL", ["--disable-webgl"]]]) {
     const browser = await launch(profile(), extra);
     const player = await newPlayer(browser);
+    // A density-3 phone: drawn at density 2 at most (what a phone affords for each frame).
+    await player.page.setViewport({ ...phone, deviceScaleFactor: 3 });
     await player.openPicture(picture.number);
     const p = await player.probe("btn_*");
     const canvas = await player.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
     check(p.output[0] === canvas[0] && p.output[1] === canvas[1], `the canvas is the size the renderer draws, ${name}`,
       `canvas ${canvas.join("x")}, drawn ${p.output.join("x")}`);
+    if (!extra.length) check(canvas[0] === phone.width * 2, "a density-3 page is drawn at density 2", `${canvas[0]} pixels across ${phone.width} CSS px`);
     // The palette at the page's bottom shows its colours where the game says its buttons are.
     const png = path.join(shots, `keep-canvas-${extra.length ? "nowebgl" : "webgl"}.png`);
     await player.page.screenshot({ path: png });
