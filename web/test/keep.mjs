@@ -287,13 +287,15 @@ async function faultCases() {
   const painted = [];
   const nextKey = () => [...target.keys()].find((k) => !painted.includes(k));
   // How the fault is made, and how it is taken away.
+  const mode = (m) => (on) => player.page.evaluate((m) => { window.__idbFault = m; }, on ? m : "");
+  // How the fault is made (and taken away), and what the player is told.
   const faults = [
-    ["an aborted transaction", (on) => player.page.evaluate((on) => { window.__idbFault = on ? "abort" : ""; }, on)],
-    ["a failed request", (on) => player.page.evaluate((on) => { window.__idbFault = on ? "request" : ""; }, on)],
-    ["a full quota", (on) => player.page.evaluate((on) => { window.__idbFault = on ? "quota" : ""; }, on)],
-    ["no answer", (on) => player.page.evaluate((on) => { window.__idbFault = on ? "hang" : ""; }, on)],
+    ["an aborted transaction", mode("abort"), /refuses to save/],
+    ["a failed request", mode("request"), /refuses to save/],
+    ["a full quota", mode("quota"), /storage is full/],
+    ["no answer", mode("hang"), /does not answer/],
   ];
-  for (const [name, fault] of faults) {
+  for (const [name, fault, told] of faults) {
     // A first sync stores the file, so a failing request meets a file already stored.
     await sleep(400);
     await fault(true);
@@ -311,7 +313,7 @@ async function faultCases() {
     await player.page.evaluate(() => Module.ccall("tessera_web_back", null, [], []));
     const shown = await player.waitFor("the notice", () => player.notice(), 4000).catch(() => "");
     const after = (Date.now() - t0) / 1000;
-    check(/cannot be saved/i.test(shown) && /storage/i.test(shown) && !/disk/i.test(shown) && after <= 2.6,
+    check(/cannot be saved/i.test(shown) && told.test(shown) && !/disk/i.test(shown) && after <= 2.6,
       `${name} shows the storage notice within 2 s`, `${after.toFixed(2)} s: ${shown}`);
     await player.page.screenshot({ path: path.join(shots, `keep-fault-${name.replace(/\W+/g, "-")}.png`) });
     await sleep(500);
