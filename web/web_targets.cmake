@@ -1,9 +1,10 @@
 # The browser build's page: tessera.js + tessera.wasm + tessera.data (the assets, packed), and
-# index.html beside them, in the build folder (scripts/web builds into build/web).
+# index.html beside them, in the build folder (scripts/web builds in build/web-build and copies
+# what is served into build/web).
 add_executable(tessera app/browser/main.cpp app/gallery_scene.cpp)
 target_link_libraries(tessera PRIVATE tessera_game)
 set_target_properties(tessera PROPERTIES SUFFIX ".js")
-set(TESSERA_WEB_EXPORTS "_main,_tessera_web_back,_tessera_web_file,_tessera_web_page_shown,_tessera_web_storage_refused,_tessera_web_probe,_tessera_web_bare_frame_ms")
+set(TESSERA_WEB_EXPORTS "_main,_tessera_web_back,_tessera_web_file,_tessera_web_page_shown,_tessera_web_storage_problem,_tessera_web_probe,_tessera_web_bare_frame_ms")
 target_link_options(tessera PRIVATE
   "SHELL:--preload-file ${TESSERA_ASSETS_DIR}@/assets"
   "SHELL:--exclude-file ${TESSERA_ASSETS_DIR}/CREDITS.md"

@@ -10,4 +10,8 @@ if(TESSERA_WEB_TESTS OR EXISTS "${CMAKE_SOURCE_DIR}/build/web/tessera.wasm")
     # One browser at a time: each draws in software (swiftshader).
     set_tests_properties(web_${viewport} PROPERTIES LABELS web TIMEOUT 600 RESOURCE_LOCK tessera_browser COST 200)
   endforeach()
+  # Leaving the page, the browser's storage failing, two tabs: nothing painted is lost.
+  add_test(NAME web_keep
+           COMMAND "${CMAKE_SOURCE_DIR}/web/test/run.sh" keep.mjs --build "${CMAKE_SOURCE_DIR}/build/web" --shots "${CMAKE_BINARY_DIR}/web-shots")
+  set_tests_properties(web_keep PROPERTIES LABELS web TIMEOUT 600 RESOURCE_LOCK tessera_browser COST 200)
 endif()

@@ -391,16 +391,31 @@ bool DataFolder::writeFile(const std::string& name, std::span<const std::uint8_t
   if (::fsync(fd) != 0) return failAt("sync", errno, fd);
   if (::close(fd) != 0) return failAt("close", errno, -1);
   if (exclusive) {
-    if (::link(temp.c_str(), target.c_str()) != 0) {
-      const int err = errno;
+    if (::link(temp.c_str(), target.c_str()) == 0) {
       ::unlink(temp.c_str());
-      if (err == EEXIST) {
-        if (taken) *taken = true;
-        return false;
+    } else {
+      int err = errno;
+      // A file system without hard links (a browser's in-memory one): the name is claimed by an
+      // exclusive create instead, and the written file moved over the claim.
+      const bool noLinks = err == EMLINK || err == ENOSYS || err == EPERM || err == ENOTSUP;
+      const int claim = noLinks ? createFile(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+      if (noLinks) err = claim >= 0 ? 0 : errno;
+      if (claim >= 0) {
+        ::close(claim);
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+          err = errno;
+          ::unlink(target.c_str());
+        }
       }
-      return failAt("link", err, -1);
+      if (err != 0) {
+        ::unlink(temp.c_str());
+        if (err == EEXIST) {
+          if (taken) *taken = true;
+          return false;
+        }
+        return failAt(noLinks ? "create" : "link", err, -1);
+      }
     }
-    ::unlink(temp.c_str());
   } else if (::rename(temp.c_str(), target.c_str()) != 0) {
     return failAt("rename", errno, -1);
   }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,14 @@ namespace engine {
 namespace {
 std::atomic<StorageFault> gFault{StorageFault::None};
 std::atomic<std::uint64_t> gEpoch{1};
+// Set once by the host before the game starts, then only read.
+std::string gNoun = "disk";
+std::string gHostProblem;
 }
+
+void setStorageNoun(std::string noun) { gNoun = noun.empty() ? "disk" : std::move(noun); }
+void setHostStorageProblem(std::string problem) { gHostProblem = std::move(problem); }
+std::string hostStorageProblem() { return gHostProblem; }
 
 std::uint64_t storageEpoch() { return gEpoch.load(std::memory_order_relaxed); }
 void bumpStorageEpoch() { gEpoch.fetch_add(1, std::memory_order_relaxed); }
@@ -24,7 +32,7 @@ std::string storageReason(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-      return "the disk is full";
+      return "the " + gNoun + " is full";
     case EROFS:
     case EACCES:
     case EPERM:
@@ -32,9 +40,9 @@ std::string storageReason(int err) {
     case EISDIR:
       return "the save file is a folder";
     case EIO:
-      return "the disk reports an error";
+      return "the " + gNoun + " reports an error";
     default:
-      return std::string("the disk refuses the write (") + std::strerror(err) + ")";
+      return "the " + gNoun + " refuses the write (" + std::string(std::strerror(err)) + ")";
   }
 }
 

@@ -34,6 +34,17 @@ std::string storageReason(int err);
 // folder is another user's or cannot even be opened, rather than calling it read-only.
 std::string storageReason(int err, const std::filesystem::path& folder);
 
+// What the player calls the place saves go to ("disk" on a desktop; a browser host says
+// "browser storage"): the reasons above speak of it.
+void setStorageNoun(std::string noun);
+
+// A problem the host itself sees with the storage beneath the data folder (a browser whose
+// storage refuses, fails or does not answer while the files in memory are fine), in the player's
+// words as "<reason>[; <what follows>]"; "" when there is none. Set it with bumpStorageEpoch so
+// the notice looks again.
+void setHostStorageProblem(std::string problem);
+std::string hostStorageProblem();
+
 // Moves on whenever the store or a data folder starts or stops refusing writes, so a notice can
 // look again only then (a cheap read each frame instead of a timer that wakes an idle game).
 std::uint64_t storageEpoch();

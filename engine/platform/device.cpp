@@ -170,6 +170,13 @@ bool Device::launchApp(const std::string& packageId) {
   return openAddress(*address);
 }
 
+namespace {
+int gTouchPrimary = -1;  // -1: no host has said
+}
+bool Device::touchPrimary() { return gTouchPrimary < 0 ? isAndroid() : gTouchPrimary != 0; }
+void Device::setTouchPrimary(bool touch) { gTouchPrimary = touch ? 1 : 0; }
+void Device::forgetTouchPrimary() { gTouchPrimary = -1; }
+
 void Device::setOpener(Opener o) { opener() = std::move(o); }
 
 }  // namespace engine

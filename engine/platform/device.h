@@ -23,6 +23,12 @@ class Device {
  public:
   static std::string platform();
   static bool isAndroid() { return platform() == "android"; }
+  // Whether the player's main input is touch, as the host sees it (a browser on a phone says so);
+  // until a host says, a phone profile is touch and a desktop is not. Texts that speak of taps or
+  // of keys choose by this, not by the platform.
+  static bool touchPrimary();
+  static void setTouchPrimary(bool touch);
+  static void forgetTouchPrimary();
   // Upper-case ISO country of the device: the profile's setting, else the locale's territory
   // (LC_ALL, LC_MESSAGES, LANG: "ko_KR.UTF-8" gives "KR"), else "".
   static std::string country();

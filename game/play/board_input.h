@@ -63,6 +63,7 @@ class BoardInput {
   LevelManager& lm_;
   bool gestureStarted_ = false;  // the first one-finger frame of the gesture has been handled
   bool uiPress_ = false;         // the gesture began on an on-screen control
+  bool pinchHeld_ = false;       // two fingers were down: nothing paints or pans until all are up
   bool touchMoveStarted_ = false;
   engine::Vec2 lastStroke_;      // the last stroke sample, for walking the cells in between
   engine::Vec2 pinchLocal_;      // the board point under the fingers' centre when the pinch began

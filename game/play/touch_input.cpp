@@ -142,7 +142,8 @@ void BoardInput::update() {
     if (lm_.palette.isColorDrag) {
       lm_.palette.colorMove(touch1);
     } else if (touches <= 1) {
-      if (!uiPress_) {
+      // The finger left of a pinch neither pans nor strokes: the gesture ends with its last finger.
+      if (!uiPress_ && !pinchHeld_) {
         if (!gestureStarted_) {
           gestureStarted_ = true;
           if (auto* b = lm_.parent.get()) targetStartPos = b->transform.localPosition.xy();
@@ -151,6 +152,7 @@ void BoardInput::update() {
         touchMove(touch1);
       }
     } else if (touches == 2) {
+      pinchHeld_ = true;
       pressTime = 0;
       isMove = false;
       isDrag = false;
@@ -165,7 +167,7 @@ void BoardInput::update() {
   }
 
   // 8. Tap.
-  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !lm_.flow.isRestart && !isMove && !isZoom && !lm_.palette.isColorDrag &&
+  if (Input::getMouseButtonUp(0) && Input::touchCount() <= 1 && !pinchHeld_ && !lm_.flow.isRestart && !isMove && !isZoom && !lm_.palette.isColorDrag &&
       !uiPress_ && lm_.selectColor >= 0 && curPixel.isCell()) {
     if (lm_.items.isBomb) {
       lm_.items.useBomb(curPixel.x, curPixel.y);
@@ -176,7 +178,10 @@ void BoardInput::update() {
 
   // 9. Gesture end. The mouse's release frame still counts one touch, so this runs the frame after,
   // for a mouse as for fingers.
-  if (Input::touchCount() == 0) resetGesture();
+  if (Input::touchCount() == 0) {
+    resetGesture();
+    pinchHeld_ = false;
+  }
   // An undo step ends with its gesture, or with the Return held for a cursor stroke.
   if (Input::touchCount() == 0 && !Input::getKey(engine::Key::Return)) lm_.undo.close();
   aids.sync();

@@ -138,6 +138,8 @@ void StorageNotice::check() {
     if (!folder.problem().empty()) folder.probeWrite();
     why = folder.problem();
   }
+  // The files may be fine in memory while what holds them beneath (a browser's storage) is not.
+  if (why.empty()) why = engine::hostStorageProblem();
   const bool show = !why.empty();
   // "<reason>[; <what follows>]": the reason, then what follows or that saving is retried.
   const auto split = why.find("; ");

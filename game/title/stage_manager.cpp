@@ -611,7 +611,8 @@ void StageManager::showHowTo() {
 // The desktop is played with a mouse and keys: where a page has a linux variant (its name with
 // "_linux" after the page), the linux profile shows that instead.
 std::string StageManager::howToPage(const std::string& page, const std::string& suffix) {
-  if (!engine::Device::isAndroid()) {
+  // The mouse-and-keys pages where the player has no touch screen as main input.
+  if (!engine::Device::touchPrimary()) {
     const std::string linux = page + "_linux" + suffix;
     if (!engine::Resources::findFile(linux, ".png").empty()) return linux;
   }

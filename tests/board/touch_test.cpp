@@ -219,6 +219,50 @@ TEST_F(TouchTest, PinchZoomsByTheFingersRatioWithinLimitsAndPaintsNothing) {
   }
 }
 
+// Fingers rarely leave the glass together: whichever lifts first, the one left neither paints
+// when it lifts nor pans when it moves, until every finger of the pinch is up.
+TEST_F(TouchTest, APinchEndingOneFingerAtATimePaintsAndPansNothing) {
+  writePicture(1, solid(30, 30));
+  struct Case {
+    const char* name;
+    int first;        // the finger that lifts first
+    float lastMoves;  // how far the last finger moves before it lifts, pixels
+    bool apart;       // the fingers land in different frames
+  };
+  for (const Case c : {Case{"first finger up first", 0, 0, false}, Case{"second finger up first", 1, 0, false},
+                       Case{"the last finger moves", 0, 90, false}, Case{"landed apart, first up first", 0, 0, true},
+                       Case{"landed apart, second up first", 1, 0, true}, Case{"landed apart, the last moves", 1, 90, true}}) {
+    SCOPED_TRACE(c.name);
+    LevelManager& m = open(1);
+    m.palette.colorBtnClick(m.palette.palletBtns[0].get());
+    auto& q = engine::Engine::current().inputQueue();
+    const Vec2 a0{300, 740}, b0{420, 740}, a1{260, 740}, b1{460, 740};
+    q.fingerDown(0, a0);
+    if (c.apart) host_->frame();
+    q.fingerDown(1, b0);
+    host_->frame();
+    for (int i = 1; i <= 6; ++i) {
+      q.fingerMove(0, a0 + (a1 - a0) * (i / 6.f));
+      q.fingerMove(1, b0 + (b1 - b0) * (i / 6.f));
+      host_->frame();
+    }
+    const Vec2 boardAt = m.parent->transform.localPosition.xy();
+    const Vec2 last = c.first == 0 ? b1 : a1;
+    q.fingerUp(c.first, c.first == 0 ? a1 : b1);
+    host_->frame();
+    host_->advance(0.6);  // held long enough to start a stroke
+    for (int i = 1; i <= 6 && c.lastMoves > 0; ++i) {
+      q.fingerMove(1 - c.first, last + Vec2{0, c.lastMoves * i / 6.f});
+      host_->advance(0.05);
+    }
+    q.fingerUp(1 - c.first, last + Vec2{0, c.lastMoves});
+    host_->frame();
+    host_->frame();
+    EXPECT_EQ(m.checkCnt[0], 900);
+    EXPECT_EQ(m.parent->transform.localPosition.xy(), boardAt);
+  }
+}
+
 TEST_F(TouchTest, WheelOverTheBoardAndHomeKeyActAsTheirButtons) {
   writePicture(1, solid(30, 30));
   LevelManager& m = open(1);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the browser test (play.mjs) against a browser build: installs its DevTools client
-# (puppeteer-core from npm, into a cache keyed by package.json; it drives the system's chromium),
-# then plays. Arguments go to play.mjs (--build DIR --viewport phone|wide --shots DIR ...).
+# Runs a browser test (play.mjs, or the script named first: keep.mjs) against a browser build:
+# installs its DevTools client (puppeteer-core from npm, into a cache keyed by package.json; it
+# drives the system's chromium), then plays. Other arguments go to the script (--build DIR
+# --viewport phone|wide --shots DIR ...).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+script=play.mjs
+case "${1:-}" in *.mjs) script="$1"; shift ;; esac
 repo=$(cd "$here/../.." && pwd)
 build="$repo/build/web"
 for ((i = 1; i <= $#; i++)); do [ "${!i}" = --build ] && { j=$((i + 1)); build="${!j}"; }; done
@@ -18,5 +21,5 @@ if [ ! -f "$cache/node_modules/puppeteer-core/package.json" ]; then
   (cd "$cache" && npm install --no-audit --no-fund --loglevel=error >&2)
 fi
 # Node resolves the client from where the script lies.
-cp "$here/play.mjs" "$cache/play.mjs"
-exec node "$cache/play.mjs" --assets "$repo/assets" "$@"
+cp "$here"/*.mjs "$cache/"
+exec node "$cache/$script" --assets "$repo/assets" "$@"

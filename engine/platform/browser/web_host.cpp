@@ -74,7 +74,15 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
   host->input_ = std::make_unique<SdlInputMapper>(*host->engine_);
   host->syncShape();
   Device::setOpener(openInBrowser);
+  setStorageNoun("browser's storage");
+  // Touch is the main input where the page's main pointer is coarse (a finger) and no fine one
+  // (a mouse) is known; texts that speak of taps or keys choose by it.
+  Device::setTouchPrimary(EM_ASM_INT({
+    return window.matchMedia && matchMedia("(pointer: coarse)").matches && !matchMedia("(any-pointer: fine)").matches ? 1 : 0;
+  }) != 0);
   gCurrent = host.get();
+  // The page reports what it knows of the storage from now on.
+  EM_ASM({ if (Module.hostReady) Module.hostReady(); });
   return host;
 }
 
@@ -97,6 +105,13 @@ void WebHost::syncShape() {
     pw = ww;
     ph = wh;
   }
+  // SDL keeps the canvas at the screen's density, which only the accelerated renderer fills; the
+  // software one draws the window's size, so the canvas gets that size and the page scales it.
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+  if ((cw != pw || ch != ph) && pw > 0 && ph > 0) emscripten_set_canvas_element_size("#canvas", pw, ph);
+  outputW_ = pw;
+  outputH_ = ph;
   engine_->setScreenShape(pw, ph);
 }
 
@@ -126,6 +141,13 @@ void WebHost::frame() {
   const double dt = std::clamp(now - last_, 0.0, 0.1 + slept);
   last_ = now;
   engine_->frame(dt > 0 ? dt : 1.0 / 60.0);
+  // A page cannot close its own tab: asked to quit, the game saves as when sent away and the page
+  // says it may be closed (or offers to play on).
+  if (engine_->quitRequested() && !quitShown_) {
+    quitShown_ = true;
+    pageShown(false);
+    EM_ASM({ if (Module.onQuit) Module.onQuit(); });
+  }
   renderer_->render(*engine_);
   renderer_->present();
   const bool presented = renderer_->stats().presented;
@@ -170,6 +192,7 @@ std::string WebHost::probe(const std::string& name) const {
     return out + "\"";
   };
   std::string out = "{\"scene\":" + quoted(engine_->activeScene()) + ",\"frame\":" + std::to_string(engine_->frameCount()) +
+                    ",\"output\":[" + std::to_string(outputW_) + "," + std::to_string(outputH_) + "]" +
                     ",\"frameMs\":[";
   for (std::size_t i = 0; i < recentFrameMs_.size(); ++i) out += (i ? "," : "") + num(recentFrameMs_[i]);
   out += "],\"objects\":[";
@@ -238,15 +261,14 @@ EMSCRIPTEN_KEEPALIVE void tessera_web_page_shown(int shown) {
   if (auto* h = engine::WebHost::current()) h->pageShown(shown != 0);
 }
 
-// The browser's storage refused to keep the data folder (quota), or takes it again. A refusal is
-// acted out as a full disk, so the player sees the same notice and the saves wait in memory until
+// What the page sees wrong with the browser's storage beneath the data folder ("" once it stores
+// again): the player gets the notice, and the files wait in memory (and the page's journal) until
 // the storage takes them.
-EMSCRIPTEN_KEEPALIVE void tessera_web_storage_refused(int refused) {
-  const auto want = refused ? engine::StorageFault::DiskFull : engine::StorageFault::None;
-  if (engine::storageFault() == want) return;
-  engine::log(refused ? "browser storage: the browser refuses to store more (quota); saves wait in memory"
-                      : "browser storage: the browser stores the data folder again");
-  engine::setStorageFault(want);
+EMSCRIPTEN_KEEPALIVE void tessera_web_storage_problem(const char* problem) {
+  const std::string text = problem ? problem : "";
+  if (engine::hostStorageProblem() == text) return;
+  engine::log(text.empty() ? "browser storage: the browser stores the data folder again" : "browser storage: " + text);
+  engine::setHostStorageProblem(text);
   engine::bumpStorageEpoch();
 }
 

@@ -43,7 +43,7 @@ class WebHost {
   // save then, as when a phone app is sent away.
   void pageShown(bool shown);
 
-  // The active objects named `name` as JSON: the scene, the frame, the milliseconds of the last
+  // The active objects named `name` as JSON: the scene, the frame, the renderer's output size, the milliseconds of the last
   // frames that showed a new picture, and per object its rectangle in
   // the page's CSS pixels, its widget colour and label text (what the browser tests look at).
   // "prefix*" matches names by their start, "parent/" lists the children of the object named parent.
@@ -66,6 +66,8 @@ class WebHost {
   double idleSince_ = 0;
   bool idle_ = false;
   bool pageAway_ = false;
+  bool quitShown_ = false;
+  int outputW_ = 0, outputH_ = 0;  // the pixels the renderer draws, which the canvas is given
   std::deque<double> recentFrameMs_;  // frames that showed a new picture, newest last
 };
 
