@@ -84,6 +84,11 @@ struct TextRaster::Faces {
   std::vector<std::vector<char>> bytes;
   std::map<std::pair<int, int>, TTF_Font*> fonts;
   bool read[2] = {false, false};
+  // At process exit, before the bytes they read from go (SDL_ttf itself is never shut down).
+  ~Faces() {
+    for (auto& [key, f] : fonts)
+      if (f) TTF_CloseFont(f);
+  }
 };
 
 namespace {

@@ -3,7 +3,7 @@
 // font lacks (Hangul, kana, kanji) fall back glyph by glyph to the CJK font beside it. Until the
 // shipped fonts exist, DejaVu Sans stands in (logged once). The faces are found and read once per
 // process and opened once per size, shared by every renderer's raster; the CJK face is opened only
-// for text the Latin one lacks. Fonts stay open until the process ends.
+// for text the Latin one lacks. Fonts stay open until the process exits, which closes them.
 #include <filesystem>
 #include <map>
 #include <optional>
