@@ -93,7 +93,8 @@ void buildMainScene(engine::Engine& e) {
   ui::panel(*back, 0, false);
   // Side by side rather than stacked: every pixel is filled once.
   ui::sprite("band", back, "white", {0, 520, 0}, {720, 240})->setColor({1.0f, 0.88f, 0.80f, 1});
-  ui::sprite("fill", back, "white", {0, -68, 0}, {720, 936})->setColor({0.98f, 0.96f, 0.92f, 1});
+  engine::Sprite* ground = ui::sprite("fill", back, "white", {0, -68, 0}, {720, 936});
+  ground->setColor({0.98f, 0.96f, 0.92f, 1});
 
   // ---- the list
   GameObject* view = ui::node("Scroll View", root, kListAt);
@@ -103,6 +104,11 @@ void buildMainScene(engine::Engine& e) {
   clip->clipMin = kClipMin;
   clip->clipMax = kClipMax;
   GameObject* content = ui::node("btns", view);
+  // The rows are one cached layer on the list's ground: a scroll slides what is drawn and draws
+  // only the rows coming into view.
+  auto* rows = content->addComponent<engine::Panel>();
+  rows->depth = 1;
+  rows->cached = true;
   auto* sv = view->addComponent<engine::ScrollView>();
   sv->content = content;
   sv->wheelStep = 150;
@@ -259,6 +265,7 @@ void buildMainScene(engine::Engine& e) {
   ui::sprite("spinner", overlay, "spinner", {}, {}, 1)->gameObject().addComponent<Loader>();
   sm->loadingPanel = overlay;
   Theme::applyToScene(e);
+  rows->cacheBackground = ground->color();  // the ground as the look left it
 }
 
 void buildMoreScene(engine::Engine& e) {

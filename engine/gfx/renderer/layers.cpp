@@ -16,6 +16,24 @@ float detailAmount(float px, float from, float full) { return std::clamp((px - f
 
 }  // namespace
 
+// Calls f(id, item) for each visible item whose bounds overlap local (panel space), through the
+// bins; an item in several bins is visited once for each.
+template <class F>
+static void eachItemIn(Layer& L, const FRect& local, F f) {
+  const float cw = (L.binArea.x1 - L.binArea.x0) / static_cast<float>(L.bx);
+  const float ch = (L.binArea.y1 - L.binArea.y0) / static_cast<float>(L.by);
+  const int i0 = std::clamp(static_cast<int>(std::floor((local.x0 - L.binArea.x0) / cw)), 0, L.bx - 1);
+  const int i1 = std::clamp(static_cast<int>(std::floor((local.x1 - L.binArea.x0) / cw)), 0, L.bx - 1);
+  const int j0 = std::clamp(static_cast<int>(std::floor((local.y0 - L.binArea.y0) / ch)), 0, L.by - 1);
+  const int j1 = std::clamp(static_cast<int>(std::floor((local.y1 - L.binArea.y0) / ch)), 0, L.by - 1);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i)
+      for (std::uint64_t id : L.bins[static_cast<std::size_t>(j * L.bx + i)]) {
+        auto it = L.items.find(id);
+        if (it != L.items.end() && it->second.visible && it->second.bounds.overlaps(local)) f(id, it->second);
+      }
+}
+
 void SdlRenderer::rebuildItem(LayerItem& it, Widget& w, const Affine2& rel) {
   it.version = w.version();
   it.rel = rel;
@@ -356,9 +374,18 @@ bool SdlRenderer::slide(Layer& L) {
   L.oy = oy;
   L.tw = tw;
   L.th = th;
+  // Each strip grows to the whole of the items it cuts: a scaled picture drawn in two parts is
+  // sampled a little differently from one drawn whole, which a smooth thumbnail shows as a seam.
   const Affine2 toPanel = L.rasterScreen.inverse();
-  for (const FRect& r : strips) L.dirty.push_back(mapRect(toPanel, r));
+  for (const FRect& r : strips) L.dirty.push_back(wholeItems(L, mapRect(toPanel, r)));
   return true;
+}
+
+FRect SdlRenderer::wholeItems(Layer& L, const FRect& local) const {
+  if (L.bx <= 0 || L.by <= 0) return local;
+  FRect out = local;
+  eachItemIn(L, local, [&](std::uint64_t, const LayerItem& it) { out = out.united(it.bounds); });
+  return out;
 }
 
 void SdlRenderer::redrawRects(Layer& L) {
@@ -401,18 +428,7 @@ void SdlRenderer::drawRegion(Layer& L, const Affine2& m, const FRect& area, int 
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   const FRect local = mapRect(m.inverse(), px);
   std::vector<std::pair<std::uint64_t, LayerItem*>> items;
-  const float cw = (L.binArea.x1 - L.binArea.x0) / static_cast<float>(L.bx);
-  const float ch = (L.binArea.y1 - L.binArea.y0) / static_cast<float>(L.by);
-  const int i0 = std::clamp(static_cast<int>(std::floor((local.x0 - L.binArea.x0) / cw)), 0, L.bx - 1);
-  const int i1 = std::clamp(static_cast<int>(std::floor((local.x1 - L.binArea.x0) / cw)), 0, L.bx - 1);
-  const int j0 = std::clamp(static_cast<int>(std::floor((local.y0 - L.binArea.y0) / ch)), 0, L.by - 1);
-  const int j1 = std::clamp(static_cast<int>(std::floor((local.y1 - L.binArea.y0) / ch)), 0, L.by - 1);
-  for (int j = j0; j <= j1; ++j)
-    for (int i = i0; i <= i1; ++i)
-      for (std::uint64_t id : L.bins[static_cast<std::size_t>(j * L.bx + i)]) {
-        auto it = L.items.find(id);
-        if (it != L.items.end() && it->second.visible && it->second.bounds.overlaps(local)) items.emplace_back(id, &it->second);
-      }
+  eachItemIn(L, local, [&](std::uint64_t id, LayerItem& it) { items.emplace_back(id, &it); });
   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   items.erase(std::unique(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), items.end());
   drawItems(L, items, m);

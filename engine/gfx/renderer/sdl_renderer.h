@@ -395,6 +395,7 @@ class SdlRenderer final : public Renderer {
   void stepRaster(Layer& L);
   void drawRegion(Layer& L, const Affine2& m, const FRect& px, int tw, int th);
   bool slide(Layer& L);
+  FRect wholeItems(Layer& L, const FRect& local) const;  // local grown to the items it cuts
   void redrawRects(Layer& L);
   void drawItems(Layer& L, std::vector<std::pair<std::uint64_t, LayerItem*>>& items, const Affine2& m);
   void composeLayer(Layer& L, const std::optional<FRect>& area);
