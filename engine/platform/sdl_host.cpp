@@ -18,6 +18,7 @@
 #include "engine/platform/headless_host.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
+#include "engine/platform/web_polling.h"
 #include "engine/platform/window_state.h"
 #include "engine/io/player_data.h"
 
@@ -198,6 +199,7 @@ void SdlHost::startEngine(const Options& options) {
   fixedFrameSeconds_ = options.fixedFrameSeconds;
   renderer_ = Renderer::create(sdlRenderer_);
   engine_ = std::make_unique<Engine>();
+  addWebPolling(*engine_);
   engine::setDataFolder(*engine_, std::make_unique<DataFolder>(options.dataDir));
   engine::setPrefs(*engine_, KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
   // Work spread over frames gets half a 60 Hz frame; a fixed clock counts pieces instead, so
