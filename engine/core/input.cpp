@@ -25,6 +25,14 @@ bool InputState::wantsFrames() const {
 
 void InputState::beginFrame(InputQueue& queue, double now) {
   if (queue.tap.beforeApply) queue.tap.beforeApply();
+  endLastFrame(queue, now);
+  // Events apply in order until one must wait for the next frame; it and those after it stay queued.
+  auto& ev = queue.events_;
+  while (!ev.empty() && applyEvent(ev.front(), now)) ev.pop_front();
+  rebuildTouches();
+}
+
+void InputState::endLastFrame(InputQueue& queue, double now) {
   // Clear the edge flags of the last frame and drop fingers lifted then.
   for (auto& b : buttons_) b.down = b.up = false;
   std::fill(std::begin(keys_), std::end(keys_), false);
@@ -47,88 +55,98 @@ void InputState::beginFrame(InputQueue& queue, double now) {
     f.began = false;
     f.prev = f.pos;
   }
+}
 
-  auto& ev = queue.events_;
-  while (!ev.empty()) {
-    const InputEvent e = ev.front();
-    bool stop = false;
-    switch (e.type) {
-      case InputEvent::Type::PointerDown:
-        if (!valid(e.id)) break;
-        if (buttons_[e.id].up) { stop = true; break; }  // released this frame: press again next frame
-        buttons_[e.id].down = true;
-        buttons_[e.id].held = true;
-        mouse_ = e.position;
-        break;
-      case InputEvent::Type::PointerUp:
-        if (!valid(e.id)) break;
-        if (buttons_[e.id].down) { stop = true; break; }  // pressed this frame: release next frame
-        if (buttons_[e.id].held) buttons_[e.id].up = true;
-        buttons_[e.id].held = false;
-        mouse_ = e.position;
-        break;
-      case InputEvent::Type::PointerMove:
-        // A press or release this frame is read at the pointer's position: a later move waits
-        // for the next frame, or a quick click would land where the pointer went next.
-        if (buttons_[0].down || buttons_[0].up || buttons_[1].down || buttons_[1].up) { stop = true; break; }
-        mouse_ = e.position;
-        break;
-      case InputEvent::Type::FingerDown: {
-        auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == e.id; });
-        if (it != fingers_.end()) { stop = it->ended; break; }
-        fingers_.push_back({e.id, e.position, e.position, true, false});
-        break;
-      }
-      case InputEvent::Type::FingerMove: {
-        auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == e.id; });
-        if (it != fingers_.end() && !it->ended) it->pos = e.position;
-        break;
-      }
-      case InputEvent::Type::FingerUp: {
-        auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == e.id; });
-        if (it == fingers_.end()) break;
-        if (it->began) { stop = true; break; }
-        it->pos = e.position;
-        it->ended = true;
-        break;
-      }
-      case InputEvent::Type::Wheel:
-        wheel_ += e.wheel;
-        wheelPos_ = e.position;
-        break;
-      case InputEvent::Type::KeyDown: {
-        const int k = static_cast<int>(e.key);
-        if (k >= static_cast<int>(Key::Count)) break;
-        if (keys_[k] && !held_[k].down) { stop = true; break; }  // a second press: next frame
-        if (e.key == Key::Erase && !text_.empty()) { stop = true; break; }  // erases after the text: next frame
-        keys_[k] = true;
-        shift_ = shift_ || e.shift;
-        if (e.held) held_[k] = {true, e.shift, now + REPEAT_DELAY};
-        break;
-      }
-      case InputEvent::Type::KeyUp: {
-        const int k = static_cast<int>(e.key);
-        if (k >= static_cast<int>(Key::Count)) break;
-        if (keys_[k] && held_[k].down) { stop = true; break; }  // pressed this frame: held for one frame at least
-        held_[k] = {};
-        break;
-      }
-      case InputEvent::Type::Pan:
-        pan_ = {std::clamp(e.position.x, -1.f, 1.f), std::clamp(e.position.y, -1.f, 1.f)};
-        break;
-      case InputEvent::Type::Controllers:
-        controllers_ = std::max(0, e.id);
-        if (controllers_ == 0) pan_ = {};
-        break;
-      case InputEvent::Type::Text:
-        if (keys_[static_cast<int>(Key::Erase)]) { stop = true; break; }  // typed after an erase: next frame
-        text_ += e.text;
-        break;
-    }
-    if (stop) break;
-    ev.pop_front();
+bool InputState::applyEvent(const InputEvent& e, double now) {
+  switch (e.type) {
+    case InputEvent::Type::PointerDown:
+    case InputEvent::Type::PointerUp:
+    case InputEvent::Type::PointerMove:
+      return applyPointer(e);
+    case InputEvent::Type::FingerDown:
+    case InputEvent::Type::FingerMove:
+    case InputEvent::Type::FingerUp:
+      return applyFinger(e);
+    case InputEvent::Type::KeyDown:
+    case InputEvent::Type::KeyUp:
+      return applyKey(e, now);
+    case InputEvent::Type::Wheel:
+      wheel_ += e.wheel;
+      wheelPos_ = e.position;
+      return true;
+    case InputEvent::Type::Pan:
+      pan_ = {std::clamp(e.position.x, -1.f, 1.f), std::clamp(e.position.y, -1.f, 1.f)};
+      return true;
+    case InputEvent::Type::Controllers:
+      controllers_ = std::max(0, e.id);
+      if (controllers_ == 0) pan_ = {};
+      return true;
+    case InputEvent::Type::Text:
+      if (keys_[static_cast<int>(Key::Erase)]) return false;  // typed after an erase: next frame
+      text_ += e.text;
+      return true;
   }
-  rebuildTouches();
+  return true;
+}
+
+bool InputState::applyPointer(const InputEvent& e) {
+  switch (e.type) {
+    case InputEvent::Type::PointerDown:
+      if (!valid(e.id)) return true;
+      if (buttons_[e.id].up) return false;  // released this frame: press again next frame
+      buttons_[e.id].down = true;
+      buttons_[e.id].held = true;
+      mouse_ = e.position;
+      return true;
+    case InputEvent::Type::PointerUp:
+      if (!valid(e.id)) return true;
+      if (buttons_[e.id].down) return false;  // pressed this frame: release next frame
+      if (buttons_[e.id].held) buttons_[e.id].up = true;
+      buttons_[e.id].held = false;
+      mouse_ = e.position;
+      return true;
+    default:
+      // A press or release this frame is read at the pointer's position: a later move waits
+      // for the next frame, or a quick click would land where the pointer went next.
+      if (buttons_[0].down || buttons_[0].up || buttons_[1].down || buttons_[1].up) return false;
+      mouse_ = e.position;
+      return true;
+  }
+}
+
+bool InputState::applyFinger(const InputEvent& e) {
+  auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == e.id; });
+  switch (e.type) {
+    case InputEvent::Type::FingerDown:
+      if (it != fingers_.end()) return !it->ended;
+      fingers_.push_back({e.id, e.position, e.position, true, false});
+      return true;
+    case InputEvent::Type::FingerMove:
+      if (it != fingers_.end() && !it->ended) it->pos = e.position;
+      return true;
+    default:
+      if (it == fingers_.end()) return true;
+      if (it->began) return false;
+      it->pos = e.position;
+      it->ended = true;
+      return true;
+  }
+}
+
+bool InputState::applyKey(const InputEvent& e, double now) {
+  const int k = static_cast<int>(e.key);
+  if (k >= static_cast<int>(Key::Count)) return true;
+  if (e.type == InputEvent::Type::KeyUp) {
+    if (keys_[k] && held_[k].down) return false;  // pressed this frame: held for one frame at least
+    held_[k] = {};
+    return true;
+  }
+  if (keys_[k] && !held_[k].down) return false;                // a second press: next frame
+  if (e.key == Key::Erase && !text_.empty()) return false;  // erases after the text: next frame
+  keys_[k] = true;
+  shift_ = shift_ || e.shift;
+  if (e.held) held_[k] = {true, e.shift, now + REPEAT_DELAY};
+  return true;
 }
 
 void InputState::rebuildTouches() {

@@ -155,6 +155,13 @@ class InputState {
   struct Button { bool down = false, held = false, up = false; };
   struct Finger { int id; Vec2 pos; Vec2 prev; bool began; bool ended; };
   void rebuildTouches();
+  // beginFrame's steps. The apply calls take one queued event and say false when it must wait for
+  // the next frame (a second press, a release in the frame of its press...).
+  void endLastFrame(InputQueue& queue, double now);
+  bool applyEvent(const InputEvent& e, double now);
+  bool applyPointer(const InputEvent& e);
+  bool applyFinger(const InputEvent& e);
+  bool applyKey(const InputEvent& e, double now);
 
   Button buttons_[2];
   Vec2 mouse_;

@@ -134,11 +134,106 @@ std::string recordingLine(const Recording::Entry& e) {
   return "?";
 }
 
+namespace {
+
+using Words = std::vector<std::string_view>;
+
+std::string frameLimit() {
+  return "a frame of at most " + std::to_string(Recording::kMaxFrames) + " (a day at 60 frames a second)";
+}
+
+// A line that sets up the run (seed, frame-seconds, scene, screen, set, end) read into r: "" when
+// it reads, else what was expected there; nullopt when the line is none of these.
+std::optional<std::string> readSetupLine(Recording& r, const Words& w, std::string_view line, bool& sawEnd) {
+  if (w[0] == "seed") {
+    if (w.size() != 2 || !parseNumber(w[1], r.seed)) return "seed N";
+  } else if (w[0] == "frame-seconds") {
+    if (w.size() != 2 || !parseNumber(w[1], r.frameSeconds) || !(r.frameSeconds > 0 && r.frameSeconds <= 1))
+      return "frame-seconds S (0 < S <= 1)";
+  } else if (w[0] == "scene") {
+    if (w.size() != 2) return "scene NAME";
+    r.scene = std::string(w[1]);
+  } else if (w[0] == "screen") {
+    std::uint64_t width = 0;
+    if (w.size() != 2 || !parseNumber(w[1], width) || width < 1 || width > 16 * 1280) return "screen WIDTH (1 to 20480)";
+    r.screenWidth = static_cast<int>(width);
+  } else if (w[0] == "set") {
+    const auto rest = line.substr(line.find("set") + 3);
+    const auto eq = rest.find('=');
+    const auto key = eq == std::string_view::npos ? Words{} : split(rest.substr(0, eq));
+    if (key.size() != 1) return "set KEY=VALUE";
+    std::string value(rest.substr(eq + 1));
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    r.settings.emplace_back(std::string(key[0]), value);
+  } else if (w[0] == "end") {
+    if (w.size() != 2 || !parseNumber(w[1], r.endFrame)) return "end N";
+    if (r.endFrame > Recording::kMaxFrames) return frameLimit();
+    sawEnd = true;
+  } else {
+    return std::nullopt;
+  }
+  return "";
+}
+
+// The event of an event line (its words after the frame number) into e: "" or what was expected.
+std::string readEvent(const Words& w, Recording::Entry& e) {
+  const std::string_view what = w[1];
+  if (what == "pause" || what == "focus") {
+    if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) return std::string(what) + " 0|1";
+    e.kind = what == "pause" ? Kind::Pause : Kind::Focus;
+    e.on = w[2] == "1";
+  } else if (what == "key" || what == "press" || what == "release") {
+    const bool up = what == "release";
+    const bool shifted = !up && w.size() == 4 && w[3] == "shift";
+    auto k = w.size() == 3 || shifted ? keyFromName(w[2]) : std::nullopt;
+    if (!k) return std::string(what) + " KEY" + (up ? "" : " [shift]") + " (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s, erase)";
+    e.event.type = up ? Type::KeyUp : Type::KeyDown;
+    e.event.key = *k;
+    e.event.shift = shifted;
+    e.event.held = what == "press";
+  } else if (what == "pan") {
+    if (w.size() != 4 || !parseFloat(w[2], e.event.position.x) || !parseFloat(w[3], e.event.position.y))
+      return "pan X Y";
+    e.event.type = Type::Pan;
+  } else if (what == "text") {
+    std::string typed;
+    if (w.size() != 3) return "text CHARACTERS (%XX for a space, % or control byte)";
+    if (std::string problem = unescapeText(w[2], typed); !problem.empty()) return problem;
+    e.event.type = Type::Text;
+    e.event.text = std::move(typed);
+  } else if (what == "controllers") {
+    if (w.size() != 3 || !parseNumber(w[2], e.event.id) || e.event.id < 0 || e.event.id > 16)
+      return "controllers N (0 to 16)";
+    e.event.type = Type::Controllers;
+  } else {
+    const Word* word = nullptr;
+    for (const auto& cand : kWords)
+      if (what == cand.name) word = &cand;
+    if (!word) return "an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus";
+    e.event.type = word->type;
+    bool ok = w.size() == 5 && parseFloat(w[3], e.event.position.x) && parseFloat(w[4], e.event.position.y);
+    ok = ok && (word->hasId ? parseNumber(w[2], e.event.id) && e.event.id >= 0 && e.event.id < 64
+                            : parseFloat(w[2], e.event.wheel));
+    if (!ok) return std::string(what) + (word->hasId ? " ID X Y" : " STEPS X Y");
+  }
+  return "";
+}
+
+// An event line ("FRAME EVENT ...") into e, after the entries read so far: "" or what was expected.
+std::string readEventLine(const Recording& r, const Words& w, Recording::Entry& e) {
+  if (!parseNumber(w[0], e.frame) || e.frame == 0) return "a frame number, 1 or more";
+  if (e.frame > Recording::kMaxFrames) return frameLimit();
+  if (!r.entries.empty() && e.frame < r.entries.back().frame) return "frames in order";
+  if (w.size() < 2) return "an event after the frame number";
+  return readEvent(w, e);
+}
+
+}  // namespace
+
 std::optional<Recording> Recording::parse(std::string_view text, std::string& error) {
   Recording r;
   int lineNo = 0;
   bool sawHeader = false, sawEnd = false;
-  const std::string frameLimit = "a frame of at most " + std::to_string(kMaxFrames) + " (a day at 60 frames a second)";
   std::size_t start = 0;
   while (start < text.size()) {
     auto nl = text.find('\n', start);
@@ -157,77 +252,13 @@ std::optional<Recording> Recording::parse(std::string_view text, std::string& er
       continue;
     }
     if (sawEnd) return fail("nothing after the end line");
-    if (w[0] == "seed") {
-      if (w.size() != 2 || !parseNumber(w[1], r.seed)) return fail("seed N");
-    } else if (w[0] == "frame-seconds") {
-      if (w.size() != 2 || !parseNumber(w[1], r.frameSeconds) || !(r.frameSeconds > 0 && r.frameSeconds <= 1))
-        return fail("frame-seconds S (0 < S <= 1)");
-    } else if (w[0] == "scene") {
-      if (w.size() != 2) return fail("scene NAME");
-      r.scene = std::string(w[1]);
-    } else if (w[0] == "screen") {
-      std::uint64_t width = 0;
-      if (w.size() != 2 || !parseNumber(w[1], width) || width < 1 || width > 16 * 1280) return fail("screen WIDTH (1 to 20480)");
-      r.screenWidth = static_cast<int>(width);
-    } else if (w[0] == "set") {
-      const auto rest = line.substr(line.find("set") + 3);
-      const auto eq = rest.find('=');
-      const auto key = eq == std::string_view::npos ? std::vector<std::string_view>{} : split(rest.substr(0, eq));
-      if (key.size() != 1) return fail("set KEY=VALUE");
-      std::string value(rest.substr(eq + 1));
-      while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-      r.settings.emplace_back(std::string(key[0]), value);
-    } else if (w[0] == "end") {
-      if (w.size() != 2 || !parseNumber(w[1], r.endFrame)) return fail("end N");
-      if (r.endFrame > kMaxFrames) return fail(frameLimit);
-      sawEnd = true;
-    } else {
-      Entry e;
-      if (!parseNumber(w[0], e.frame) || e.frame == 0) return fail("a frame number, 1 or more");
-      if (e.frame > kMaxFrames) return fail(frameLimit);
-      if (!r.entries.empty() && e.frame < r.entries.back().frame) return fail("frames in order");
-      if (w.size() < 2) return fail("an event after the frame number");
-      const std::string_view what = w[1];
-      if (what == "pause" || what == "focus") {
-        if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) return fail(std::string(what) + " 0|1");
-        e.kind = what == "pause" ? Kind::Pause : Kind::Focus;
-        e.on = w[2] == "1";
-      } else if (what == "key" || what == "press" || what == "release") {
-        const bool up = what == "release";
-        const bool shifted = !up && w.size() == 4 && w[3] == "shift";
-        auto k = w.size() == 3 || shifted ? keyFromName(w[2]) : std::nullopt;
-        if (!k) return fail(std::string(what) + " KEY" + (up ? "" : " [shift]") + " (back, home, 0-9, space, plus, minus, left, right, up, down, tab, return, pageup, pagedown, b, e, m, p, s, erase)");
-        e.event.type = up ? Type::KeyUp : Type::KeyDown;
-        e.event.key = *k;
-        e.event.shift = shifted;
-        e.event.held = what == "press";
-      } else if (what == "pan") {
-        if (w.size() != 4 || !parseFloat(w[2], e.event.position.x) || !parseFloat(w[3], e.event.position.y))
-          return fail("pan X Y");
-        e.event.type = Type::Pan;
-      } else if (what == "text") {
-        std::string typed;
-        if (w.size() != 3) return fail("text CHARACTERS (%XX for a space, % or control byte)");
-        if (std::string problem = unescapeText(w[2], typed); !problem.empty()) return fail(problem);
-        e.event.type = Type::Text;
-        e.event.text = std::move(typed);
-      } else if (what == "controllers") {
-        if (w.size() != 3 || !parseNumber(w[2], e.event.id) || e.event.id < 0 || e.event.id > 16)
-          return fail("controllers N (0 to 16)");
-        e.event.type = Type::Controllers;
-      } else {
-        const Word* word = nullptr;
-        for (const auto& cand : kWords)
-          if (what == cand.name) word = &cand;
-        if (!word) return fail("an event: down, move, up, fdown, fmove, fup, wheel, key, press, release, pan, controllers, pause or focus");
-        e.event.type = word->type;
-        bool ok = w.size() == 5 && parseFloat(w[3], e.event.position.x) && parseFloat(w[4], e.event.position.y);
-        ok = ok && (word->hasId ? parseNumber(w[2], e.event.id) && e.event.id >= 0 && e.event.id < 64
-                                : parseFloat(w[2], e.event.wheel));
-        if (!ok) return fail(std::string(what) + (word->hasId ? " ID X Y" : " STEPS X Y"));
-      }
-      r.entries.push_back(e);
+    if (auto setup = readSetupLine(r, w, line, sawEnd)) {
+      if (!setup->empty()) return fail(*setup);
+      continue;
     }
+    Entry e;
+    if (std::string expected = readEventLine(r, w, e); !expected.empty()) return fail(expected);
+    r.entries.push_back(e);
   }
   if (!sawHeader) {
     error = "an empty file, not a recording";

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <mutex>
 
-#include "engine/core/engine.h"
 
 namespace engine {
 namespace {
@@ -171,17 +170,6 @@ struct WebRequest::Impl {
   }
 };
 
-// Hooks the client into the current engine's frame once per engine, so requests advance with
-// the frames without anyone having to remember to poll.
-static void attachToCurrentEngine() {
-  static std::uint64_t attachedSerial = 0;
-  if (!Engine::hasCurrent()) return;
-  Engine& e = Engine::current();
-  if (e.serial() == attachedSerial) return;
-  attachedSerial = e.serial();
-  e.addFramePoller([] { WebClient::pollAll(); }, [] { return WebClient::inFlight() > 0; });
-}
-
 std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, WebRequestOptions options) {
   std::string why;
   if (auto address = WebAddress::parse(url, &why)) return post(*address, std::move(body), std::move(options));
@@ -194,7 +182,6 @@ std::unique_ptr<WebRequest> WebRequest::post(std::string url, std::string body, 
 }
 
 std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::string body, WebRequestOptions options) {
-  attachToCurrentEngine();
   std::unique_ptr<WebRequest> request(new WebRequest);
   request->url_ = address.text();
   request->body_ = std::move(body);
@@ -219,6 +206,26 @@ std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::str
     return request;
   }
 
+  if (!request->makeHeaders()) {
+    request->failNow("web request could not be made (header list)");
+    return request;
+  }
+  if (!request->setTransferOptions(options)) {
+    request->failNow("web request could not be set up");
+    return request;
+  }
+  if (curl_multi_add_handle(s.multi, easy) != CURLM_OK) {
+    request->failNow("web request could not be started");
+    return request;
+  }
+  impl.inMulti = true;
+  ++s.active;
+  // Start connecting now rather than at the next frame.
+  WebClient::pollAll();
+  return request;
+}
+
+bool WebRequest::makeHeaders() {
   // libcurl adds "Accept: */*" and, for larger bodies, "Expect: 100-continue"; the service
   // expects neither, so both are removed and only the content type is added.
   curl_slist* list = nullptr;
@@ -226,13 +233,17 @@ std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::str
     curl_slist* grown = curl_slist_append(list, h);
     if (!grown) {
       curl_slist_free_all(list);
-      request->failNow("web request could not be made (header list)");
-      return request;
+      return false;
     }
     list = grown;
   }
-  impl.headers.reset(list);
+  impl_->headers.reset(list);
+  return true;
+}
 
+bool WebRequest::setTransferOptions(const WebRequestOptions& options) {
+  Impl& impl = *impl_;
+  CURL* easy = impl.easy.get();
   using WriteFn = size_t (*)(char*, size_t, size_t, void*);
   WriteFn write = [](char* data, size_t size, size_t count, void* user) -> size_t {
     auto* self = static_cast<WebRequest*>(user);
@@ -252,12 +263,12 @@ std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::str
   // HTTPS only: a plain address would send the request where no certificate or host is checked.
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body_.data()));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body_.size())));
-  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list));
+  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.data()));
+  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size())));
+  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl.headers.get()));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write));
-  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get()));
-  set(curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get()));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+  set(curl_easy_setopt(easy, CURLOPT_PRIVATE, this));
   set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl.errorBuffer));
   set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count())));
   set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
@@ -268,19 +279,7 @@ std::unique_ptr<WebRequest> WebRequest::post(const WebAddress& address, std::str
     // Instead of the system store, not beside it: libcurl would still read its built-in folder.
     set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
   }
-  if (!ok) {
-    request->failNow("web request could not be set up");
-    return request;
-  }
-  if (curl_multi_add_handle(s.multi, easy) != CURLM_OK) {
-    request->failNow("web request could not be started");
-    return request;
-  }
-  impl.inMulti = true;
-  ++s.active;
-  // Start connecting now rather than at the next frame.
-  WebClient::pollAll();
-  return request;
+  return ok;
 }
 
 WebRequest::~WebRequest() {

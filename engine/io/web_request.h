@@ -49,8 +49,8 @@ struct WebRequestOptions {
 
 // One HTTPS POST of a raw body with "Content-Type: application/json" and no other added
 // header. It runs on the process-wide libcurl multi handle and only makes progress inside
-// WebClient::pollAll(); the first request made while an engine is current registers pollAll as
-// that engine's frame poller, so requests advance once per frame and nothing here blocks.
+// WebClient::pollAll(); each host registers pollAll as its engine's frame poller
+// (platform/web_polling.h), so requests advance once per frame and nothing here blocks.
 // A routine can `co_await *request` (it is done-awaitable).
 //
 // Lifetime: the object owns its curl handle. Destroying it while in flight aborts the transfer;
@@ -89,6 +89,10 @@ class WebRequest {
 
   void finish(int curlCode);
   void failNow(std::string why);
+  // post's steps on the curl handle it made: the header list, then every option of the transfer.
+  // False when one cannot be set.
+  bool makeHeaders();
+  bool setTransferOptions(const WebRequestOptions& options);
 
   std::string url_;
   std::string body_;

@@ -8,6 +8,7 @@
 #include "engine/io/data_folder.h"
 #include "engine/io/kv_store.h"
 #include "engine/platform/quit_signal.h"
+#include "engine/platform/web_polling.h"
 #include "engine/io/player_data.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ HeadlessHost::~HeadlessHost() {
 void HeadlessHost::makeEngine() {
   engine_.reset();
   engine_ = std::make_unique<Engine>();
+  addWebPolling(*engine_);
   engine::setDataFolder(*engine_, std::make_unique<DataFolder>(dataDir_));
   engine::setPrefs(*engine_, KeyValueStore::open(dataDir_ / "prefs.sqlite3"));
 }

@@ -177,3 +177,40 @@ TEST(Input, TypedTextAndErasesKeepTheirOrderOverFrames) {
   EXPECT_FALSE(in.keyDown(engine::Key::Erase));
   EXPECT_TRUE(q.empty());
 }
+
+// Key and text events that would hide one another in one frame wait for the next, so each is
+// seen: a second tap of a key, an erase after typed text (or text after an erase), a release in
+// the frame of its press.
+TEST(Input, KeyAndTextEventsThatCollideInAFrameWaitForTheNext) {
+  using engine::Key;
+  struct Case {
+    const char* name;
+    void (*queue)(InputQueue&);
+    bool (*first)(const InputState&);
+    bool (*second)(const InputState&);
+  };
+  const Case cases[] = {
+      {"a second tap", [](InputQueue& q) { q.keyDown(Key::Space); q.keyDown(Key::Space); },
+       [](const InputState& s) { return s.keyDown(Key::Space); },
+       [](const InputState& s) { return s.keyDown(Key::Space); }},
+      {"an erase after text", [](InputQueue& q) { q.text("ab"); q.keyDown(Key::Erase); },
+       [](const InputState& s) { return s.typedText() == "ab" && !s.keyDown(Key::Erase); },
+       [](const InputState& s) { return s.typedText().empty() && s.keyDown(Key::Erase); }},
+      {"text after an erase", [](InputQueue& q) { q.keyDown(Key::Erase); q.text("c"); },
+       [](const InputState& s) { return s.keyDown(Key::Erase) && s.typedText().empty(); },
+       [](const InputState& s) { return s.typedText() == "c" && !s.keyDown(Key::Erase); }},
+      {"a release in the frame of its press", [](InputQueue& q) { q.keyPress(Key::Space); q.keyUp(Key::Space); },
+       [](const InputState& s) { return s.keyDown(Key::Space) && s.keyHeld(Key::Space); },
+       [](const InputState& s) { return !s.keyHeld(Key::Space); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputQueue q;
+    InputState s;
+    c.queue(q);
+    s.beginFrame(q);
+    EXPECT_TRUE(c.first(s)) << "the first frame";
+    s.beginFrame(q);
+    EXPECT_TRUE(c.second(s)) << "the second frame";
+  }
+}

@@ -16,6 +16,7 @@
 #include "engine/io/storage_fault.h"
 #include "engine/platform/device.h"
 #include "engine/platform/sdl_host.h"
+#include "engine/platform/web_polling.h"
 #include "engine/ui/widget.h"
 #include "engine/io/player_data.h"
 
@@ -67,6 +68,7 @@ std::unique_ptr<WebHost> WebHost::create(const Options& options) {
         " (" + std::to_string(pw) + "x" + std::to_string(ph) + " pixels), renderer " + info.name);
   host->renderer_ = Renderer::create(host->sdlRenderer_);
   host->engine_ = std::make_unique<Engine>();
+  addWebPolling(*host->engine_);
   engine::setDataFolder(*host->engine_, std::make_unique<DataFolder>(options.dataDir));
   engine::setPrefs(*host->engine_, KeyValueStore::open(options.dataDir / "prefs.sqlite3"));
   // Work spread over frames gets half a 60 Hz frame, as in the desktop window.
