@@ -153,6 +153,35 @@ TEST_F(BoardLookTest, AtSmallCellsTheChosenColoursNumbersReadOnTheirShade) {
   }
 }
 
+// The top bar's gold count stands clear of its coin, in portrait and landscape, short or long.
+TEST_F(BoardLookTest, TheGoldDigitsKeepClearOfTheCoin) {
+  writePicture(1, solid(4, 4));
+  for (const bool wide : {false, true})
+    for (const int gold : {0, 8888}) {
+      SCOPED_TRACE(std::string(wide ? "landscape " : "portrait ") + std::to_string(gold));
+      if (wide) host_->engine().setScreenShape(1280, 720);
+      renderer_ = wide ? engine::Renderer::createHeadless(1280, 720) : nullptr;
+      LevelManager& m = open(1);
+      Vars::gold = gold;
+      m.shop.storeGold();
+      const engine::Texture shot = render(std::string("gold_") + (wide ? "wide_" : "tall_") + std::to_string(gold));
+      // Along the bar's middle band, from the coin's centre rightwards: the coin's last column and
+      // the first column of dark ink.
+      const Vec2 coin = m.layout.goldIcon;
+      const int cx = static_cast<int>(coin.x + shot.width() / 2.f), cy = static_cast<int>(coin.y + shot.height() / 2.f);
+      int coinEnd = -1, inkStart = -1;
+      for (int x = cx; x < shot.width() && inkStart < 0; ++x)
+        for (int y = cy - 14; y <= cy + 14; ++y) {
+          const Color p = shot.getPixel(x, y);
+          if (p.r > 0.8f && p.g > 0.5f && p.b < 0.45f) coinEnd = x;
+          else if (relativeLuminance(p) < 0.1f && x > coinEnd) inkStart = inkStart < 0 ? x : inkStart;
+        }
+      ASSERT_GT(coinEnd, cx);
+      ASSERT_GT(inkStart, 0) << "the digits are drawn";
+      EXPECT_GE(inkStart - coinEnd, 5) << "room between the coin and the digits";
+    }
+}
+
 TEST_F(BoardLookTest, FromFarTheChosenColoursCellsReadAsOneShape) {
   const Color pale = rgb(250, 240, 170), navy = rgb(20, 30, 90);
   writePicture(1, picture(60, 60, [&](int x, int) { return x < 30 ? pale : navy; }));
