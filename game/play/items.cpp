@@ -371,10 +371,12 @@ void Items::useBomb(std::int32_t x, std::int32_t y) {
   clearItemTouchState();
   hide(lm_.magicBomb);
   hide(lm_.itemLock);
-  // The colour chosen before the bomb comes back, unless the bomb finished it.
-  if (num >= 0 && num < static_cast<int>(lm_.palette.palletBtns.size()) && num < static_cast<int>(lm_.checkCnt.size()) &&
-      lm_.checkCnt[static_cast<std::size_t>(num)] > 0)
-    lm_.palette.colorBtnClick(lm_.palette.palletBtns[static_cast<std::size_t>(num)].get());
+  // The colour chosen before the bomb comes back, unless the bomb finished it; with none chosen
+  // before, the colour the bomb painted with is chosen as its button does (marked, its count shown).
+  const std::int32_t back = num >= 0 ? num : lm_.selectColor;
+  if (back >= 0 && back < static_cast<int>(lm_.palette.palletBtns.size()) && back < static_cast<int>(lm_.checkCnt.size()) &&
+      lm_.checkCnt[static_cast<std::size_t>(back)] > 0)
+    lm_.palette.colorBtnClick(lm_.palette.palletBtns[static_cast<std::size_t>(back)].get());
 }
 
 // ---- spray

@@ -219,7 +219,9 @@ TEST_F(ItemsTest, TheConfirmingTapCannotSetTheBombOffAndTheBackKeyReopensItsPane
   EXPECT_EQ(Vars::gold, 0) << "charged once";
 }
 
-TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNothing) {
+// Without a colour chosen the bomb paints with the first colour with cells left; once it has gone
+// off that colour is the chosen one on the palette too: its button marked, its count shown.
+TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndThenChoosesIt) {
   writePicture(1, bombField());
   LevelManager& m = open(1, 2);
   setGold(200);
@@ -233,7 +235,10 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   tapCell(10, 10);
   EXPECT_TRUE(cell(10, 10)->correct);
   EXPECT_EQ(m.selectColor, 0);
-  EXPECT_FALSE(child(m.palette.palletBtns[0], "select")->activeSelf()) << "its button is not marked";
+  EXPECT_TRUE(child(m.palette.palletBtns[0], "select")->activeSelf()) << "its button is marked";
+  ASSERT_NE(m.mistakeTxt.get(), nullptr);
+  EXPECT_TRUE(m.mistakeTxt->gameObject().activeSelf()) << "the count shows";
+  EXPECT_EQ(m.mistakeTxt->text(), std::to_string(m.checkCnt[0]));
   // With a colour chosen before, that colour is chosen again, as its button does.
   selectColour(1);
   m.selectColor = 0;
