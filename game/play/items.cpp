@@ -281,8 +281,12 @@ void Items::magicPen() {
   showChild(lm_.resetPixelBtn.get(), "select", false);
   lm_.selectColor = 99;
   if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);
-  hide(lm_.magicBtn);
-  hide(lm_.sprayBtn);
+  hide(lm_.sprayBtn);  // it follows a chosen colour, and the pen chooses none
+  // The column reads as busy: its items stay in place, evenly dimmed and not pressable, under the
+  // pen's clock, rather than a dark slab over a lone bomb.
+  hide(lm_.itemLock);
+  setButtonActive(lm_.magicBtn, false);
+  setButtonActive(lm_.bombBtn, false);
   if (auto* a = ads()) a->bannerShow_1();
   lm_.startRoutine(timerCount(), "timerCount");
 }
@@ -320,6 +324,8 @@ void Items::magicCancel() {
   hide(lm_.magicTimer);
   lm_.selectColor = -1;
   show(lm_.magicBtn);
+  setButtonActive(lm_.magicBtn, true);
+  setButtonActive(lm_.bombBtn, true);
   hide(lm_.itemLock);
   // The pen is over: a pen that painted nothing is paid for its time; what it painted goes to
   // disk now, which settles its price.
