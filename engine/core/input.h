@@ -25,7 +25,7 @@ enum class Key : std::uint8_t {
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Space, Plus, Minus, Left, Right, Up, Down,
   Tab, Return, PageUp, PageDown,
-  B, E, M, P, S,  // letters the game screen uses: bomb, eraser, magic pen, pause, spray
+  B, E, M, P, S, G,  // letters the game screen uses: bomb, eraser, magic pen, pause, spray, gold (the shop)
   Erase,  // Backspace while a text field takes the keyboard (else it is Back)
   Undo, Redo,  // Ctrl+Z; Ctrl+Shift+Z or Ctrl+Y; a controller's Y and Back
   Count

@@ -23,7 +23,7 @@ std::string number(double v) {
 
 constexpr const char* kKeyNames[] = {"back", "home", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
                                      "space", "plus", "minus", "left", "right", "up", "down", "tab", "return",
-                                     "pageup", "pagedown", "b", "e", "m", "p", "s", "erase", "undo", "redo"};
+                                     "pageup", "pagedown", "b", "e", "m", "p", "s", "g", "erase", "undo", "redo"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count), "a name for every key");
 
 const char* keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }

@@ -48,6 +48,7 @@ bool keyFor(SDL_Keycode k, Key& out, bool typing = false) {
     case SDLK_m: out = Key::M; return true;
     case SDLK_p: out = Key::P; return true;
     case SDLK_s: out = Key::S; return true;
+    case SDLK_g: out = Key::G; return true;
     default:
       break;
   }
@@ -68,7 +69,7 @@ bool keyFor(SDL_Keycode k, Key& out, bool typing = false) {
 
 // A controller's buttons as the keys they stand for: the d-pad moves, A presses or paints, B is
 // back, X finds the next cell, the shoulders step the palette, Start pauses, Y undoes (with a
-// shoulder held, redoes) and Back redoes.
+// shoulder held, redoes), Back redoes and a press of the left stick opens the shop.
 bool keyForButton(int button, Key& out) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
@@ -83,6 +84,7 @@ bool keyForButton(int button, Key& out) {
     case SDL_CONTROLLER_BUTTON_START: out = Key::P; return true;
     case SDL_CONTROLLER_BUTTON_Y: out = Key::Undo; return true;
     case SDL_CONTROLLER_BUTTON_BACK: out = Key::Redo; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = Key::G; return true;
     default: return false;
   }
 }

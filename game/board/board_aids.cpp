@@ -117,8 +117,9 @@ void BoardAids::syncMarks(bool force) {
         std::swap(marks_[keep], marks_[i]);
       }
       ++keep;
-    } else if (auto* w = marks_[i].get()) {
-      hideMark(*w);
+    } else {
+      if (c) c->clearMark();
+      if (auto* w = marks_[i].get()) hideMark(*w);
     }
   }
   markCells_.resize(keep);
@@ -145,6 +146,7 @@ void BoardAids::cellPainted(Index at) {
   if (!m || !slot || *slot < 0 || markColour_ < 0) return;
   PIXEL* c = m->pixels.at(at.x, at.y);
   if (c && !c->correct) return;
+  if (c) c->clearMark();
   // The last placed mark takes the freed slot; the freed mark joins the hidden ones behind.
   const std::size_t i = static_cast<std::size_t>(*slot), last = markCells_.size() - 1;
   if (auto* w = marks_[i].get()) hideMark(*w);
@@ -168,6 +170,8 @@ void BoardAids::remark(std::int32_t colour) {
       if (!c.correct && colorsMatch(c.color, pick)) cells.emplace_back(x, y);
     });
   }
+  for (const Index& was : markCells_)
+    if (PIXEL* c = m->pixels.at(was.x, was.y)) c->clearMark();
   // Every mark object of the layer is either placed on one of these cells or hidden.
   std::erase_if(marks_, [](const auto& w) { return w.get() == nullptr; });
   for (std::size_t i = 0; i < cells.size(); ++i) placeMark(i, cells[i]);
@@ -192,7 +196,11 @@ void BoardAids::placeMark(std::size_t i, Index cell) {
   w->setSize(m->pixelSize, m->pixelSize);
   w->gameObject().transform.localPosition = {m->pixelSize * static_cast<float>(cell.x),
                                              m->pixelSize * static_cast<float>(cell.y), 0};
-  if (const PIXEL* c = m->pixels.at(cell.x, cell.y)) w->setColor(board_sprites::contrastInk(shownBy(*c)));
+  if (PIXEL* c = m->pixels.at(cell.x, cell.y)) {
+    const Color mark = board_sprites::contrastInk(shownBy(*c));
+    w->setColor(mark);
+    c->setMark(mark, markPx_);
+  }
   w->gameObject().setActive(true);
 }
 
@@ -208,6 +216,9 @@ void BoardAids::syncMarkSize() {
   markTex_ = shared(board_sprites::cellMark(px), false);
   for (auto& ref : marks_)
     if (auto* w = ref.get()) w->setTexture(markTex_);
+  for (std::size_t i = 0; i < markCells_.size() && i < marks_.size(); ++i)
+    if (auto* w = marks_[i].get())
+      if (PIXEL* c = m->pixels.at(markCells_[i].x, markCells_[i].y)) c->setMark(w->color(), px);
 }
 
 // ---- find

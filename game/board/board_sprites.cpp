@@ -90,11 +90,22 @@ engine::Color betterInk(const engine::Color& shown, const engine::Color& dark, c
   return onDark >= onLight ? dark : light;
 }
 
+namespace {
+// `top` at opacity a over the opaque `under`.
+engine::Color over(const engine::Color& under, const engine::Color& top, float a) {
+  a = std::clamp(a, 0.f, 1.f);
+  return {under.r + (top.r - under.r) * a, under.g + (top.g - under.g) * a, under.b + (top.b - under.b) * a, 1};
+}
+}  // namespace
+
 engine::Color contrastInk(const engine::Color& under, const engine::Color& dark, const engine::Color& light) {
-  const float a = std::clamp(under.a, 0.f, 1.f);
-  const engine::Color& page = boardPage();
-  const engine::Color shown{page.r + (under.r - page.r) * a, page.g + (under.g - page.g) * a, page.b + (under.b - page.b) * a, 1};
-  return betterInk(shown, dark, light);
+  return betterInk(over(boardPage(), under, under.a), dark, light);
+}
+
+engine::Color markedInk(const engine::Color& tint, const engine::Color& mark, int px, const engine::Color& dark,
+                        const engine::Color& light) {
+  const float shade = px <= kFarMarkLevel ? kFarMarkShade : px < 16 ? 0.28f : 0.16f;
+  return betterInk(over(over(boardPage(), tint, tint.a), mark, shade), dark, light);
 }
 
 
@@ -104,10 +115,10 @@ engine::Color contrastInk(const engine::Color& under) {
 
 engine::Texture cellMark(int px) {
   const float n = static_cast<float>(std::max(px, 1));
-  if (n <= 12) {
+  if (n <= kFarMarkLevel) {
     // Seen from far no digit shows (the level of 12 serves cells of 8 to 12 pixels): a shade over the whole cell, so the colour's cells read as one
     // dark shape against the light greys of the rest.
-    return paint(px, [](float, float) { return engine::Color{1, 1, 1, 0.72f}; });
+    return paint(px, [](float, float) { return engine::Color{1, 1, 1, kFarMarkShade}; });
   }
   // A solid frame and a soft shade inside it. The board draws the cells' numbers after the marks,
   // so the digit stays crisp on top: nothing but the shade lies under it, and nothing crosses it.

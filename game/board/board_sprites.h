@@ -22,6 +22,10 @@ inline std::shared_ptr<engine::Texture> smooth(engine::Texture t) {
 // around a soft shade, light enough for the digit and any wrong paint to show through; on cells
 // too small for a digit, a stronger shade alone.
 engine::Texture cellMark(int px);
+// The opacity of that stronger shade, at levels of kFarMarkLevel and below. A digit drawn over it
+// takes the ink that reads on the shade (markedInk), not the one that read on the bare cell.
+inline constexpr float kFarMarkShade = 0.72f;
+inline constexpr int kFarMarkLevel = 12;
 
 // The flag of a wrongly painted cell is a triangle in its upper right corner (the tile's own
 // detail), clear of the digit and of the colour symbol in the upper left; its legs are this share
@@ -56,5 +60,9 @@ engine::Color contrastInk(const engine::Color& under, const engine::Color& dark,
 engine::Color betterInk(const engine::Color& shown, const engine::Color& dark, const engine::Color& light);
 // The same between the board's near-black ink and white.
 engine::Color contrastInk(const engine::Color& under);
+// A cell's digit ink under a mark of colour `mark` drawn at level `px` over a tile tinted `tint`
+// (its alpha over the page): of `dark` and `light`, the one that reads on the two together.
+engine::Color markedInk(const engine::Color& tint, const engine::Color& mark, int px, const engine::Color& dark,
+                        const engine::Color& light);
 
 }  // namespace game::board_sprites

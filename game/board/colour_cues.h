@@ -23,7 +23,8 @@ class Board;
 class ColourCues : public engine::Behaviour {
  public:
   // A cell's side on screen (logical pixels) from which its symbol shows.
-  static constexpr float kMinCellPixels = 28;
+  // At it a symbol (three tenths of the side) is 12 px across, as small as its shape still reads.
+  static constexpr float kMinCellPixels = 40;
 
   static ColourCues& of(Board& m);
   // Reads the store and the settings: at a board's build, not every frame.

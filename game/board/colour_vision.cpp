@@ -45,8 +45,10 @@ double star(double x, double y) {
 
 double shape(int kind, double x, double y) {
   switch (kind) {
-    case 0: return std::hypot(x, y) - 0.8;                                    // disc
-    case 1: return box(x, y, 0.7, 0.7);                                       // square
+    // The disc is kept small and the square fills its box, so that at a dozen pixels the square's
+    // corners still tell the two apart.
+    case 0: return std::hypot(x, y) - 0.72;                                   // disc
+    case 1: return box(x, y, 0.92, 0.92);                                     // square
     case 2: return polygon(x, y + 0.15, 3, 0.95, std::numbers::pi / 2);       // triangle up
     case 3: return polygon(x, y - 0.15, 3, 0.95, -std::numbers::pi / 2);      // triangle down
     case 4: return polygon(x, y, 4, 0.9, 0);                                  // diamond

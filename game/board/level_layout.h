@@ -31,7 +31,7 @@ struct LevelLayout {
   engine::Vec2 topBarAt{0, 578}, topBarSize{2000, 124};
   engine::Vec2 bottomBarAt{0, -505}, bottomBarSize{2000, 270};
   engine::Vec2 sideBarAt{0, 0}, sideBarSize{0, 0};  // the tool column's bar (wide only)
-  engine::Vec2 title{0, 575}, pause{-300, 575}, goldIcon{215, 575}, goldTxt{290, 575}, shop{250, 495};
+  engine::Vec2 title{0, 575}, pause{-300, 575}, goldIcon{215, 575}, goldTxt{300, 575}, shop{250, 495};
   // The stretch of the top bar (left and right x) where the storage notice lies: between the pause
   // button (to -260) and the gold and shop (from 166), over the logo.
   engine::Vec2 notice{-252, 160};

@@ -32,9 +32,11 @@ void PIXEL::showOpen(const Color& tint, bool farTint) {
   auto* s = sprite();
   if (!s) return;
   s->setColor(tint);
+  shownTint_ = tint;
   engine::TileDetail d;
   d.number = std::to_string(num);
-  d.ink = board_sprites::contrastInk(tint, kInkDark, kInkLight);
+  d.ink = markPx_ > 0 ? board_sprites::markedInk(tint, mark_, markPx_, kInkDark, kInkLight)
+                      : board_sprites::contrastInk(tint, kInkDark, kInkLight);
   d.line = kGridLine;
   if (farTint) {
     const float g = 1 - 0.4f * (1 - lightness(color));
@@ -45,6 +47,18 @@ void PIXEL::showOpen(const Color& tint, bool farTint) {
     d.flag = board_sprites::contrastInk(tint);
     d.flagLeg = board_sprites::kWrongFlagLeg;
   }
+  s->setDetail(d);
+}
+
+void PIXEL::setMark(const Color& mark, int px) {
+  if (px == markPx_ && mark == mark_) return;
+  mark_ = mark;
+  markPx_ = px;
+  auto* s = sprite();
+  if (!s || !s->detail()) return;  // a correct cell shows no number
+  engine::TileDetail d = *s->detail();
+  d.ink = px > 0 ? board_sprites::markedInk(shownTint_, mark, px, kInkDark, kInkLight)
+                 : board_sprites::contrastInk(shownTint_, kInkDark, kInkLight);
   s->setDetail(d);
 }
 

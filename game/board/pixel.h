@@ -46,8 +46,15 @@ class PIXEL : public engine::Behaviour {
   // The look of a correct cell (the solid square, no number or grid line) without any report:
   // for items that do their own counting.
   void showSolid(const Color& c);
+  // The chosen colour's mark over this cell (drawn by the board's aids at level `px`) or none: the
+  // number takes the ink that reads on the mark and the cell together.
+  void setMark(const Color& mark, int px);
+  void clearMark() { setMark(Color::clear(), 0); }
 
  private:
+  Color mark_ = Color::clear();
+  int markPx_ = 0;
+  Color shownTint_ = Color::white();
   engine::Sprite* sprite();
   // The cell holds wrong paint: chechColor alone cannot tell, white being both a paint and none.
   bool wrongPaint_ = false;

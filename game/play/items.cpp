@@ -281,8 +281,12 @@ void Items::magicPen() {
   showChild(lm_.resetPixelBtn.get(), "select", false);
   lm_.selectColor = 99;
   if (auto* t = lm_.mistakeTxt.get()) t->gameObject().setActive(false);
-  hide(lm_.magicBtn);
-  hide(lm_.sprayBtn);
+  hide(lm_.sprayBtn);  // it follows a chosen colour, and the pen chooses none
+  // The column reads as busy: its items stay in place, evenly dimmed and not pressable, under the
+  // pen's clock, rather than a dark slab over a lone bomb.
+  hide(lm_.itemLock);
+  setButtonActive(lm_.magicBtn, false);
+  setButtonActive(lm_.bombBtn, false);
   if (auto* a = ads()) a->bannerShow_1();
   lm_.startRoutine(timerCount(), "timerCount");
 }
@@ -320,6 +324,8 @@ void Items::magicCancel() {
   hide(lm_.magicTimer);
   lm_.selectColor = -1;
   show(lm_.magicBtn);
+  setButtonActive(lm_.magicBtn, true);
+  setButtonActive(lm_.bombBtn, true);
   hide(lm_.itemLock);
   // The pen is over: a pen that painted nothing is paid for its time; what it painted goes to
   // disk now, which settles its price.
@@ -371,10 +377,12 @@ void Items::useBomb(std::int32_t x, std::int32_t y) {
   clearItemTouchState();
   hide(lm_.magicBomb);
   hide(lm_.itemLock);
-  // The colour chosen before the bomb comes back, unless the bomb finished it.
-  if (num >= 0 && num < static_cast<int>(lm_.palette.palletBtns.size()) && num < static_cast<int>(lm_.checkCnt.size()) &&
-      lm_.checkCnt[static_cast<std::size_t>(num)] > 0)
-    lm_.palette.colorBtnClick(lm_.palette.palletBtns[static_cast<std::size_t>(num)].get());
+  // The colour chosen before the bomb comes back, unless the bomb finished it; with none chosen
+  // before, the colour the bomb painted with is chosen as its button does (marked, its count shown).
+  const std::int32_t back = num >= 0 ? num : lm_.selectColor;
+  if (back >= 0 && back < static_cast<int>(lm_.palette.palletBtns.size()) && back < static_cast<int>(lm_.checkCnt.size()) &&
+      lm_.checkCnt[static_cast<std::size_t>(back)] > 0)
+    lm_.palette.colorBtnClick(lm_.palette.palletBtns[static_cast<std::size_t>(back)].get());
 }
 
 // ---- spray

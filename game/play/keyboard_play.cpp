@@ -1,7 +1,7 @@
 // Play without a pointer: the cell cursor (arrows, Return to paint, Return held while moving to
 // paint a stroke), Shift + arrows to pan, Tab / Page Up / Page Down through the palette, the item
-// and eraser keys, undo and redo, P to pause, and a controller's pan stick. A controller arrives here as these
-// keys (engine/platform/sdl_host.h).
+// and eraser keys, G for the shop, undo and redo, P to pause, and a controller's pan stick. A
+// controller arrives here as these keys (engine/platform/sdl_host.h).
 #include <cmath>
 
 #include "engine/core/input.h"
@@ -37,6 +37,10 @@ void BoardInput::keyboardPlay() {
   if (Input::getKeyDown(Key::B) && usable(lm_.bombBtn)) lm_.items.bombClick();
   if (Input::getKeyDown(Key::S) && usable(lm_.sprayBtn)) lm_.items.sprayClick();
   if (Input::getKeyDown(Key::E) && usable(lm_.resetPixelBtn)) lm_.completion.resetPixel();
+  // G (the controller's left stick pressed) opens the shop, as its button does.
+  if (Input::getKeyDown(Key::G) && !lm_.shop.isShopOpen && !lm_.flow.isPause && !lm_.flow.isRestart &&
+      !lm_.items.isUnpick && lm_.shopBtnImg && usable(&lm_.shopBtnImg->gameObject()))
+    lm_.openShop();
   if (Input::getKeyDown(Key::P)) lm_.flow.pauseGame();
   if (lm_.flow.isPause || lm_.items.isUnpick) return;
 

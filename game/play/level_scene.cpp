@@ -241,7 +241,7 @@ void buildTopBar(LevelScene& s) {
   s.room->keepBelow(title->gameObject(), 575 + 230 * 0.4f / 2, 508);
   button(s.ui, "pauseBtn", "icon_pause", {-300, 575}, s.lmObj, "pauseGame", {80, 80});
   sprite(s.ui, "goldIcon", "icon_gold", {215, 575}, {56, 56}, 1);
-  engine::Label* goldTxt = label(s.ui, "goldTxt", {290, 575}, 36);
+  engine::Label* goldTxt = label(s.ui, "goldTxt", LevelLayout{}.goldTxt, 36);
   goldTxt->setSize(100, 48);
   goldTxt->setAlign(engine::Label::Align::Left);
   goldTxt->setColor(kInk);

@@ -15,8 +15,27 @@ std::string exportProgressLine(float progress) {
   return localised(kExporting) + std::to_string(static_cast<int>(progress * 100)) + " %";
 }
 
+namespace {
+constexpr std::size_t kFolderChars = 36;  // what the panels' result line holds at its full size
+// Byte offsets of the code points of s.
+std::vector<std::size_t> codePoints(const std::string& s) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) at.push_back(i);
+  return at;
+}
+}  // namespace
+
+std::string elideMiddle(const std::string& s, std::size_t max) {
+  const std::vector<std::size_t> at = codePoints(s);
+  if (at.size() <= max || max < 3) return s;
+  const std::size_t keep = max - 1, head = keep / 2, tail = keep - head;
+  return s.substr(0, at[head]) + "…" + s.substr(at[at.size() - tail]);
+}
+
 std::string exportResultLine(const ExportResult& r) {
-  return r.ok ? localised(kExported) + r.png.parent_path().string() : localised(kExportFailed) + r.error;
+  return r.ok ? localised(kExported) + elideMiddle(r.png.parent_path().string(), kFolderChars)
+              : localised(kExportFailed) + r.error;
 }
 
 std::string exportLogLine(int number, const ExportResult& r) {

@@ -18,7 +18,11 @@ namespace game::studio {
 
 // The label's line while an export runs (progress 0..1) and once it has ended.
 std::string exportProgressLine(float progress);
+// A long folder is shortened in its middle (its start and its own name stay), so the line fits its
+// label at a readable size rather than being shrunk to fit.
 std::string exportResultLine(const ExportResult& r);
+// `s` in at most `max` characters (UTF-8 code points): its middle replaced by an ellipsis.
+std::string elideMiddle(const std::string& s, std::size_t max);
 // The log line of an export's end.
 std::string exportLogLine(int number, const ExportResult& r);
 

@@ -22,12 +22,12 @@ using testsupport::relativeLuminance;
 class BoardLookTest : public LevelTest {
  protected:
   engine::Texture render(const std::string& name = "") {
-    if (!renderer_) renderer_ = engine::Renderer::createHeadless();
+    if (!renderer_) renderer_ = engine::Renderer::createHeadless(720 * scale_, 1280 * scale_);
     host_->frame();
     renderer_->render(host_->engine());
     if (const char* dir = std::getenv("TESSERA_SHOTS"); dir && !name.empty())
       renderer_->screenshot(std::filesystem::path(dir) / (name + ".png"));
-    auto px = renderer_->readPixels();
+    auto px = scale_ == 1 ? renderer_->readPixels() : renderer_->readNativePixels();
     EXPECT_TRUE(px.has_value());
     return px ? std::move(*px) : engine::Texture();
   }
@@ -35,19 +35,26 @@ class BoardLookTest : public LevelTest {
   Color at(const engine::Texture& t, int x, int y, float u, float v) {
     const float s = lm().pixelSize / lm().cameraSize;
     const Vec2 c = uiOfCell(x, y) + Vec2{(u - 0.5f) * s, (v - 0.5f) * s};
-    return t.getPixel(static_cast<int>(std::floor(c.x + 360)), static_cast<int>(std::floor(c.y + 640)));
+    return t.getPixel(static_cast<int>(std::floor((c.x + 360) * scale_)), static_cast<int>(std::floor((c.y + 640) * scale_)));
   }
   // Calls f(colour, u, v) for the cell's pixels whose (u, v) lies in [lo, hi] on both axes.
   template <class F>
   void eachPixel(const engine::Texture& t, int x, int y, float lo, float hi, F f) {
-    const int n = static_cast<int>(lm().pixelSize / lm().cameraSize);
+    const int n = static_cast<int>(lm().pixelSize / lm().cameraSize * scale_);
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const float u = (i + 0.5f) / n, v = (j + 0.5f) / n;
         if (u >= lo && u <= hi && v >= lo && v <= hi) f(at(t, x, y, u, v), u, v);
       }
   }
+  // A portrait window this many times 720 x 1280: screen pixels per UI unit.
+  void portraitScale(int s) {
+    scale_ = s;
+    renderer_.reset();
+    host_->engine().setScreenShape(720 * s, 1280 * s);
+  }
   std::unique_ptr<engine::Renderer> renderer_;
+  int scale_ = 1;
 };
 
 TEST_F(BoardLookTest, SprayedCellsAreTheSameSolidSquaresAsTappedOnes) {
@@ -119,6 +126,60 @@ TEST_F(BoardLookTest, TheChosenColoursMarkKeepsItsNumbersCrispAndDarkOnTop) {
     });
     EXPECT_GE(contrastRatio(otherInk, at(chosen, x + 1, 0, 0.5f, 0.12f)), 4.5f);
   }
+}
+
+// Where the mark becomes a heavy shade (cells of about 10 UI px, the whole picture in portrait)
+// and a large window still draws their numbers, the chosen colour's numbers change ink to read on
+// it: light over the dark shade of a pale cell.
+TEST_F(BoardLookTest, AtSmallCellsTheChosenColoursNumbersReadOnTheirShade) {
+  const Color pale = rgb(250, 240, 170), navy = rgb(20, 30, 90);
+  portraitScale(2);
+  for (int width : {50, 45, 42}) {  // cells of 10, 11 and 12 UI px, twice that on screen
+    SCOPED_TRACE("cells of " + std::to_string(500 / width) + " UI px");
+    writePicture(width, picture(width, 1, [&](int x, int) { return x % 2 == 0 ? pale : navy; }));
+    open(width);
+    const int x = 6;  // pale, colour 1
+    selectColour(0);
+    const engine::Texture chosen = render("mark_small_" + std::to_string(width));
+    ASSERT_NE(BoardAids::of(lm()).markAt(x, 0), nullptr);
+    ASSERT_LE(BoardAids::of(lm()).markPixels(), 12) << "the heavy shade's level";
+    Color darkest{1, 1, 1, 1}, lightest{0, 0, 0, 1};
+    eachPixel(chosen, x, 0, 0.15f, 0.85f, [&](Color p, float, float) {
+      if (relativeLuminance(p) < relativeLuminance(darkest)) darkest = p;
+      if (relativeLuminance(p) > relativeLuminance(lightest)) lightest = p;
+    });
+    EXPECT_LT(relativeLuminance(darkest), 0.2f) << "the shade is dark";
+    EXPECT_GE(contrastRatio(lightest, darkest), 4.5f) << "the number stands out from the shade";
+  }
+}
+
+// The top bar's gold count stands clear of its coin, in portrait and landscape, short or long.
+TEST_F(BoardLookTest, TheGoldDigitsKeepClearOfTheCoin) {
+  writePicture(1, solid(4, 4));
+  for (const bool wide : {false, true})
+    for (const int gold : {0, 8888}) {
+      SCOPED_TRACE(std::string(wide ? "landscape " : "portrait ") + std::to_string(gold));
+      if (wide) host_->engine().setScreenShape(1280, 720);
+      renderer_ = wide ? engine::Renderer::createHeadless(1280, 720) : nullptr;
+      LevelManager& m = open(1);
+      Vars::gold = gold;
+      m.shop.storeGold();
+      const engine::Texture shot = render(std::string("gold_") + (wide ? "wide_" : "tall_") + std::to_string(gold));
+      // Along the bar's middle band, from the coin's centre rightwards: the coin's last column and
+      // the first column of dark ink.
+      const Vec2 coin = m.layout.goldIcon;
+      const int cx = static_cast<int>(coin.x + shot.width() / 2.f), cy = static_cast<int>(coin.y + shot.height() / 2.f);
+      int coinEnd = -1, inkStart = -1;
+      for (int x = cx; x < shot.width() && inkStart < 0; ++x)
+        for (int y = cy - 14; y <= cy + 14; ++y) {
+          const Color p = shot.getPixel(x, y);
+          if (p.r > 0.8f && p.g > 0.5f && p.b < 0.45f) coinEnd = x;
+          else if (relativeLuminance(p) < 0.1f && x > coinEnd) inkStart = inkStart < 0 ? x : inkStart;
+        }
+      ASSERT_GT(coinEnd, cx);
+      ASSERT_GT(inkStart, 0) << "the digits are drawn";
+      EXPECT_GE(inkStart - coinEnd, 5) << "room between the coin and the digits";
+    }
 }
 
 TEST_F(BoardLookTest, FromFarTheChosenColoursCellsReadAsOneShape) {

@@ -89,6 +89,10 @@ TEST_F(ColourCuesTest, CellSymbolsHideWhileCellsAreTooSmallToRead) {
   }
   ASSERT_GE(m.pixelSize / m.cameraSize, ColourCues::kMinCellPixels);
   EXPECT_TRUE(cues().cellSymbolsShown());
+  // Shown, a symbol is drawn at least 12 px across.
+  const engine::TextureWidget* s = cues().symbolAt(10, 10);
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(s->width() / m.cameraSize, 12.f);
 }
 
 }  // namespace

@@ -37,5 +37,25 @@ TEST(ColourVision, EverySymbolHasItsOwnShape) {
   }
 }
 
+// At the smallest size a cell draws them (12 px), the disc and the square, filled or hollow, still
+// differ in a good share of their pixels: the square's corners against the disc's round edge.
+TEST(ColourVision, TheDiscAndTheSquareDifferAtTheSmallestDrawnSize) {
+  constexpr int size = 12;
+  const auto mask = [](int kind) {
+    const auto t = makeSymbol(kind, size, {0, 0, 0, 1});
+    std::vector<bool> m;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) m.push_back(t.getPixel(x, y).a > 0.5f);
+    return m;
+  };
+  for (const auto& [disc, square] : {std::pair{0, 1}, std::pair{kSymbolCount / 2, kSymbolCount / 2 + 1}}) {
+    SCOPED_TRACE(std::to_string(disc) + " vs " + std::to_string(square));
+    const auto a = mask(disc), b = mask(square);
+    int differ = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) differ += a[k] != b[k];
+    EXPECT_GE(differ, size * size / 5);
+  }
+}
+
 }  // namespace
 }  // namespace game::testing

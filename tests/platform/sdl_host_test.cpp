@@ -109,9 +109,11 @@ TEST_F(SdlInputMapperTest, TypedTextAndBackspaceGoToAFieldOnlyWhileOneWantsText)
   mapper.handle(text);
   mapper.handle(key(SDLK_BACKSPACE));
   mapper.handle(key(SDLK_b));
+  mapper.handle(key(SDLK_g));
   host.frame();
   EXPECT_TRUE(in().keyDown(Key::Back));
   EXPECT_TRUE(in().keyDown(Key::B));
+  EXPECT_TRUE(in().keyDown(Key::G)) << "the shop's key";
   EXPECT_EQ(in().typedText(), "");
   // A field with the keyboard: the text, Backspace as Erase, the letter key no game key.
   in().wantText(true);

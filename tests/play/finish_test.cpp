@@ -95,7 +95,8 @@ TEST_F(FinishTest, ExportFromTheClearPanelWritesBothFilesAndSaysWhere) {
   }
   // No user-dirs file: the desktop's default pictures folder, made for the export.
   const auto folder = home / "Pictures" / "Tessera";
-  EXPECT_EQ(m.exportTxt->text(), "Saved in " + folder.string());
+  // The folder's own name ends the line (a long path is shortened in its middle).
+  EXPECT_TRUE(m.exportTxt->text().ends_with("/Pictures/Tessera")) << m.exportTxt->text();
   EXPECT_TRUE(engine::loadPngFile(folder / "tessera-1.png"));
   EXPECT_TRUE(std::filesystem::exists(folder / "tessera-1.gif"));
 }

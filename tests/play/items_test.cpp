@@ -9,6 +9,7 @@
 #include "game/play/items.h"
 #include "game/reward/reward_bridge_aes.h"
 #include "game/services/audio_manager.h"
+#include "game/services/show_hide.h"
 #include "play/level_fixture.h"
 #include "engine/io/player_data.h"
 
@@ -76,7 +77,8 @@ TEST_F(ItemsTest, PricesAreCheckedAtConfirmationExactlyEnoughOrOneShort) {
     EXPECT_EQ(m.shop.isShopOpen, !c.accepted);
     EXPECT_EQ(shown(m.shopPanel), !c.accepted);
     EXPECT_EQ(m.items.isUnpick, !c.accepted) << "short of gold the item waits behind the shop";
-    EXPECT_TRUE(shown(m.itemLock));
+    // Locked until the item is used; a running pen dims the column's items instead.
+    EXPECT_EQ(shown(m.itemLock), !(c.accepted && item == "magic pen"));
     EXPECT_EQ(Vars::gold, c.goldAfterConfirm);
     EXPECT_EQ(storedGold(), c.goldAfterConfirm);
     host_->advance(0.15);
@@ -219,7 +221,9 @@ TEST_F(ItemsTest, TheConfirmingTapCannotSetTheBombOffAndTheBackKeyReopensItsPane
   EXPECT_EQ(Vars::gold, 0) << "charged once";
 }
 
-TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNothing) {
+// Without a colour chosen the bomb paints with the first colour with cells left; once it has gone
+// off that colour is the chosen one on the palette too: its button marked, its count shown.
+TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndThenChoosesIt) {
   writePicture(1, bombField());
   LevelManager& m = open(1, 2);
   setGold(200);
@@ -233,7 +237,10 @@ TEST_F(ItemsTest, BombWithoutAColourPaintsWithTheFirstOpenColourAndReselectsNoth
   tapCell(10, 10);
   EXPECT_TRUE(cell(10, 10)->correct);
   EXPECT_EQ(m.selectColor, 0);
-  EXPECT_FALSE(child(m.palette.palletBtns[0], "select")->activeSelf()) << "its button is not marked";
+  EXPECT_TRUE(child(m.palette.palletBtns[0], "select")->activeSelf()) << "its button is marked";
+  ASSERT_NE(m.mistakeTxt.get(), nullptr);
+  EXPECT_TRUE(m.mistakeTxt->gameObject().activeSelf()) << "the count shows";
+  EXPECT_EQ(m.mistakeTxt->text(), std::to_string(m.checkCnt[0]));
   // With a colour chosen before, that colour is chosen again, as its button does.
   selectColour(1);
   m.selectColor = 0;
@@ -312,8 +319,14 @@ TEST_F(ItemsTest, MagicPenCountsDownThenRunsItsClock) {
   m.magicPenClick();
   m.unpickYes();
   EXPECT_EQ(m.selectColor, 99);
-  EXPECT_FALSE(shown(m.magicBtn));
+  // The item column reads as busy: its items in place, evenly dimmed and not pressable, no slab.
+  EXPECT_TRUE(shown(m.magicBtn));
   EXPECT_FALSE(shown(m.sprayBtn));
+  EXPECT_FALSE(shown(m.itemLock));
+  for (const engine::ObjectRef* b : {&m.magicBtn, &m.bombBtn}) {
+    EXPECT_FALSE(usable(*b));
+    EXPECT_FLOAT_EQ((*b)->getComponent<engine::Widget>()->alpha(), 0.5f);
+  }
   ASSERT_TRUE(m.countTxt->gameObject().activeSelf());
   EXPECT_EQ(m.countTxt->text(), "3");
   tapCell(7, 7);  // a blue cell, during the countdown
@@ -336,13 +349,15 @@ TEST_F(ItemsTest, MagicPenCountsDownThenRunsItsClock) {
   EXPECT_NEAR(fill->fillAmount(), 0.5f, 0.03f);
   while (m.items.magicTime > 1.f) host_->frame();
   EXPECT_EQ(text(m.magicTimeTxt), "0") << "the last second reads 0";
-  EXPECT_TRUE(shown(m.itemLock));
+  EXPECT_FALSE(usable(m.bombBtn)) << "busy to the last second";
   host_->advance(1.1);
   EXPECT_EQ(m.items.magicTime, 0);
   EXPECT_EQ(m.selectColor, -1);
   EXPECT_FALSE(shown(m.magicTimer));
   EXPECT_TRUE(shown(m.magicBtn));
   EXPECT_FALSE(shown(m.itemLock));
+  EXPECT_TRUE(usable(m.magicBtn) && usable(m.bombBtn)) << "the items are back";
+  EXPECT_FLOAT_EQ(m.bombBtn->getComponent<engine::Widget>()->alpha(), 1.f);
 }
 
 TEST_F(ItemsTest, TheClockStandsStillUnderThePauseAndItemPanels) {

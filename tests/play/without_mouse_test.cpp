@@ -353,6 +353,28 @@ TEST_F(WithoutMouseTest, TheItemKeysOpenTheirOwnItems) {
   EXPECT_FALSE(m.items.isUnpick);
 }
 
+// G opens the shop as its button does, and Back closes it; not over the pause panel or an item's.
+TEST_F(WithoutMouseTest, GOpensTheShopOnTheBoard) {
+  returnOnTheFirstSmallPicture();
+  ASSERT_EQ(host.engine().activeScene(), "LEVEL");
+  host.advance(0.5);
+  LevelManager& m = level();
+  ASSERT_FALSE(m.shop.isShopOpen);
+  press(Key::G);
+  EXPECT_TRUE(m.shop.isShopOpen);
+  EXPECT_TRUE(m.shopPanel->activeInHierarchy());
+  press(Key::Back);
+  host.advance(0.5);
+  ASSERT_FALSE(m.shop.isShopOpen) << "Back closes the shop";
+  EXPECT_FALSE(m.shopPanel->activeInHierarchy());
+  EXPECT_FALSE(m.flow.isPause) << "the same Back does not also pause";
+
+  press(Key::P);
+  ASSERT_TRUE(m.flow.isPause);
+  press(Key::G);
+  EXPECT_FALSE(m.shop.isShopOpen) << "the pause panel keeps the keys";
+}
+
 // On a wide screen the cursor follows within the board's own area, between the tool and palette
 // columns: a cell in view there never moves the board; one past its edge glides it in.
 TEST_F(WithoutMouseTest, OnAWideScreenTheCursorFollowsWithinTheWideBoardArea) {
@@ -446,6 +468,15 @@ TEST_F(WithoutMouseTest, LaunchToAFinishedPictureWithAControllerAlone) {
   pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
   host.advance(0.4);
   EXPECT_FLOAT_EQ(m.cameraSize, size) << "LT zooms back out";
+
+  // A press of the left stick opens the shop; B closes it.
+  ASSERT_FALSE(m.shop.isShopOpen);
+  tap(SDL_CONTROLLER_BUTTON_LEFTSTICK);
+  EXPECT_TRUE(m.shop.isShopOpen);
+  EXPECT_TRUE(m.shopPanel->activeInHierarchy());
+  tap(SDL_CONTROLLER_BUTTON_B);
+  host.advance(0.5);
+  ASSERT_FALSE(m.shop.isShopOpen) << "B closes the shop";
 
   // X finds, A paints; RB steps to the next colour once one is finished.
   game::CellCursor& cursor = game::CellCursor::of(m);

@@ -1,4 +1,5 @@
 #include "game/studio/picture_export.h"
+#include "game/studio/export_runner.h"
 
 #include <gif_lib.h>
 
@@ -202,6 +203,40 @@ TEST_F(ExportTest, FolderFollowsTheDesktopPicturesFolder) {
   EXPECT_TRUE(std::filesystem::exists(made.png));
   std::ofstream(home / ".config" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(studio::defaultExportFolder(), home / "Bilder" / "Tessera");
+}
+
+// The result line names a long folder by its start and its own name, shortened in the middle on
+// whole characters, so the panels show it at full size; a short one is left whole.
+TEST(ExportResultLine, ALongFolderIsShortenedInItsMiddle) {
+  struct Case {
+    std::string folder;
+    bool shortened;
+  };
+  const std::string longAscii = "/home/someone/a/very/deeply/nested/folder/of/pictures/Tessera";
+  const std::string longKorean = "/home/사용자/사진/아주/깊이/들어간/폴더/그림/모음/또/하나/Tessera";
+  for (const Case& c : {Case{"/home/me/Pictures/Tessera", false}, Case{longAscii, true}, Case{longKorean, true}}) {
+    SCOPED_TRACE(c.folder);
+    studio::ExportResult r;
+    r.ok = true;
+    r.png = std::filesystem::path(c.folder) / "1.png";
+    const std::string line = studio::exportResultLine(r);
+    const std::string folder = line.substr(line.find('/'));
+    if (!c.shortened) {
+      EXPECT_EQ(folder, c.folder);
+      continue;
+    }
+    EXPECT_NE(folder.find("…"), std::string::npos);
+    int chars = 0;
+    for (unsigned char ch : folder) chars += (ch & 0xC0) != 0x80;
+    EXPECT_LE(chars, 36);
+    EXPECT_EQ(folder.substr(0, 6), c.folder.substr(0, 6)) << "its start";
+    EXPECT_EQ(folder.substr(folder.size() - 8), "/Tessera") << "its own name";
+    // Whole characters: no code point cut at either side of the ellipsis.
+    const std::size_t e = folder.find("…");
+    EXPECT_NE(static_cast<unsigned char>(folder[e + 3]) & 0xC0, 0x80);
+    EXPECT_TRUE(c.folder.starts_with(folder.substr(0, e)));
+    EXPECT_TRUE(c.folder.ends_with(folder.substr(e + 3)));
+  }
 }
 
 }  // namespace

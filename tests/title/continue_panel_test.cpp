@@ -179,7 +179,8 @@ TEST_F(ContinuePanel, ExportFromTheTitleWritesThePictureAndSaysWhere) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.frame();
   }
-  EXPECT_EQ(status->text(), "Saved in " + (home / "Pictures" / "Tessera").string());
+  // The folder's own name ends the line (a long path is shortened in its middle).
+  EXPECT_TRUE(status->text().ends_with("/Pictures/Tessera")) << status->text();
   EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".png")));
   EXPECT_TRUE(std::filesystem::exists(home / "Pictures" / "Tessera" / ("tessera-" + std::to_string(n) + ".gif")));
 }
