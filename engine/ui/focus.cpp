@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/platform/device.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_space.h"
@@ -300,7 +301,9 @@ void Focus::focus(GameObject* control, bool reveal) {
 void Focus::drawRing() {
   GameObject* f = focused_.get();
   Vec2 min, max;
-  if (!visible_ || !f || !live(*f) || !screenRect(*f, min, max)) {
+  // On a touch device the ring means nothing to a finger: it waits for the first key.
+  const bool keysInUse = keyboardUser_ || !Device::touchPrimary();
+  if (!visible_ || !keysInUse || !f || !live(*f) || !screenRect(*f, min, max)) {
     if (ring_) ring_->hide();
     return;
   }
