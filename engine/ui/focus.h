@@ -72,6 +72,8 @@ class Focus : public Behaviour {
   // shows when nothing had the focus, else stays as it was. nullptr clears the focus.
   void focus(GameObject* control, bool reveal = true);
   bool ringShown() const { return ring_ && ring_->shown(); }
+  // Asks whether touch is the device's main input (the platform answers; unset: it is not).
+  static void setTouchPrimaryQuery(bool (*query)());
   const FocusRing* ring() const { return ring_.get(); }
   // True while this Focus owns the navigation keys this frame: always, or with modalOnly while a
   // modal layer is up (or was at the start of this frame, so a key that closed it is not used

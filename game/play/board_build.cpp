@@ -97,6 +97,7 @@ void LevelManager::loadImg() {
   pixelSize = 0;
   applyLayout(screenWidth());
   palette.makePallet();
+  applyLayout(screenWidth());  // the new palette's buttons, sized for a finger on a touch page
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   clock.open(Vars::selectLevel, !loadTex);
   if (auto* m = magicBtn.get()) m->setActive(true);

@@ -17,6 +17,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/text_raster.h"
 #include "engine/io/resources.h"
+#include "engine/platform/device.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
@@ -329,3 +330,37 @@ TEST(LayoutResize, TheBoardKeepsItsViewThroughAResize) {
 }
 
 }  // namespace
+
+// On a touch page every control of the game screen and the title's toolbar is at least 44 CSS px
+// each way (the usual smallest target for a finger), measured as the page shows it: UI units times
+// the CSS px one unit takes on a page of that size.
+class TouchTargets : public LayoutShapes {
+ protected:
+  float cssPerUnit() const { return static_cast<float>(GetParam().h) / 1280.0f; }
+  void expectFingerSized(const std::vector<Box>& boxes) {
+    for (const Box& b : boxes) {
+      const float w = (b.max.x - b.min.x) * cssPerUnit(), h = (b.max.y - b.min.y) * cssPerUnit();
+      EXPECT_GE(std::min(w, h), 44.0f) << b.name << " " << w << "x" << h << " CSS px";
+    }
+  }
+};
+
+TEST_P(TouchTargets, EveryControlTakesAFinger) {
+  engine::Device::setTouchPrimary(true);
+  engine::Device::setCssPxPerUnit(cssPerUnit());
+  game::LevelManager& m = open(1);
+  frame();
+  std::vector<Box> boxes = controls(*m.uiPanel.get());
+  std::erase_if(boxes, [&](const Box& b) { return b.min.x >= width() / 2 || b.max.x <= -width() / 2; });
+  expectFingerSized(boxes);
+  expectOnScreenAndApart(boxes);
+  engine::Device::forgetTouchPrimary();
+  engine::Device::setCssPxPerUnit(0);
+}
+
+// A landscape phone (844 x 390) needs a compact layout of its own first: grown there, the tools
+// would overlap.
+const Shape kPhones[] = {{390, 844}, {320, 568}};
+INSTANTIATE_TEST_SUITE_P(Phones, TouchTargets, ::testing::ValuesIn(kPhones), [](const auto& shape) {
+  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
+});
