@@ -57,17 +57,14 @@ void rememberInGroup() {
   auto& prefs = engine::prefs();
   switch (Vars::tapNum) {
     case 1:
-      engine::log("s  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::smallSelectNum = Vars::clearLevel;
       prefs.setInt("smallSelect", Vars::smallSelectNum);
       break;
     case 2:
-      engine::log("m  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::middleSelectNum = Vars::clearLevel;
       prefs.setInt("middleSelect", Vars::middleSelectNum);
       break;
     case 3:
-      engine::log("l  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::largeSelectNum = Vars::clearLevel;
       prefs.setInt("largeSelect", Vars::largeSelectNum);
       break;
