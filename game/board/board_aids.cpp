@@ -237,7 +237,7 @@ void BoardAids::syncFindControl() {
       if (auto* a = self.get()) a->findNext();
     };
     findBtn_ = o;
-    fitFingers(o);
+    if (Board* m = host(); m && !m->layout.wide) fitFingers(o);  // as the screen's other controls
   }
   const std::int32_t colour = chosenColour();
   Board* m = host();

@@ -80,7 +80,9 @@ void LevelManager::applyLayout(float width) {
   put(palletPage, l.pageDots);
   if (auto* dots = palletPage.get()) dots->setActive(l.paged && palette.palletPoints.size() >= 2);
   BoardAids::of(*this).relayout();
-  fitFingers(ui);
+  // A landscape phone waits for a compact layout of its own: grown in the wide one, its tools
+  // would overlap.
+  if (!l.wide) fitFingers(ui);
   coverScreen(width);
 
   if (!Vars::img || pixelSize <= 0) return;

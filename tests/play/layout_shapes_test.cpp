@@ -364,3 +364,22 @@ const Shape kPhones[] = {{390, 844}, {320, 568}};
 INSTANTIATE_TEST_SUITE_P(Phones, TouchTargets, ::testing::ValuesIn(kPhones), [](const auto& shape) {
   return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
 });
+
+// A landscape phone keeps the wide layout ungrown until it has a compact one: its controls stay
+// apart rather than overlapping at a finger's size.
+class LandscapePhone : public TouchTargets {};
+
+TEST_P(LandscapePhone, KeepsItsControlsApart) {
+  engine::Device::setTouchPrimary(true);
+  engine::Device::setCssPxPerUnit(cssPerUnit());
+  game::LevelManager& m = open(1);
+  frame();
+  std::vector<Box> boxes = controls(*m.uiPanel.get());
+  expectOnScreenAndApart(boxes);
+  engine::Device::forgetTouchPrimary();
+  engine::Device::setCssPxPerUnit(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, LandscapePhone, ::testing::Values(Shape{844, 390}), [](const auto& shape) {
+  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
+});
