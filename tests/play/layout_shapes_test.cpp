@@ -331,55 +331,45 @@ TEST(LayoutResize, TheBoardKeepsItsViewThroughAResize) {
 
 }  // namespace
 
-// On a touch page every control of the game screen and the title's toolbar is at least 44 CSS px
-// each way (the usual smallest target for a finger), measured as the page shows it: UI units times
-// the CSS px one unit takes on a page of that size.
+// On a touch page every control of the game screen is at least 44 CSS px each way (the usual
+// smallest target for a finger), measured as the page shows it: UI units times the CSS px one unit
+// takes on a page of that size, as the browser host tells the game.
 class TouchTargets : public LayoutShapes {
  protected:
   float cssPerUnit() const { return static_cast<float>(GetParam().h) / 1280.0f; }
-  void expectFingerSized(const std::vector<Box>& boxes) {
-    for (const Box& b : boxes) {
-      const float w = (b.max.x - b.min.x) * cssPerUnit(), h = (b.max.y - b.min.y) * cssPerUnit();
-      EXPECT_GE(std::min(w, h), 44.0f) << b.name << " " << w << "x" << h << " CSS px";
-    }
+  // The game screen's controls on a touch page of this shape.
+  std::vector<Box> touchPageControls() {
+    engine::Device::setTouchPrimary(true);
+    engine::Device::setCssPxPerUnit(cssPerUnit());
+    game::LevelManager& m = open(1);
+    frame();
+    return controls(*m.uiPanel.get());
+  }
+  void TearDown() override {
+    engine::Device::forgetTouchPrimary();
+    engine::Device::setCssPxPerUnit(0);
+    LayoutShapes::TearDown();
   }
 };
 
 TEST_P(TouchTargets, EveryControlTakesAFinger) {
-  engine::Device::setTouchPrimary(true);
-  engine::Device::setCssPxPerUnit(cssPerUnit());
-  game::LevelManager& m = open(1);
-  frame();
-  std::vector<Box> boxes = controls(*m.uiPanel.get());
+  std::vector<Box> boxes = touchPageControls();
   std::erase_if(boxes, [&](const Box& b) { return b.min.x >= width() / 2 || b.max.x <= -width() / 2; });
-  expectFingerSized(boxes);
+  for (const Box& b : boxes) {
+    const float w = (b.max.x - b.min.x) * cssPerUnit(), h = (b.max.y - b.min.y) * cssPerUnit();
+    EXPECT_GE(std::min(w, h), 44.0f) << b.name << " " << w << "x" << h << " CSS px";
+  }
   expectOnScreenAndApart(boxes);
-  engine::Device::forgetTouchPrimary();
-  engine::Device::setCssPxPerUnit(0);
 }
 
-// A landscape phone (844 x 390) needs a compact layout of its own first: grown there, the tools
-// would overlap.
+const auto kShapeName = [](const auto& shape) { return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h); };
 const Shape kPhones[] = {{390, 844}, {320, 568}};
-INSTANTIATE_TEST_SUITE_P(Phones, TouchTargets, ::testing::ValuesIn(kPhones), [](const auto& shape) {
-  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
-});
+INSTANTIATE_TEST_SUITE_P(Phones, TouchTargets, ::testing::ValuesIn(kPhones), kShapeName);
 
-// A landscape phone keeps the wide layout ungrown until it has a compact one: its controls stay
-// apart rather than overlapping at a finger's size.
+// A landscape phone keeps the wide layout ungrown until it has a compact one of its own: grown
+// there, the tools would overlap.
 class LandscapePhone : public TouchTargets {};
 
-TEST_P(LandscapePhone, KeepsItsControlsApart) {
-  engine::Device::setTouchPrimary(true);
-  engine::Device::setCssPxPerUnit(cssPerUnit());
-  game::LevelManager& m = open(1);
-  frame();
-  std::vector<Box> boxes = controls(*m.uiPanel.get());
-  expectOnScreenAndApart(boxes);
-  engine::Device::forgetTouchPrimary();
-  engine::Device::setCssPxPerUnit(0);
-}
+TEST_P(LandscapePhone, KeepsItsControlsApart) { expectOnScreenAndApart(touchPageControls()); }
 
-INSTANTIATE_TEST_SUITE_P(Phones, LandscapePhone, ::testing::Values(Shape{844, 390}), [](const auto& shape) {
-  return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
-});
+INSTANTIATE_TEST_SUITE_P(Phones, LandscapePhone, ::testing::Values(Shape{844, 390}), kShapeName);
