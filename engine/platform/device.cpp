@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
+#include "engine/ui/focus.h"
 #include "engine/core/percent_encoding.h"
 
 extern char** environ;
@@ -176,6 +177,17 @@ int gTouchPrimary = -1;  // -1: no host has said
 bool Device::touchPrimary() { return gTouchPrimary < 0 ? isAndroid() : gTouchPrimary != 0; }
 void Device::setTouchPrimary(bool touch) { gTouchPrimary = touch ? 1 : 0; }
 void Device::forgetTouchPrimary() { gTouchPrimary = -1; }
+
+namespace {
+float gCssPxPerUnit = 0;
+}
+float Device::cssPxPerUnit() { return gCssPxPerUnit; }
+void Device::setCssPxPerUnit(float px) { gCssPxPerUnit = px > 0 ? px : 0; }
+
+namespace {
+// The focus ring, below this layer, waits for a key on a touch device: it asks here.
+[[maybe_unused]] const bool kFocusAsks = (Focus::setTouchPrimaryQuery(&Device::touchPrimary), true);
+}
 
 void Device::setOpener(Opener o) { opener() = std::move(o); }
 

@@ -29,6 +29,10 @@ class Device {
   static bool touchPrimary();
   static void setTouchPrimary(bool touch);
   static void forgetTouchPrimary();
+  // How many CSS px one UI unit takes on the page (the browser host says, from the canvas's size);
+  // 0 where no host knows, and then nothing is grown for a finger.
+  static float cssPxPerUnit();
+  static void setCssPxPerUnit(float px);
   // Upper-case ISO country of the device: the profile's setting, else the locale's territory
   // (LC_ALL, LC_MESSAGES, LANG: "ko_KR.UTF-8" gives "KR"), else "".
   static std::string country();

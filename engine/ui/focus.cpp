@@ -288,6 +288,12 @@ bool Focus::takesKeys() {
   return keysTaken_;
 }
 
+namespace {
+bool (*gTouchPrimary)() = nullptr;
+}
+
+void Focus::setTouchPrimaryQuery(bool (*query)()) { gTouchPrimary = query; }
+
 void Focus::focus(GameObject* control, bool reveal) {
   // A first focus shows at once; a later one keeps the ring as the player left it.
   if (!focused_.get()) visible_ = control != nullptr;
@@ -300,7 +306,9 @@ void Focus::focus(GameObject* control, bool reveal) {
 void Focus::drawRing() {
   GameObject* f = focused_.get();
   Vec2 min, max;
-  if (!visible_ || !f || !live(*f) || !screenRect(*f, min, max)) {
+  // On a touch device the ring means nothing to a finger: it waits for the first key.
+  const bool keysInUse = keyboardUser_ || !gTouchPrimary || !gTouchPrimary();
+  if (!visible_ || !keysInUse || !f || !live(*f) || !screenRect(*f, min, max)) {
     if (ring_) ring_->hide();
     return;
   }

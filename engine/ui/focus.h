@@ -13,7 +13,8 @@
 // screen starts on its FocusFirst control, if it has one. A control inside a
 // ScrollView counts while its column is in the viewport, and the view scrolls to show it.
 // The focus is drawn as a ring around the control, on an overlay camera above everything, from the
-// first navigation key until the pointer is pressed.
+// first navigation key until the pointer is pressed. On a touch-primary device no ring shows until
+// a key has been used since the last touch.
 //
 // A screen whose own keys rule while no dialog is up (the game board) sets modalOnly: the Focus
 // then acts only while a modal layer is up. A focused control whose Pressable takesKeys() (a text
@@ -71,6 +72,8 @@ class Focus : public Behaviour {
   // shows when nothing had the focus, else stays as it was. nullptr clears the focus.
   void focus(GameObject* control, bool reveal = true);
   bool ringShown() const { return ring_ && ring_->shown(); }
+  // Asks whether touch is the device's main input (the platform answers; unset: it is not).
+  static void setTouchPrimaryQuery(bool (*query)());
   const FocusRing* ring() const { return ring_.get(); }
   // True while this Focus owns the navigation keys this frame: always, or with modalOnly while a
   // modal layer is up (or was at the start of this frame, so a key that closed it is not used

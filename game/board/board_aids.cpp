@@ -9,6 +9,7 @@
 #include "game/board/board_sprites.h"
 #include "game/board/pixel.h"
 #include "game/board/board.h"
+#include "game/services/screen_shape.h"
 #include "game/state/vars.h"
 
 namespace game {
@@ -247,6 +248,7 @@ void BoardAids::syncFindControl() {
       if (auto* a = self.get()) a->findNext();
     };
     findBtn_ = o;
+    if (Board* m = host(); m && !m->layout.wide) fitFingers(o);  // as the screen's other controls
   }
   const std::int32_t colour = chosenColour();
   Board* m = host();

@@ -1,6 +1,5 @@
 #include "game/board/object_pool.h"
 
-#include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "game/state/vars.h"
 
@@ -17,7 +16,6 @@ void ObjectPool::awake() {
 }
 
 void ObjectPool::init() {
-  engine::log("pixelList : " + std::to_string(pixelList.size()));
   auto& e = engine::Engine::current();
   for (auto& ref : pixelList)
     if (auto* o = ref.get()) e.destroy(o);

@@ -57,17 +57,14 @@ void rememberInGroup() {
   auto& prefs = engine::prefs();
   switch (Vars::tapNum) {
     case 1:
-      engine::log("s  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::smallSelectNum = Vars::clearLevel;
       prefs.setInt("smallSelect", Vars::smallSelectNum);
       break;
     case 2:
-      engine::log("m  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::middleSelectNum = Vars::clearLevel;
       prefs.setInt("middleSelect", Vars::middleSelectNum);
       break;
     case 3:
-      engine::log("l  Vars.clearLevel : " + std::to_string(Vars::clearLevel));
       Vars::largeSelectNum = Vars::clearLevel;
       prefs.setInt("largeSelect", Vars::largeSelectNum);
       break;
@@ -97,6 +94,7 @@ void LevelManager::loadImg() {
   pixelSize = 0;
   applyLayout(screenWidth());
   palette.makePallet();
+  applyLayout(screenWidth());  // the new palette's buttons, sized for a finger on a touch page
   loadTex = readSavedPainting(Vars::selectLevel, Vars::img ? Vars::img->width() : 0, Vars::img ? Vars::img->height() : 0);
   clock.open(Vars::selectLevel, !loadTex);
   if (auto* m = magicBtn.get()) m->setActive(true);

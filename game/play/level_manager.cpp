@@ -70,7 +70,6 @@ LevelManager::LevelManager() {
 
 void LevelManager::onEnable() {
   completion.correctCount = 0;
-  engine::log("LevelManager enabled: correctCount 0");
 }
 
 void LevelManager::start() {

@@ -1,4 +1,7 @@
 // The game screen laid out for the window's shape (level_layout.h), at start and after a resize.
+#include <algorithm>
+
+#include "engine/platform/device.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/board/board_aids.h"
@@ -35,6 +38,13 @@ void resize(engine::GameObject* o, engine::Vec2 at, engine::Vec2 size) {
 void LevelManager::applyLayout(float width) {
   const LevelLayout old = layout;
   layout = LevelLayout::forWidth(width, static_cast<int>(Vars::pickColor.size()));
+  if (const float css = engine::Device::cssPxPerUnit(); layout.paged && css > 0 && engine::Device::touchPrimary()) {
+    // Grown for a finger (fitFingers), the find control rises clear of the palette's top row
+    // (its buttons 80 across, or a finger's width where that is more).
+    const float finger = 44.5f / (css * layout.uiScale);
+    const float rowTop = layout.slot(0).y + layout.strip.y + std::max(80.f, finger) / 2;
+    layout.find.y = std::max(layout.find.y, rowTop + finger / 2 + 2);
+  }
   const LevelLayout& l = layout;
   engine::GameObject* ui = uiPanel.get();
   // The controls and every panel beside them share the scale.
@@ -70,6 +80,9 @@ void LevelManager::applyLayout(float width) {
   put(palletPage, l.pageDots);
   if (auto* dots = palletPage.get()) dots->setActive(l.paged && palette.palletPoints.size() >= 2);
   BoardAids::of(*this).relayout();
+  // A landscape phone waits for a compact layout of its own: grown in the wide one, its tools
+  // would overlap.
+  if (!l.wide) fitFingers(ui);
   coverScreen(width);
 
   if (!Vars::img || pixelSize <= 0) return;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/platform/device.h"
+#include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
 #include "game/state/vars.h"
 
@@ -46,6 +49,44 @@ std::shared_ptr<engine::Texture> fullscreenIcon(int n) {
     }
   t->pointFilter = false;
   return t;
+}
+
+namespace {
+// A finger's width, the usual smallest target on a touch page; a little over, so rounding never
+// leaves a control a hair short.
+constexpr float kFingerPx = 44.5f;
+}  // namespace
+
+void fitFingers(engine::GameObject* root) {
+  const float css = engine::Device::cssPxPerUnit();
+  if (!root || css <= 0 || !engine::Device::touchPrimary()) return;
+  std::vector<engine::GameObject*> todo{root};
+  while (!todo.empty()) {
+    engine::GameObject* o = todo.back();
+    todo.pop_back();
+    for (auto* k : o->transform.children()) todo.push_back(k);
+    auto* c = o->getComponent<engine::Collider>();
+    if (!c || !(o->getComponent<engine::Button>() || o->getComponent<engine::ClickListener>())) continue;
+    engine::Vec2 a, b;
+    c->localRect(a, b);
+    const engine::Affine2 m = o->transform.worldMatrix();
+    const engine::Vec2 p = m.apply(a), q = m.apply(b);
+    const float px = std::min(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) * css;
+    if (px <= 0) continue;
+    const float f = px < kFingerPx ? kFingerPx / px : 1;
+    const engine::Vec3 s = o->transform.localScale;
+    o->transform.localScale = {s.x * f, s.y * f, s.z};
+    // One that reaches over the screen's edge (grown now or before) moves in to be whole on it;
+    // those wholly beside the screen (the palette's other pages) stay where they wait.
+    const float half = screenWidth() / 2, grownHalf = std::fabs(q.x - p.x) * f / 2, centre = (p.x + q.x) / 2;
+    const float lo = centre - grownHalf, hi = centre + grownHalf;
+    const float over = hi > half && lo < half ? half - hi : lo < -half && hi > -half ? -half - lo : 0;
+    const float perLocal = s.x != 0 && b.x != a.x ? std::fabs(q.x - p.x) / std::fabs(b.x - a.x) / std::fabs(s.x) : 0;
+    if (over != 0 && perLocal > 0) {
+      const engine::Vec3 at = o->transform.localPosition;
+      o->transform.localPosition = {at.x + over / perLocal, at.y, at.z};
+    }
+  }
 }
 
 }  // namespace game

@@ -6,6 +6,10 @@
 
 #include "engine/gfx/texture.h"
 
+namespace engine {
+class GameObject;
+}
+
 namespace game {
 
 // The narrowest width (in UI units) that gets the wide layout: a 3:4 window.
@@ -19,6 +23,11 @@ float screenWidth();
 // Stretches every panel's dim backdrop (the objects named "dim") over the whole of a screen
 // `width` wide, so it covers and blocks all of it, whatever its panel's scale.
 void coverScreen(float width);
+
+// On a touch page every control under `root` (and `root` itself) grows about its centre until a
+// finger can take it: each way at least 44 CSS px on the page, by the CSS px the host says a unit
+// takes. Elsewhere, or where no host says, nothing changes.
+void fitFingers(engine::GameObject* root);
 
 // Asks the host for full screen if the window is not in it, for a window again if it is.
 void toggleFullscreen();

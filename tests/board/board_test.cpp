@@ -118,7 +118,8 @@ TEST_F(BoardTest, ReplayTakesTheSameCellsFromThePoolAndStartDropsParkedOnes) {
   engine::LogCapture log;
   ASSERT_TRUE(host_->engine().loadSceneNow("LEVEL"));
   host_->frame();
-  EXPECT_TRUE(log.contains("pixelList : 16"));
+  EXPECT_TRUE(Vars::pool->pixelList.empty());
+  EXPECT_FALSE(log.contains("pixelList"));  // the pool's bookkeeping stays out of the log
   host_->frame();
   for (auto id : ids) EXPECT_EQ(host_->engine().objectById(id), nullptr) << id;
 }

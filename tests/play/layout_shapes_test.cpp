@@ -17,6 +17,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/text_raster.h"
 #include "engine/io/resources.h"
+#include "engine/platform/device.h"
 #include "engine/platform/headless_host.h"
 #include "engine/ui/interaction.h"
 #include "engine/ui/widget.h"
@@ -329,3 +330,46 @@ TEST(LayoutResize, TheBoardKeepsItsViewThroughAResize) {
 }
 
 }  // namespace
+
+// On a touch page every control of the game screen is at least 44 CSS px each way (the usual
+// smallest target for a finger), measured as the page shows it: UI units times the CSS px one unit
+// takes on a page of that size, as the browser host tells the game.
+class TouchTargets : public LayoutShapes {
+ protected:
+  float cssPerUnit() const { return static_cast<float>(GetParam().h) / 1280.0f; }
+  // The game screen's controls on a touch page of this shape.
+  std::vector<Box> touchPageControls() {
+    engine::Device::setTouchPrimary(true);
+    engine::Device::setCssPxPerUnit(cssPerUnit());
+    game::LevelManager& m = open(1);
+    frame();
+    return controls(*m.uiPanel.get());
+  }
+  void TearDown() override {
+    engine::Device::forgetTouchPrimary();
+    engine::Device::setCssPxPerUnit(0);
+    LayoutShapes::TearDown();
+  }
+};
+
+TEST_P(TouchTargets, EveryControlTakesAFinger) {
+  std::vector<Box> boxes = touchPageControls();
+  std::erase_if(boxes, [&](const Box& b) { return b.min.x >= width() / 2 || b.max.x <= -width() / 2; });
+  for (const Box& b : boxes) {
+    const float w = (b.max.x - b.min.x) * cssPerUnit(), h = (b.max.y - b.min.y) * cssPerUnit();
+    EXPECT_GE(std::min(w, h), 44.0f) << b.name << " " << w << "x" << h << " CSS px";
+  }
+  expectOnScreenAndApart(boxes);
+}
+
+const auto kShapeName = [](const auto& shape) { return std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h); };
+const Shape kPhones[] = {{390, 844}, {320, 568}};
+INSTANTIATE_TEST_SUITE_P(Phones, TouchTargets, ::testing::ValuesIn(kPhones), kShapeName);
+
+// A landscape phone keeps the wide layout ungrown until it has a compact one of its own: grown
+// there, the tools would overlap.
+class LandscapePhone : public TouchTargets {};
+
+TEST_P(LandscapePhone, KeepsItsControlsApart) { expectOnScreenAndApart(touchPageControls()); }
+
+INSTANTIATE_TEST_SUITE_P(Phones, LandscapePhone, ::testing::Values(Shape{844, 390}), kShapeName);

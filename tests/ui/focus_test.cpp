@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/device.h"
 #include "engine/ui/scroll_view.h"
 #include "ui_fixture.h"
 
@@ -181,6 +182,46 @@ TEST(Focus, ABoardScreenLeavesTheKeysToTheBoardWhileNoDialogIsUp) {
   EXPECT_EQ(s.focused(), resume->obj);
   s.key(Key::Return);
   EXPECT_EQ(resume->clicks, 1);
+}
+
+// A touch device shows no ring for a focus the screen sets itself (the title's first picture, a
+// dialog's safe answer) until a key is used, and drops it again at the next touch; a desktop shows
+// the same focus at once. The ring keeps to its control when the layout moves it (a rotation).
+TEST(Focus, ATouchDeviceShowsNoRingUntilAKeyIsUsed) {
+  struct Case { bool touch; bool ringAtOnce; };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.touch ? "touch" : "desktop");
+    engine::Device::setTouchPrimary(c.touch);
+    FocusScene s;
+    auto a = s.touchable("a", nullptr, {-200, 300});
+    auto b = s.touchable("b", nullptr, {200, 300});
+    s.host.frame();
+    s.focus->focus(b->obj, false);
+    s.host.frame();
+    EXPECT_EQ(s.focus->ringShown(), c.ringAtOnce);
+    engine::GameObject* dialog = s.engine().createObject("pause", s.root);
+    dialog->addComponent<engine::Panel>()->depth = 5;
+    engine::GameObject* dim = s.engine().createObject("dim", dialog);
+    dim->addComponent<engine::Sprite>()->setSize(800, 1400);
+    dim->addComponent<engine::Collider>();
+    auto resume = s.touchable("resume", dialog, {0, -200});
+    s.host.frame();
+    s.host.frame();
+    EXPECT_EQ(s.focused(), resume->obj);
+    EXPECT_EQ(s.focus->ringShown(), c.ringAtOnce) << "a dialog opened by a tap";
+    s.key(Key::Tab);
+    EXPECT_TRUE(s.focus->ringShown()) << "a key shows where the focus is";
+    // The layout moves the focused control: the ring goes with it, never left where it was.
+    resume->obj->transform.localPosition = {100, -100, 0};
+    s.host.frame();
+    ASSERT_TRUE(s.focus->ringShown());
+    EXPECT_FLOAT_EQ((s.focus->ring()->shownMin().x + s.focus->ring()->shownMax().x) / 2, 100 + 360);
+    s.tap({-300, 500});
+    s.host.frame();
+    EXPECT_FALSE(s.focus->ringShown()) << "a touch hides the ring";
+    (void)a;
+  }
+  engine::Device::forgetTouchPrimary();
 }
 
 }  // namespace

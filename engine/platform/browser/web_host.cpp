@@ -103,6 +103,9 @@ void WebHost::syncShape() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   input_->setWindowSize(ww, wh);
+  // The window is the canvas's CSS size and the UI space is Screen::kHeight units high: what one
+  // unit takes on the page, so a layout can size its controls for a finger.
+  Device::setCssPxPerUnit(static_cast<float>(std::max(1, wh)) / static_cast<float>(Screen::kHeight));
   if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) {
     pw = ww;
     ph = wh;
