@@ -211,7 +211,7 @@ engine::Texture findIcon(int px) {
 }
 
 engine::Texture undoArrow(int px, bool redo) {
-  constexpr engine::Color kDisc{0.36f, 0.55f, 0.94f, 1}, kRim{0.27f, 0.42f, 0.75f, 1};
+  static constexpr engine::Color kDisc{0.36f, 0.55f, 0.94f, 1}, kRim{0.27f, 0.42f, 0.75f, 1};
   return paint(px, [redo](float u, float v) {
     if (redo) u = 1 - u;
     const float dx = u - 0.5f, dy = v - 0.5f;
