@@ -171,7 +171,8 @@ void StatsPanel::build() {
     EM_ASM({ if (Module.pickFile) Module.pickFile(); });
   };
 #endif
-  hint_ = ui::label("hint", o, "", {0, -278, 0}, 22, c.softInk, 1);
+  // In the captions' ink: the soft ink reads 4.2:1 on the day card.
+  hint_ = ui::label("hint", o, "", {0, -278, 0}, 22, c.ink, 1);
   hint_->setSize(590, 34);
   engine::Sprite* x = ui::sprite("close", o, "icon_close", {265, 295, 0}, {}, 1);
   x->gameObject().addComponent<engine::Collider>();
