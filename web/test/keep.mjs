@@ -717,8 +717,9 @@ try {
   if (!only || only === "pinch") await pinchCases();
   if (!only || only === "canvas") await canvasCases();
   if (!only || only === "exit") await exitCase();
-  if (!only || only === "offline") await offlineCase();
   if (!only || only === "backup") await backupCase();
+  // Last: it stops the server.
+  if (!only || only === "offline") await offlineCase();
 } catch (e) {
   check(false, "the run", e.stack);
 }
