@@ -232,10 +232,10 @@ var Module = typeof Module !== "undefined" ? Module : {};
   // An export written outside the data folder (the game renames a finished file into place) is
   // handed to the browser as a download.
   function exported(path) {
-    if (inData(path) || !/\/tessera-[^\/]*\.(png|gif)$/i.test(path)) return;
+    if (inData(path) || !/\/tessera-[^\/]*\.(png|gif|tessera)$/i.test(path)) return;
     try {
       var bytes = FS.readFile(path);
-      var type = /\.gif$/i.test(path) ? "image/gif" : "image/png";
+      var type = /\.gif$/i.test(path) ? "image/gif" : /\.png$/i.test(path) ? "image/png" : "application/octet-stream";
       var url = URL.createObjectURL(new Blob([bytes], { type: type }));
       var a = document.createElement("a");
       a.href = url;
@@ -504,6 +504,8 @@ var Module = typeof Module !== "undefined" ? Module : {};
       if (files) for (var i = 0; i < files.length; ++i) take(files[i]);
     });
     var picker = document.getElementById("pick");
+    // The statistics panel's Load: a progress file picked comes to the game as a dropped one.
+    Module.pickFile = function () { if (picker) picker.click(); };
     if (picker) picker.addEventListener("change", function () {
       for (var i = 0; i < picker.files.length; ++i) take(picker.files[i]);
       picker.value = "";

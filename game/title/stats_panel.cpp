@@ -24,6 +24,10 @@
 #include "game/services/ui_build.h"
 #include "engine/io/player_data.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace game {
 
 namespace {
@@ -45,6 +49,7 @@ const Localised kDays{" days", "일", "日"};
 const Localised kSave{"Save to a file", "기록 저장", "きろくを保存"};
 const Localised kHint{"Drop the file on the title to add it to the progress there.", "기록 파일을 목록에 넣으면 기록에 더해요",
                       "きろくファイルをリストに入れると合わせます"};
+const Localised kLoad{"Load from a file", "기록 불러오기", "きろくを読みこむ"};
 const Localised kSavedIn{"Saved in: ", "저장한 곳: ", "保存先: "};
 const Localised kNotSaved{"The file could not be written", "파일을 저장하지 못했어요", "ファイルを保存できませんでした"};
 const Localised kAdded{"Progress added from the file", "기록을 더했어요", "きろくを合わせました"};
@@ -140,14 +145,34 @@ void StatsPanel::build() {
     rows_.emplace_back(name, value);
   }
   // Saving to a file, and how a file comes back.
-  engine::Sprite* pill = ui::sliced("saveBtn", o, "button_bg", {0, -212, 0}, {320, 64}, 1);
+#ifdef __EMSCRIPTEN__
+  // In the browser the file goes to the downloads and comes back by a file pick: two pills.
+  constexpr float kSaveX = -150, kPillW = 280;
+#else
+  constexpr float kSaveX = 0, kPillW = 320;
+#endif
+  engine::Sprite* pill = ui::sliced("saveBtn", o, "button_bg", {kSaveX, -212, 0}, {kPillW, 64}, 1);
   pill->setColor({0.36f, 0.56f, 0.9f, 1});
   pill->gameObject().addComponent<engine::Collider>();
   pill->gameObject().addComponent<engine::ButtonScale>();
   saveLabel_ = ui::label("Label", &pill->gameObject(), "", {}, 30, {1, 1, 1, 1}, 2);
-  saveLabel_->setSize(300, 50);
+  saveLabel_->setSize(kPillW - 20, 50);
   save_ = &pill->gameObject();
-  hint_ = ui::label("hint", o, "", {0, -278, 0}, 22, c.softInk, 1);
+#ifdef __EMSCRIPTEN__
+  engine::Sprite* load = ui::sliced("loadBtn", o, "button_bg", {-kSaveX, -212, 0}, {kPillW, 64}, 1);
+  load->setColor({0.36f, 0.56f, 0.9f, 1});
+  load->gameObject().addComponent<engine::Collider>();
+  load->gameObject().addComponent<engine::ButtonScale>();
+  loadLabel_ = ui::label("Label", &load->gameObject(), "", {}, 30, {1, 1, 1, 1}, 2);
+  loadLabel_->setSize(kPillW - 20, 50);
+  // The page's file picker: what is picked comes back as a dropped file (restoreDropped).
+  load->gameObject().addComponent<engine::ClickListener>()->click = [] {
+    playSound("snd_btn");
+    EM_ASM({ if (Module.pickFile) Module.pickFile(); });
+  };
+#endif
+  // In the captions' ink: the soft ink reads 4.2:1 on the day card.
+  hint_ = ui::label("hint", o, "", {0, -278, 0}, 22, c.ink, 1);
   hint_->setSize(590, 34);
   engine::Sprite* x = ui::sprite("close", o, "icon_close", {265, 295, 0}, {}, 1);
   x->gameObject().addComponent<engine::Collider>();
@@ -173,7 +198,12 @@ void StatsPanel::saveToFile() {
   engine::log(ok ? "progress saved in " + (dir / FILE_NAME).string() : "progress not saved: " + err.str());
   if (engine::GameObject* o = engine::Engine::current().find("StageManager"))
     if (auto* sm = o->getComponent<StageManager>())
+#ifdef __EMSCRIPTEN__
+      // The page hands the file to the browser's downloads; the folder here is the page's own.
+      sm->showNotice(ok ? std::string(localised(kSavedIn)) + FILE_NAME : localised(kNotSaved));
+#else
       sm->showNotice(ok ? std::string(localised(kSavedIn)) + (dir / FILE_NAME).string() : localised(kNotSaved));
+#endif
 }
 
 bool StatsPanel::restoreDropped(StageManager& sm, const std::string& file) {
@@ -219,6 +249,7 @@ void StatsPanel::open() {
                                 std::to_string(t.bestStreak) + localised(kDays)};
   if (auto* h = heading_.get()) h->setText(localised(kHeading));
   if (auto* l = saveLabel_.get()) l->setText(localised(kSave));
+  if (auto* l = loadLabel_.get()) l->setText(localised(kLoad));
   if (auto* l = hint_.get()) l->setText(localised(kHint));
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (auto* n = rows_[i].first.get()) n->setText(localised(kRows[i]));

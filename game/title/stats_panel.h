@@ -3,7 +3,8 @@
 // finished in each size group, the cells and the time painted, and the longest run of days with
 // painting (game/state/play_stats.h). The back key closes it (the title's back-key handler asks
 // shown()). The panel also saves all progress into one file in the pictures folder
-// (game/state/backup.h), and a progress file dropped on the title is merged in (restoreDropped).
+// (game/state/backup.h), and a progress file dropped on the title is merged in (restoreDropped);
+// in the browser the file is a download, and a Load pill opens the page's file picker.
 
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ class StatsPanel : public engine::Behaviour {
 
  private:
   void build();
-  engine::ComponentRef<engine::Label> heading_, saveLabel_, hint_;
+  engine::ComponentRef<engine::Label> heading_, saveLabel_, loadLabel_, hint_;
   std::vector<std::pair<engine::ComponentRef<engine::Label>, engine::ComponentRef<engine::Label>>> rows_;
   engine::ObjectRef control_, close_, save_;
 };

@@ -34,6 +34,8 @@
 #include "game/state/vars.h"
 #include "game/title/search_field.h"
 #include "game/title/stage_manager.h"
+#include "game/title/stats_panel.h"
+#include "game/services/confirm_panel.h"
 #include "support/contrast.h"
 #include "support/shipped_fonts.h"
 #include "engine/io/player_data.h"
@@ -103,10 +105,11 @@ bool bakedPillCaption(const std::string& sprite, bool night) {
 // Labels in white on a coloured pill or badge (the continue panel's Replay and Export, the points
 // panel's GO), for the same reason; the item panel's figures in gold and grey (3.0:1), which wait
 // for a figure colour of their own; the export line and the list of keys in a
-// window under 600 px high, which need the how-to and continue panels laid out anew.
+// window under 600 px high, which need the how-to and continue panels laid out anew; so does the
+// statistics panel's line on bringing a file back (its sentence shrinks to fit one line there).
 bool labelShortfall(const engine::Label& l, bool contrast) {
   const std::string& n = l.gameObject().name;
-  if (!contrast) return n == "controlsTxt" || n == "exportTxt";
+  if (!contrast) return n == "controlsTxt" || n == "exportTxt" || n == "hint";
   if (n == "exportTxt" || n == "plus" || n == "myGold" || n == "itemCostTxt") return true;
   const bool white = l.color().r > 0.95f && l.color().g > 0.95f && l.color().b > 0.95f;
   return white && (n == "Label" || n == "text");
@@ -364,6 +367,27 @@ TEST_P(LookTest, TheTitleAndItsPanelsRead) {
   sm.showNotice("The disk is full: your painting was kept.");
   host_->frames(2);
   expectReadable("notice", nullptr);
+  engine::GameObject* statsBtn = host_->engine().find("statsBtn");
+  ASSERT_NE(statsBtn, nullptr);
+  statsBtn->getComponent<engine::ClickListener>()->click();
+  host_->frames(2);
+  game::StatsPanel* stats = game::StatsPanel::shown();
+  ASSERT_NE(stats, nullptr);
+  expectReadable("stats", &stats->gameObject());
+  stats->close();
+  host_->frames(1);
+}
+
+// The state filter pill with a filter on (its caption the longest), over the list it filters.
+TEST_P(LookTest, TheStateFilterReads) {
+  game::StageManager& sm = title();
+  const auto before = game::StageManager::pictureState;
+  sm.cycleState();
+  host_->advance(1);
+  ASSERT_NE(sm.stateBtn.get(), nullptr);
+  EXPECT_TRUE(sm.stateBtn->activeInHierarchy());
+  expectReadable("state_filter", nullptr);
+  game::StageManager::pictureState = before;
 }
 
 TEST_P(LookTest, SearchWithAndWithoutMatchesReads) {
@@ -394,6 +418,13 @@ TEST_P(LookTest, TheGameScreenAndItsPanelsRead) {
   m.pauseGame();
   host_->frames(2);
   expectReadable("pause", m.pausePanel.get());
+  m.flow.askReplay();
+  host_->frames(2);
+  game::ConfirmPanel* question = game::ConfirmPanel::shown();
+  ASSERT_NE(question, nullptr);
+  expectReadable("restart_question", &question->gameObject());
+  question->no();
+  host_->frames(1);
   m.pausePanel->setActive(false);
   m.showShopPanel();
   host_->frames(2);

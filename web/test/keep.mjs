@@ -1,10 +1,10 @@
 // Plays what a phone player does to saved progress in the browser build (headless Chromium, a
 // phone-shaped page by touch, the browser's default autoplay policy): leaving the page 150 ms
 // after a tap in every way a page can go, the browser's storage failing in each way it can, and
-// two tabs of the game at once. Each case paints cells through the page and checks them at the
-// next visit.
+// two tabs of the game at once, and progress carried to another browser in one file. Each case paints
+// cells through the page and checks them at the next visit.
 //
-//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|pinch|canvas|exit|offline]
+//   node keep.mjs --build DIR --assets DIR [--shots DIR] [--only leave|faults|tabs|pinch|canvas|exit|offline|backup]
 //
 // Exit 0 when every check passed.
 import http from "node:http";
@@ -635,6 +635,80 @@ async function measurePinch() {
   await browser.close();
 }
 
+// ---------------------------------------------------------------- progress carried in one file
+// Painted in one browser, saved to a file from the statistics panel (a real download), loaded by
+// the panel's file pick in a browser that never saw the game: the cells are there, and stay after
+// the browser is closed; a broken file is refused with the notice and changes nothing.
+async function toTitle(player, { goto = true } = {}) {
+  if (goto) await player.page.goto(base, { waitUntil: "load" });
+  if ((await player.waitFor("the first screen", () => player.scene(), 40000)) !== "MAIN") await player.tapObject("nextBtn");
+  await player.waitFor("the title", async () => (await player.scene()) === "MAIN" && player.visibleObject("statsBtn"), 40000);
+  await sleep(500);
+}
+async function pickInStats(player, file) {
+  await player.tapObject("statsBtn");
+  await player.waitFor("the statistics panel", () => player.visibleObject("loadBtn"), 5000);
+  await sleep(300);
+  const o = await player.visibleObject("loadBtn");
+  const [chooser] = await Promise.all([player.page.waitForFileChooser({ timeout: 10000 }), player.tap(o.x, o.y)]);
+  await chooser.accept([file]);
+}
+async function backupCase() {
+  const dl = profile();
+  let browser = await launch(profile());
+  let player = await newPlayer(browser);
+  await player.openPicture(picture.number);
+  const target = new Map(await pictureCells(player.page));
+  const keys = [...target.keys()].slice(0, 3);
+  for (const k of keys) await player.paint(k, target.get(k));
+  check((await paintedOf(player, target, keys)).length === 3, "three cells painted before the backup");
+  await sleep(1200);
+  await toTitle(player);
+  const cdp = await player.page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dl });
+  await player.tapObject("statsBtn");
+  await player.tapObject("saveBtn");
+  const file = path.join(dl, "tessera-progress.tessera");
+  await player.waitFor("the download", () => fs.existsSync(file) && fs.statSync(file).size > 0, 15000).catch(() => null);
+  check(fs.existsSync(file), "Save to a file downloads tessera-progress.tessera", fs.readdirSync(dl).join(" "));
+  await browser.close();
+  if (!fs.existsSync(file)) return;
+
+  // A fresh profile: nothing painted, then the file picked.
+  const fresh = profile();
+  browser = await launch(fresh);
+  player = await newPlayer(browser);
+  await toTitle(player);
+  await pickInStats(player, file);
+  await player.waitFor("the notice", async () => /added/i.test(((await player.visibleObject("noticeTxt")) || {}).text || ""), 20000)
+    .catch(() => null);
+  const added = ((await player.visibleObject("noticeTxt")) || {}).text || "";
+  check(/progress added/i.test(added), "loading the file says the progress was added", added);
+  await sleep(1500);  // the durable path's sync
+  await browser.close();
+  browser = await launch(fresh);
+  player = await newPlayer(browser);
+  await player.openPicture(picture.number);
+  check((await paintedOf(player, target, keys)).length === 3, "the restored cells are there after the browser is closed and opened",
+    `${(await paintedOf(player, target, keys)).length} of 3`);
+
+  // A broken file: refused, told, nothing changed.
+  const broken = path.join(dl, "tessera-broken.tessera");
+  const bytes = fs.readFileSync(file);
+  fs.writeFileSync(broken, Buffer.concat([bytes.subarray(0, Math.floor(bytes.length / 2)), Buffer.from("not the rest")]));
+  await toTitle(player);
+  await pickInStats(player, broken);
+  await player.waitFor("the notice", async () => /cannot be read/i.test(((await player.visibleObject("noticeTxt")) || {}).text || ""), 20000)
+    .catch(() => null);
+  const told = ((await player.visibleObject("noticeTxt")) || {}).text || "";
+  check(/cannot be read/i.test(told), "a broken progress file is refused with the notice", told);
+  check(player.console.some((l) => /refused/i.test(l)), "and the log says why", player.console.filter((l) => /progress/i.test(l)).join(" | "));
+  await player.openPicture(picture.number);
+  check((await paintedOf(player, target, keys)).length === 3, "the broken file changed nothing");
+  check(player.errors().length === 0, "no script errors in the backup's round trip", player.errors().slice(0, 3).join(" | "));
+  await browser.close();
+}
+
 try {
   if (only === "measure-pinch") await measurePinch();
   if (!only || only === "leave") await leaveCases();
@@ -643,6 +717,8 @@ try {
   if (!only || only === "pinch") await pinchCases();
   if (!only || only === "canvas") await canvasCases();
   if (!only || only === "exit") await exitCase();
+  if (!only || only === "backup") await backupCase();
+  // Last: it stops the server.
   if (!only || only === "offline") await offlineCase();
 } catch (e) {
   check(false, "the run", e.stack);
