@@ -7,6 +7,7 @@
 #if defined(TESSERA_BUILD_DIR)
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -75,6 +76,9 @@ Traced traceGame(const apptest::XdgTree& xdg, const std::vector<std::string>& ga
                                                         {"XDG_CONFIG_DIRS", (xdg.root() / "no-system-config").string()}};
   for (const auto& [k, v] : xdg.env()) env[k] = v;
   for (const auto& [k, v] : extraEnv) env[k] = v;
+  // LeakSanitizer cannot work under ptrace; a sanitizer build's traced game keeps its other checks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
   auto r = testsupport::runIn(argv, xdg.root(), env, xdg.root());
   if (r.exitCode != 0) {
     t.why = "exit " + std::to_string(r.exitCode) + ": " + r.err;
