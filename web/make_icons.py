@@ -2,13 +2,12 @@
 """Draws the web app's icons (web/icons) from the game's own icon design (tools/icons/make_icons.py):
 192 and 512 px as they are, and a 512 px maskable one whose design sits inside the safe circle on a
 full-bleed card colour, so a phone's mask never cuts a tile. Run from anywhere; deterministic."""
-import importlib.util
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_icons", os.path.join(HERE, "..", "tools", "icons", "make_icons.py"))
-icons = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icons)
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "icons"))
+import make_icons as icons  # noqa: E402  (found through the path above)
 
 BACKGROUND = (0xF4, 0xEF, 0xE6)  # the page's background and theme colour
 SAFE = 0.72                      # the design's share of the maskable icon (the safe circle is 80 %)

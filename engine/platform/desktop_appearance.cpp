@@ -1,8 +1,8 @@
 #include "engine/platform/desktop_appearance.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine/core/log.h"
 
@@ -15,9 +15,8 @@ namespace {
 
 #ifdef TESSERA_HAVE_SDBUS
 std::uint64_t nowMicros() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::uint64_t>(t.tv_sec) * 1000000u + static_cast<std::uint64_t>(t.tv_nsec) / 1000u;
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
 enum class Pumped { Done, Failed, TimedOut };
